@@ -1,0 +1,57 @@
+#include "common/error.h"
+
+#include <backtrace.h>
+#include <fmt/format.h>
+
+namespace cddl {
+namespace {
+
+backtrace_state* State() {
+  // One state for the process, as libbacktrace requires; created lazily
+  // and never freed.
+  static backtrace_state* state =
+      backtrace_create_state(nullptr, /*threaded=*/1, nullptr, nullptr);
+  return state;
+}
+
+struct Frames {
+  std::string text;
+  int index = 0;
+};
+
+int OnFrame(void* data, uintptr_t pc, const char* file, int line,
+            const char* function) {
+  auto* frames = static_cast<Frames*>(data);
+  fmt::format_to(std::back_inserter(frames->text), "#{} 0x{:x} {}\n\t{}:{}\n",
+                 frames->index++, pc, function ? function : "??",
+                 file ? file : "??", line);
+  return 0;
+}
+
+void OnError(void*, const char*, int) {
+  // A trace we cannot symbolise is still no reason to fail the report.
+}
+
+}  // namespace
+
+std::string CurrentStackTrace(int skip) {
+  Frames frames;
+  if (backtrace_state* state = State())
+    backtrace_full(state, skip + 1, OnFrame, OnError, &frames);
+  return frames.text;
+}
+
+Error::Error(const std::string& message)
+    : std::runtime_error(message), trace_(CurrentStackTrace(1)) {}
+
+Error::Error(const std::string& message, std::string trace)
+    : std::runtime_error(message), trace_(std::move(trace)) {}
+
+Error Error::Wrap(std::string_view step, const std::exception& cause) {
+  std::string message = fmt::format("{}: {}", step, cause.what());
+  if (const auto* error = dynamic_cast<const Error*>(&cause))
+    return Error(message, error->Trace());
+  return Error(message, CurrentStackTrace(1));
+}
+
+}  // namespace cddl

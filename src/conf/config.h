@@ -1,0 +1,68 @@
+// The run's configuration: the command line and the INI file, read once
+// before anything else runs. The driver owns the one Config; everyone else
+// holds a reference.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/types.h"
+
+namespace cddl {
+
+// One [table-rule.N] section.
+struct TableRule {
+  std::string Seq;  // the section name without "table-rule."
+  std::string DatabasePattern;
+  std::string SchemaPattern;  // ".*" when missing or empty
+  std::string TablePattern;
+  std::string PartitionKey;
+  std::string Partitions;
+  std::string DuplicateKeys;
+  std::string DistributedBy;
+  int64_t Buckets = 0;  // 0 when missing or not a number
+  // True after loading; the rule matching clears it when the rule's tables
+  // are not shards of one table.
+  bool FromShardingSrc = false;
+  // Sorted by key, so that every set is written in the same order.
+  std::map<std::string, std::string> Properties;
+  std::map<std::string, std::string> ExternalProperties;
+  std::map<std::string, std::string> FlinkSinkProps;
+  std::map<std::string, std::string> FlinkSourceProps;
+};
+
+struct Config {
+  std::string DBHost;
+  int64_t DBPort = 0;
+  std::string DBUser;
+  std::string DBPassword;
+  DBSourceType DBType = DBSourceType::None;
+  DBSourceAuthType DBAuthType = DBSourceAuthType::None;
+  bool UseDecimalV3 = false;
+  int64_t BENum = 0;
+  int64_t ReplicationNum = 0;
+  // In the order in which the sections first appear; a deque keeps the
+  // rules' addresses stable for the maps keyed by them.
+  std::deque<TableRule> TableRules;
+  std::string OutputDir;
+  std::string ConfigPath;
+  // [db] timeout: seconds to wait for the source to connect or to answer a
+  // read before the run fails, so a stalled server cannot hang the run.
+  int64_t DBTimeoutSeconds = 300;
+
+  // Sets ConfigPath to its default, parses the command line (the
+  // arguments after the program name; the logger's options included),
+  // starts the logger, then reads the file with readProps(). Throws Error
+  // with the exact message of the first failure. On -h it prints the usage
+  // and exits 0; on an undefined option it exits 2.
+  void Load(int argc, char** argv);
+
+  // Reads the file named by ConfigPath (cut at its first comma) into this
+  // record. Throws Error on the first failure.
+  void readProps();
+};
+
+}  // namespace cddl

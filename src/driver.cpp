@@ -1,0 +1,139 @@
+#include "driver.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ostream>
+
+#include "common/error.h"
+#include "convert/base.h"
+
+namespace cddl {
+namespace fs = std::filesystem;
+namespace {
+
+fs::path ProgramDirectory(const std::string& argv0) {
+  fs::path dir = fs::path(argv0).parent_path();
+  if (dir.empty()) dir = ".";
+  return fs::absolute(dir).lexically_normal();
+}
+
+// Cleans like a path should read: no "." or "..", no doubled or trailing
+// separator.
+fs::path Clean(const fs::path& path) {
+  fs::path normal = path.lexically_normal();
+  std::string text = normal.string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+// Whether `inner` is `outer` or lies below it, comparing resolved paths.
+bool IsWithin(const fs::path& inner, const fs::path& outer) {
+  std::error_code ignored;
+  fs::path a = fs::weakly_canonical(inner, ignored);
+  fs::path b = fs::weakly_canonical(outer, ignored);
+  auto [end, _] = std::mismatch(b.begin(), b.end(), a.begin(), a.end());
+  return end == b.end();
+}
+
+void RefuseDangerousOutputDirectory(const fs::path& dir,
+                                    const fs::path& programDir,
+                                    const Config& config) {
+  std::string_view why;
+  std::string configPath = config.ConfigPath.substr(0, config.ConfigPath.find(','));
+  if (dir == dir.root_path())
+    why = "it is the root directory";
+  else if (IsWithin(programDir, dir))
+    why = "it holds the program";
+  else if (!configPath.empty() && IsWithin(fs::absolute(configPath), dir))
+    why = "it holds the configuration file";
+  if (!why.empty())
+    throw Error(fmt::format(
+        "refusing to use output directory {}: {}, and every run empties it",
+        dir.string(), why));
+}
+
+void RecreateDirectory(const fs::path& dir) {
+  // Failures are deliberately not reported here: a directory that cannot
+  // be created makes the first file write fail, naming the path.
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
+  fs::create_directories(dir.parent_path(), ignored);
+  ::mkdir(dir.c_str(), 0766);
+}
+
+}  // namespace
+
+fs::path OutputDirectory(const std::string& argv0, const Config& config) {
+  fs::path programDir = ProgramDirectory(argv0);
+  std::string outputDir = config.OutputDir.empty() ? "./result" : config.OutputDir;
+  fs::path dir = Clean(programDir.string() + "/" + outputDir);
+  RefuseDangerousOutputDirectory(dir, programDir, config);
+  return dir;
+}
+
+void writeFile(const std::vector<std::string>& statements, const fs::path& dir,
+               const std::string& name) {
+  std::string content;
+  for (size_t i = 0; i < statements.size(); ++i) {
+    if (i > 0) content += ";\n\n";
+    content += statements[i];
+  }
+  content += ";\n";
+
+  fs::path path = Clean(dir.string() + "/" + name);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0)
+    throw Error(fmt::format("open {}: {}", path.string(), std::strerror(errno)));
+  size_t written = 0;
+  while (written < content.size()) {
+    ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int error = errno;
+      ::close(fd);
+      throw Error(fmt::format("write {}: {}", path.string(), std::strerror(error)));
+    }
+    written += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0)
+    throw Error(fmt::format("close {}: {}", path.string(), std::strerror(errno)));
+}
+
+void Run(int argc, char** argv, const SourceFactory& create, std::ostream& out,
+         const Time& now) {
+  Config config;
+  config.Load(argc, argv);
+  // Settled before connecting, so that a refused directory costs nothing.
+  fs::path outputDir = OutputDirectory(argv[0], config);
+
+  std::unique_ptr<IDBSource> source = create(config);
+  if (!source) throw Error("Failed to create db source.");
+  source->InitDB();
+  IDBSourceProvider& provider = source->Build();
+  out << "Successfully got tables from the source database. Converting them to Corvane DDL...\n";
+
+  auto converters = MakeConverters(provider.ResultConventers(), config, provider, now);
+  RecreateDirectory(outputDir);
+  for (const auto& converter : converters) {
+    std::string prefix = converter->ResultFilePrefix();
+    DDLResult ddl;
+    try {
+      ddl = converter->ToCreateDDL();
+    } catch (...) {
+      out << "Writing corvane ddl reults...\n" << std::flush;
+      throw;
+    }
+    out << "Writing corvane ddl reults...\n";
+    writeFile(ddl.all, outputDir, prefix + ".all.sql");
+    for (const auto& [seq, statements] : ddl.perRule)
+      writeFile(statements, outputDir, fmt::format("{}.{}.sql", prefix, seq));
+    out << "Done writing to: " << outputDir.string() << "\n" << std::flush;
+  }
+}
+
+}  // namespace cddl

@@ -1,0 +1,21 @@
+// corvane-ddl: reads a source database's catalog and writes Corvane and
+// Flink SQL scripts for it.
+#include <iostream>
+
+#include "common/error.h"
+#include "driver.h"
+
+int main(int argc, char** argv) {
+  try {
+    cddl::Run(argc, argv, cddl::Create, std::cout, cddl::Time::Now());
+  } catch (const cddl::Error& error) {
+    std::cout << std::flush;
+    std::cerr << "panic: " << error.what() << "\n\n" << error.Trace();
+    return 2;
+  } catch (const std::exception& error) {
+    std::cout << std::flush;
+    std::cerr << "panic: " << error.what() << "\n\n" << cddl::CurrentStackTrace();
+    return 2;
+  }
+  return 0;
+}

@@ -1,0 +1,25 @@
+// A record's table of fields by catalog column name: the one mechanism that
+// fills catalog records from result rows (see model/scan.h).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "common/time.h"
+
+namespace cddl {
+
+template <class R>
+struct Field {
+  std::string_view catalogName;  // the catalog column, such as "table_name"
+  std::string_view fieldName;    // the record's field, such as "TABLE_NAME"
+  std::variant<std::string R::*, uint64_t R::*, bool R::*, Time R::*,
+               std::optional<std::string> R::*>
+      member;
+};
+
+}  // namespace cddl

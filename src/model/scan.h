@@ -1,0 +1,79 @@
+// Reading result rows into catalog records by column name: a result column
+// matches a field by its catalog column name or its field name, without
+// regard to case. Unknown columns are ignored; fields no column names, and
+// NULLs, keep their zero values (COLUMN_DEFAULT stays absent on NULL).
+// Numbers and times that do not read keep their zero values too.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "db/connection.h"
+#include "model/fields.h"
+
+namespace cddl {
+
+namespace detail {
+
+void SetText(std::string& field, std::string_view value);
+void SetUnsigned(uint64_t& field, std::string_view value);
+void SetBool(bool& field, std::string_view value);
+// DATE and DATETIME texts are points in time in the local zone.
+void SetTime(Time& field, std::string_view value);
+bool SameName(std::string_view a, std::string_view b);
+
+template <class R>
+std::vector<const Field<R>*> MatchColumns(const db::Rows& rows) {
+  std::vector<const Field<R>*> fields(rows.Columns().size(), nullptr);
+  for (size_t i = 0; i < fields.size(); ++i)
+    for (const Field<R>& field : R::Fields())
+      if (SameName(rows.Columns()[i], field.catalogName) ||
+          SameName(rows.Columns()[i], field.fieldName)) {
+        fields[i] = &field;
+        break;
+      }
+  return fields;
+}
+
+template <class R>
+void FillRecord(const db::Rows& rows, std::span<const Field<R>* const> fields,
+                R& record) {
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (fields[i] == nullptr) continue;
+    std::optional<std::string_view> value = rows.Get(i);
+    if (!value) continue;
+    std::visit(
+        [&](auto member) {
+          auto& field = record.*member;
+          using T = std::remove_cvref_t<decltype(field)>;
+          if constexpr (std::is_same_v<T, std::string>) SetText(field, *value);
+          else if constexpr (std::is_same_v<T, uint64_t>) SetUnsigned(field, *value);
+          else if constexpr (std::is_same_v<T, bool>) SetBool(field, *value);
+          else if constexpr (std::is_same_v<T, Time>) SetTime(field, *value);
+          else field.emplace(*value);
+        },
+        fields[i]->member);
+  }
+}
+
+}  // namespace detail
+
+// Runs the statement and appends one record per row to `out`.
+template <class R>
+void Scan(db::Connection& connection, const db::Select& select,
+          std::deque<R>& out) {
+  std::vector<const Field<R>*> fields;
+  bool matched = false;
+  connection.Query(select, [&](const db::Rows& rows) {
+    if (!matched) {
+      fields = detail::MatchColumns<R>(rows);
+      matched = true;
+    }
+    detail::FillRecord<R>(rows, fields, out.emplace_back());
+  });
+}
+
+}  // namespace cddl

@@ -1,0 +1,114 @@
+// The source contract. Every source kind is one object implementing both
+// interfaces: IDBSource is what the driver uses to connect and read the
+// catalog, IDBSourceProvider what the generators use afterwards. DBSource is
+// their shared base; Create makes the source of the configured kind.
+//
+// Failures throw Error with the exact text the run reports.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/time.h"
+#include "common/types.h"
+#include "conf/config.h"
+#include "db/connection.h"
+#include "model/column.h"
+#include "model/key_column_usage.h"
+#include "model/table.h"
+
+namespace cddl {
+
+using PropertyMap = std::map<std::string, std::string>;
+// A sampled row: column name to value (nullopt for NULL).
+using SampleRow = std::map<std::string, std::optional<std::string>>;
+
+class IDBSourceProvider {
+ public:
+  virtual ~IDBSourceProvider() = default;
+  // Whether target table names carry the source schema.
+  virtual bool CombineSchemaName() const = 0;
+  // One column line of a Flink table / a Corvane CREATE TABLE, without a
+  // trailing comma or line feed. Some sources adjust the column in place.
+  virtual std::string FormatFlinkColumnDef(const Table& table, Column& column) = 0;
+  virtual std::string FormatCorvaneColumnDef(const Table& table, Column& column) = 0;
+  virtual std::string GetFlinkConnectorName() const = 0;
+  // Options this source adds to the Flink source table of the rule's
+  // tables; nullopt and an empty map mean the same.
+  virtual std::optional<PropertyMap> GetFlinkSpecialProps(const TableRule& rule) = 0;
+  // The selected tables; generators may reorder each table's Columns.
+  virtual RuledTablesMap& GetRuledTablesMap() = 0;
+  // The converter set (ConverterBits).
+  virtual int ResultConventers() const = 0;
+};
+
+class IDBSource {
+ public:
+  virtual ~IDBSource() = default;
+  // Reads the catalog, selects and merges tables; gives this source back
+  // as the provider.
+  virtual IDBSourceProvider& Build() = 0;
+  virtual std::vector<std::string> Databases() = 0;
+  virtual void Destroy() = 0;
+  // Opens the connection from the configuration.
+  virtual void InitDB() = 0;
+  virtual std::vector<SampleRow> Sample(const std::string& database,
+                                        const std::string& schema,
+                                        const std::string& table,
+                                        int64_t count) = 0;
+  virtual std::vector<std::string> Schemas(const std::string& database) = 0;
+  virtual std::vector<std::string> Tables(const std::string& database,
+                                          const std::string& schema) = 0;
+};
+
+class DBSource : public IDBSource, public IDBSourceProvider {
+ public:
+  // Stores the configuration (the source's Construct).
+  explicit DBSource(Config& config) : config(config) {}
+
+  RuledTablesMap& GetRuledTablesMap() override { return ruledTablesMap; }
+  void Destroy() override { db.reset(); }
+
+  // Selects the tables by the rules (the last matching rule wins), gathers
+  // each table's columns and key columns by name triple, and merges each
+  // rule's tables into one when their columns agree. `now` starts the
+  // search for the earliest creation time. Replaces ruledTablesMap.
+  void calculateRuledTablesMap(const std::vector<Table*>& tables,
+                               const std::vector<Column*>& columns,
+                               const std::vector<KeyColumnUsage*>& keyColumns,
+                               const Time& now);
+
+ protected:
+  Config& config;
+  std::unique_ptr<db::Connection> db;
+  RuledTablesMap ruledTablesMap;
+
+  // The catalog, owned here for the whole run.
+  std::deque<Table> tables_;
+  std::deque<Column> columns_;
+  std::deque<KeyColumnUsage> keyColumns_;
+};
+
+// Makes the source for config.DBType, or nullptr for an unknown kind. For
+// mysql, tidb, clickhouse and hive it sets every rule's SchemaPattern to
+// ".*".
+std::unique_ptr<IDBSource> Create(Config& config);
+
+// Backslashes doubled, double quotes escaped, line feeds and carriage
+// returns turned into blanks: a comment safe inside double quotes.
+std::string encodeComment(std::string_view comment);
+
+// Pointers to each element, for handing owned records to the rule matching.
+template <class R>
+std::vector<R*> Pointers(std::deque<R>& records) {
+  std::vector<R*> out;
+  out.reserve(records.size());
+  for (R& record : records) out.push_back(&record);
+  return out;
+}
+
+}  // namespace cddl

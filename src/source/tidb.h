@@ -1,0 +1,22 @@
+// The TiDB source: the MySQL source with the tidb-cdc connector and the
+// placement driver's address for the Flink jobs.
+#pragma once
+
+#include "source/mysql.h"
+
+namespace cddl {
+
+class TiDBSource : public MySQLSource {
+ public:
+  explicit TiDBSource(Config& config);
+  // A source over an already open connection (tests).
+  TiDBSource(Config& config, std::unique_ptr<db::Connection> connection);
+
+  std::string GetFlinkConnectorName() const override { return "tidb-cdc"; }
+  std::optional<PropertyMap> GetFlinkSpecialProps(const TableRule& rule) override;
+
+  // The address of the placement driver node that started last.
+  std::string pdInstance();
+};
+
+}  // namespace cddl

@@ -1,0 +1,1 @@
+// Shared by every unit test binary.
