@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs what the tests need, builds, starts the real test servers on
+# loopback, runs every test, then runs the unit tests once more under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+bash scripts/install-deps.sh
+
+jobs=$(nproc)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j"$jobs"
+
+work=$(mktemp -d /tmp/cddl-test.XXXXXX)
+cleanup() {
+  bash "$root/tests/servers/mariadb.sh" stop "$work/mariadb" || true
+  bash "$root/tests/servers/postgres.sh" stop "$work/postgres" || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+export CDDL_MARIADB_PORT=${CDDL_MARIADB_PORT:-13306}
+export CDDL_PG_PORT=${CDDL_PG_PORT:-15432}
+bash tests/servers/mariadb.sh start "$work/mariadb" "$CDDL_MARIADB_PORT"
+bash tests/servers/postgres.sh start "$work/postgres" "$CDDL_PG_PORT"
+
+ctest --test-dir build --output-on-failure -j"$jobs"
+
+if [ "${CDDL_SKIP_SANITIZERS:-}" != 1 ]; then
+  cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DCDDL_SANITIZE=ON
+  cmake --build build-sanitize -j"$jobs"
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build-sanitize --output-on-failure -j"$jobs" -E '^it_'
+fi

@@ -1,0 +1,326 @@
+// The run from start to end with a source over in-memory records.
+#include "driver.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/error.h"
+
+namespace cddl {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+// A source over a small fixed catalog; it can be told to fail at any step.
+class MemorySource : public DBSource {
+ public:
+  enum class FailAt { Nothing, InitDB, Build, ColumnLine };
+
+  MemorySource(Config& config, int converters, FailAt failAt)
+      : DBSource(config), converters_(converters), failAt_(failAt) {
+    for (TableRule& rule : config.TableRules) rule.SchemaPattern = ".*";
+  }
+
+  void InitDB() override {
+    if (failAt_ == FailAt::InitDB) throw Error("dial tcp 127.0.0.1:1: connection refused");
+  }
+  IDBSourceProvider& Build() override {
+    if (failAt_ == FailAt::Build)
+      throw Error("Failed to get rows from information_schema.tables.");
+    AddTable("shop", "orders", {"id", "note"});
+    AddTable("shop", "users", {"id"});
+    keyColumns_.push_back(Key("shop", "orders", "id"));
+    calculateRuledTablesMap(Pointers(tables_), Pointers(columns_),
+                            Pointers(keyColumns_), Time::Local(1700000000));
+    if (ruledTablesMap.empty()) throw Error("No matching table columns found.");
+    return *this;
+  }
+  std::vector<std::string> Databases() override { return {"shop"}; }
+  std::vector<SampleRow> Sample(const std::string&, const std::string&,
+                                const std::string&, int64_t) override {
+    return {};
+  }
+  std::vector<std::string> Schemas(const std::string&) override { return {}; }
+  std::vector<std::string> Tables(const std::string&, const std::string&) override {
+    return {"orders", "users"};
+  }
+
+  bool CombineSchemaName() const override { return false; }
+  std::string FormatFlinkColumnDef(const Table& table, Column& column) override {
+    return FormatCorvaneColumnDef(table, column);
+  }
+  std::string FormatCorvaneColumnDef(const Table&, Column& column) override {
+    if (failAt_ == FailAt::ColumnLine) throw Error("cannot map column " + column.COLUMN_NAME);
+    return "  `" + column.COLUMN_NAME + "` INT NOT NULL";
+  }
+  std::string GetFlinkConnectorName() const override { return "mysql-cdc"; }
+  std::optional<PropertyMap> GetFlinkSpecialProps(const TableRule&) override {
+    return std::nullopt;
+  }
+  int ResultConventers() const override { return converters_; }
+
+ private:
+  void AddTable(const std::string& db, const std::string& name,
+                const std::vector<std::string>& columns) {
+    Table& table = tables_.emplace_back();
+    table.TABLE_CATALOG = table.TABLE_SCHEMA = db;
+    table.TABLE_NAME = name;
+    table.CREATE_TIME = Time::Local(1690000000);
+    uint64_t position = 0;
+    for (const std::string& columnName : columns) {
+      Column& column = columns_.emplace_back();
+      column.TABLE_CATALOG = column.TABLE_SCHEMA = db;
+      column.TABLE_NAME = name;
+      column.COLUMN_NAME = columnName;
+      column.COLUMN_TYPE = "int(11)";
+      column.DATA_TYPE = "int";
+      column.IS_NULLABLE = "NO";
+      column.ORDINAL_POSITION = ++position;
+    }
+  }
+  static KeyColumnUsage Key(const std::string& db, const std::string& table,
+                            const std::string& column) {
+    KeyColumnUsage key;
+    key.TABLE_CATALOG = key.TABLE_SCHEMA = db;
+    key.TABLE_NAME = table;
+    key.COLUMN_NAME = column;
+    key.CONSTRAINT_NAME = "PRIMARY";
+    key.ORDINAL_POSITION = 1;
+    return key;
+  }
+
+  int converters_;
+  FailAt failAt_;
+};
+
+std::string Read(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class DriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/cddl-driver.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    program_ = (dir_ / "bin" / "corvane-ddl").string();
+    fs::create_directories(dir_ / "bin" / "conf");
+    WriteConfig("out");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void WriteConfig(const std::string& outputDir, const std::string& type = "mysql") {
+    std::ofstream(dir_ / "bin" / "conf" / "run.conf")
+        << "[db]\nhost = 127.0.0.1\nport = 3306\nuser = reader\npassword = s3cret\n"
+        << "type = " << type << "\n"
+        << "[other]\noutput_dir = " << outputDir << "\nbe_num = 3\nuse_decimal_v3 = true\n"
+        << "[table-rule.1]\ndatabase = ^shop$\ntable = ^orders$\n"
+        << "[table-rule.2]\ndatabase = ^shop$\ntable = ^users$\n";
+  }
+
+  // Runs the driver; gives the progress lines, or throws the run's Error.
+  std::vector<std::string> RunWith(int converters, MemorySource::FailAt failAt =
+                                                       MemorySource::FailAt::Nothing) {
+    std::string configPath = (dir_ / "bin" / "conf" / "run.conf").string();
+    std::string logDir = dir_.string();
+    std::vector<std::string> args = {program_, "-c", configPath, "-log_dir", logDir};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    std::ostringstream out;
+    try {
+      Run(static_cast<int>(argv.size()), argv.data(),
+          [&](Config& config) {
+            return std::make_unique<MemorySource>(config, converters, failAt);
+          },
+          out, Time::Local(1700000000));
+    } catch (...) {
+      progress_ = Lines(out.str());
+      throw;
+    }
+    return Lines(out.str());
+  }
+
+  fs::path Output() const { return dir_ / "bin" / "out"; }
+
+  std::vector<std::string> OutputFiles() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Output()))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  void LeaveEarlierResult() {
+    fs::create_directories(Output());
+    std::ofstream(Output() / "earlier.sql") << "SELECT 1;\n";
+  }
+
+  fs::path dir_;
+  std::string program_;
+  std::vector<std::string> progress_;
+};
+
+TEST_F(DriverTest, AllThreeGeneratorsWriteTheirFilesInOrder) {
+  LeaveEarlierResult();
+  std::vector<std::string> progress = RunWith(7);
+  std::string done = "Done writing to: " + Output().string();
+  EXPECT_THAT(progress,
+              ElementsAre("Successfully got tables from the source database. "
+                          "Converting them to Corvane DDL...",
+                          "Writing corvane ddl reults...", done,
+                          "Writing corvane ddl reults...", done,
+                          "Writing corvane ddl reults...", done));
+  EXPECT_THAT(OutputFiles(),
+              ElementsAre("corvane-create.1.sql", "corvane-create.2.sql",
+                          "corvane-create.all.sql", "corvane-external-create.1.sql",
+                          "corvane-external-create.2.sql",
+                          "corvane-external-create.all.sql", "flink-create.1.sql",
+                          "flink-create.2.sql", "flink-create.all.sql"));
+  std::string rule1 = Read(Output() / "corvane-create.1.sql");
+  EXPECT_THAT(rule1, StartsWith("CREATE DATABASE IF NOT EXISTS `shop`;\n\nCREATE TABLE"));
+  EXPECT_THAT(rule1, HasSubstr("`orders`"));
+  EXPECT_THAT(rule1, ::testing::Not(HasSubstr("`users`")));
+  // The database is created once in the all-statements file.
+  std::string all = Read(Output() / "corvane-create.all.sql");
+  EXPECT_EQ(all.find("CREATE DATABASE"), all.rfind("CREATE DATABASE"));
+  EXPECT_THAT(all, ::testing::EndsWith(";\n"));
+}
+
+TEST_F(DriverTest, ConverterSetTwoWritesOnlyTargetTables) {
+  RunWith(2);
+  EXPECT_THAT(OutputFiles(), ElementsAre("corvane-create.1.sql", "corvane-create.2.sql",
+                                         "corvane-create.all.sql"));
+}
+
+TEST_F(DriverTest, ResultFilesAreReadableByTheOwnerOnly) {
+  RunWith(7);
+  for (const auto& entry : fs::directory_iterator(Output())) {
+    struct stat info {};
+    ASSERT_EQ(stat(entry.path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600) << entry.path();
+  }
+}
+
+TEST_F(DriverTest, EarlierResultsStayWhenTheSourceFails) {
+  for (auto failAt : {MemorySource::FailAt::InitDB, MemorySource::FailAt::Build}) {
+    LeaveEarlierResult();
+    EXPECT_THROW(RunWith(7, failAt), Error);
+    EXPECT_TRUE(progress_.empty());
+    EXPECT_THAT(OutputFiles(), ElementsAre("earlier.sql"));
+  }
+}
+
+TEST_F(DriverTest, EarlierResultsStayWhenTheConfigurationFails) {
+  LeaveEarlierResult();
+  WriteConfig("out", "MySQL");
+  try {
+    RunWith(7);
+    FAIL() << "the run should fail";
+  } catch (const Error& error) {
+    EXPECT_STREQ(error.what(), "Unsupported db source.");
+  }
+  EXPECT_THAT(OutputFiles(), ElementsAre("earlier.sql"));
+}
+
+TEST_F(DriverTest, AGeneratorFailureHasAlreadyEmptiedTheDirectory) {
+  LeaveEarlierResult();
+  try {
+    RunWith(7, MemorySource::FailAt::ColumnLine);
+    FAIL() << "the run should fail";
+  } catch (const Error& error) {
+    EXPECT_THAT(error.what(), HasSubstr("cannot map column"));
+  }
+  EXPECT_THAT(progress_.back(), "Writing corvane ddl reults...");
+  EXPECT_TRUE(OutputFiles().empty());
+}
+
+TEST_F(DriverTest, OutputDirectoryRules) {
+  struct Case {
+    std::string outputDir;
+    std::string expected;  // relative to the program's directory
+  };
+  for (const Case& c : std::vector<Case>{
+           {"", "result"},
+           {"out/ddl", "out/ddl"},
+           {"/data/out", "data/out"},
+           {"a//b/./c/../d/", "a/b/d"},
+       }) {
+    Config config;
+    config.OutputDir = c.outputDir;
+    EXPECT_EQ(OutputDirectory(program_, config), dir_ / "bin" / c.expected)
+        << c.outputDir;
+  }
+}
+
+TEST_F(DriverTest, RefusesOutputDirectoriesWhoseRemovalLosesTheInstallation) {
+  for (const std::string& outputDir : {".", "..", "../..", "/", "conf", "./conf/",
+                                       "bin/../../bin/.."}) {
+    LeaveEarlierResult();
+    WriteConfig(outputDir);
+    try {
+      RunWith(7);
+      ADD_FAILURE() << "accepted " << outputDir;
+    } catch (const Error& error) {
+      EXPECT_THAT(error.what(), StartsWith("refusing to use output directory /"))
+          << outputDir;
+    }
+    EXPECT_TRUE(fs::exists(dir_ / "bin" / "conf" / "run.conf"));
+    EXPECT_THAT(OutputFiles(), ElementsAre("earlier.sql"));
+  }
+}
+
+TEST(WriteFile, JoinsStatementsWithSeparators) {
+  char pattern[] = "/tmp/cddl-write.XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  fs::path dir = pattern;
+  writeFile({"A", "B"}, dir, "two.sql");
+  writeFile({}, dir, "none.sql");
+  EXPECT_EQ(Read(dir / "two.sql"), "A;\n\nB;\n");
+  EXPECT_EQ(Read(dir / "none.sql"), ";\n");
+  EXPECT_THROW(writeFile({"A"}, dir / "missing", "x.sql"), Error);
+  fs::remove_all(dir);
+}
+
+// The real program: a configuration error is reported as a panic with
+// status 2 and no progress line.
+TEST(Program, ReportsAConfigurationErrorAsAPanic) {
+  const char* binary = std::getenv("CDDL_BINARY");
+  ASSERT_NE(binary, nullptr);
+  char pattern[] = "/tmp/cddl-panic.XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  fs::path dir = pattern;
+  std::ofstream(dir / "bad.conf") << "[db]\nhost=h\nport=1\nuser=u\npassword=p\ntype=MySQL\n"
+                                  << "[other]\noutput_dir=\nbe_num=3\nuse_decimal_v3=true\n";
+  std::string command = std::string(binary) + " -c " + (dir / "bad.conf").string() +
+                        " -log_dir " + dir.string() + " >" + (dir / "out").string() +
+                        " 2>" + (dir / "err").string();
+  int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_EQ(Read(dir / "out"), "");
+  EXPECT_THAT(Read(dir / "err"), StartsWith("panic: Unsupported db source.\n"));
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace cddl
