@@ -11,6 +11,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "common/time.h"
@@ -37,5 +40,100 @@ class IConverter {
 std::vector<std::unique_ptr<IConverter>> MakeConverters(
     int converterSet, Config& config, IDBSourceProvider& provider,
     const Time& now);
+
+// Quoting of names and values placed in generated SQL.
+//
+// quoteName: the name between backquotes, each backquote in it doubled.
+// escapeDoubleQuoted: each backslash and double quote preceded by a
+//   backslash, for texts placed between double quotes.
+// escapeSingleQuoted: each single quote doubled, for texts placed between
+//   single quotes.
+// joinKeyNames: each name quoted, joined with ", ".
+std::string quoteName(std::string_view name);
+std::string escapeDoubleQuoted(std::string_view text);
+std::string escapeSingleQuoted(std::string_view text);
+std::string joinKeyNames(const std::vector<std::string>& names);
+
+// The lines "  \"key\" = \"value\"" of a property set, joined with ",\n",
+// in key order.
+std::string formatProperties(const PropertyMap& properties);
+
+// The two result lists of a walk while they are being filled. Statements go
+// to the all-statements list and to the list of the current rule.
+class StatementLists {
+ public:
+  // Makes `seq` the current rule, giving it an (empty) list when it has none.
+  void SelectRule(const std::string& seq);
+  // A CREATE DATABASE statement: added to each list that does not hold
+  // exactly this text yet.
+  void AddDatabase(const std::string& statement);
+  // Added to both lists.
+  void Add(const std::string& statement);
+  void AddToAll(const std::string& statement);
+  void AddToRule(const std::string& statement);
+
+  DDLResult Take() { return std::move(result_); }
+
+ private:
+  DDLResult result_;
+  std::unordered_set<std::string> allDatabases_;
+  std::unordered_map<std::string, std::unordered_set<std::string>> ruleDatabases_;
+  std::vector<std::string>* rule_ = nullptr;
+  std::unordered_set<std::string>* ruleDatabasesOfRule_ = nullptr;
+};
+
+// What key selection gives: the key column names (empty when the table has
+// no usable key) and the columns with the key columns first.
+struct KeySelection {
+  std::vector<std::string> keyNames;
+  std::vector<Column*> columns;
+};
+
+// The base of the three generators: it holds the run's configuration and
+// the provider and runs the walk over the ruled tables, rules in
+// configuration order and each rule's tables in their order. The generators
+// make the statements of one table. An Error from the provider ends the
+// walk and propagates unchanged.
+class Converter : public IConverter {
+ public:
+  Converter(Config& config, IDBSourceProvider& dbProvider)
+      : config(config), dbProvider(dbProvider) {}
+
+  DDLResult ToCreateDDL() override;
+
+  // Picks the first constraint (in order of first occurrence) none of whose
+  // columns is nullable (IS_NULLABLE exactly "YES") and moves its columns
+  // to the front, in key order; the other columns keep their order. With
+  // no such constraint: no key names and the columns as given.
+  static KeySelection reorderTableColumns(
+      const std::vector<KeyColumnUsage*>& keyColumns,
+      const std::vector<Column*>& columns);
+
+ protected:
+  // Statements that come before every table's.
+  virtual void beginWalk(StatementLists&) {}
+  // Called before the first table of each rule.
+  virtual void beginRule(const TableRule&) {}
+  // Makes one table's statements, its database statement first.
+  virtual void convertTable(const TableRule& rule, TableColumns& table,
+                            StatementLists& out) = 0;
+
+  // Key selection over the primary key, else the other keys (never the
+  // other keys when the primary key exists but does not qualify); stores
+  // the new column order back into the table.
+  static KeySelection selectPrimaryOrUniqueKey(TableColumns& table);
+  // Key selection over the non-primary keys alone, stored back likewise.
+  static KeySelection selectUniqueKey(TableColumns& table);
+
+  // schema__table for merged shards and schema-carrying sources, else the
+  // table's own name.
+  std::string targetTableName(const TableRule& rule, const Table& table) const;
+
+  // The provider's Corvane column lines of the table, joined with ",\n".
+  std::string corvaneColumnLines(TableColumns& table);
+
+  Config& config;
+  IDBSourceProvider& dbProvider;
+};
 
 }  // namespace cddl

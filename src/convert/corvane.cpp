@@ -1,1 +1,183 @@
-// (in progress)
+#include "convert/corvane.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace cddl {
+namespace {
+
+constexpr int64_t kGiB = int64_t{1} << 30;
+constexpr int64_t kSecondsPerDay = 86400;
+
+bool IsDateType(std::string_view type) {
+  return type == "date" || type == "datetime" || type == "timestamp";
+}
+
+// The key model clause of a table with key columns: sources whose keys do
+// not make rows unique keep duplicates, and a summing table aggregates.
+std::string KeyClause(DBSourceType source, const std::string& engine,
+                      const std::string& keyNames) {
+  if (source == DBSourceType::Hive ||
+      (source == DBSourceType::ClickHouse && engine == "MergeTree"))
+    return fmt::format("DUPLICATE KEY({})\n", keyNames);
+  if (source == DBSourceType::ClickHouse && engine == "SummingMergeTree")
+    return fmt::format("AGGREGATE KEY({})\n", keyNames);
+  return fmt::format("PRIMARY KEY({})\n", keyNames);
+}
+
+// The first three columns, the default hash columns of a keyless table.
+std::string LeadingColumns(const std::vector<Column*>& columns) {
+  std::string out;
+  size_t count = std::min<size_t>(columns.size(), 3);
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0) out += ", ";
+    out += quoteName(columns[i]->COLUMN_NAME);
+  }
+  return out;
+}
+
+}  // namespace
+
+int64_t Corvane::calculateBuckets(int64_t size) const {
+  int64_t nodes = std::max<int64_t>(config.BENum, 1);
+  if (size < kGiB) return 1;
+  double gib = static_cast<double>(size) / static_cast<double>(kGiB);
+  if (size < nodes * kGiB) return static_cast<int64_t>(std::ceil(gib));
+  return static_cast<int64_t>(std::ceil(gib / static_cast<double>(nodes))) *
+         nodes;
+}
+
+PartitionPlan Corvane::calculatePartitions(int64_t dataSize,
+                                           const Time& created) const {
+  int64_t ageDays = static_cast<int64_t>(std::ceil(
+      static_cast<double>(now_.unix - created.unix) / kSecondsPerDay));
+  if (ageDays == 0) ageDays = 1;
+  int64_t daily = dataSize / ageDays;
+
+  enum class Unit { Day, Month, Year } unit;
+  PartitionPlan plan;
+  if (daily > 10 * kGiB) {
+    unit = Unit::Day;
+    plan.sizeEstimate = daily;
+  } else if (daily > kGiB) {
+    unit = Unit::Month;
+    plan.sizeEstimate = daily * 30;
+  } else {
+    unit = Unit::Year;
+    plan.sizeEstimate = daily * 365;
+  }
+  if (dataSize < 100 * kGiB) return plan;
+
+  // The start in the creation time's own zone, the end in the local zone.
+  CivilTime start = created.Civil();
+  CivilTime today = now_.Civil();
+  std::string_view unitName, interval;
+  std::string from, to;
+  switch (unit) {
+    case Unit::Day:
+      unitName = "DAY";
+      interval = "day";
+      from = FormatDate(start);
+      to = FormatDate(Time{now_.unix + kSecondsPerDay, now_.offset}.Civil());
+      break;
+    case Unit::Month: {
+      unitName = "MONTH";
+      interval = "month";
+      from = fmt::format("{:04d}-{:02d}-01", start.year, start.month);
+      // A day the next month lacks runs on into the month after.
+      CivilTime next = CivilFromSeconds(
+          DaysFromCivil(today.year, today.month + 1, today.day) *
+          kSecondsPerDay);
+      to = fmt::format("{:04d}-{:02d}-01", next.year, next.month);
+      break;
+    }
+    case Unit::Year:
+      unitName = "YEAR";
+      interval = "year";
+      from = fmt::format("{:04d}-01-01", start.year);
+      to = fmt::format("{:04d}-01-01", today.year + 1);
+      break;
+  }
+  plan.dynamicProperties = {
+      {"dynamic_partition.enable", "true"},
+      {"dynamic_partition.time_unit", std::string(unitName)},
+      {"dynamic_partition.end", "3"},
+      {"dynamic_partition.prefix", "auto_gen_p_"},
+  };
+  plan.ranges = fmt::format(
+      "  START (\"{}\") END (\"{}\") EVERY (INTERVAL 1 {})", from, to, interval);
+  return plan;
+}
+
+void Corvane::convertTable(const TableRule& rule, TableColumns& table,
+                           StatementLists& out) {
+  const Table& source = *table.Table;
+  const std::string& database = source.TABLE_CATALOG;
+  out.AddDatabase(
+      fmt::format("CREATE DATABASE IF NOT EXISTS {}", quoteName(database)));
+
+  KeySelection key = selectPrimaryOrUniqueKey(table);
+  bool keyed = !key.keyNames.empty();
+  std::string columnLines = corvaneColumnLines(table);
+
+  std::string partitionColumn = rule.PartitionKey;
+  if (partitionColumn.empty()) {
+    for (const Column* column : table.Columns)
+      if (IsDateType(column->DATA_TYPE)) {
+        partitionColumn = column->COLUMN_NAME;
+        break;
+      }
+  }
+
+  std::string keyClause, hashColumns;
+  if (keyed) {
+    hashColumns = joinKeyNames(key.keyNames);
+    keyClause = KeyClause(config.DBType, source.ENGINE, hashColumns);
+  } else {
+    hashColumns = LeadingColumns(table.Columns);
+    keyClause = fmt::format(
+        "DUPLICATE KEY({})\n",
+        rule.DuplicateKeys.empty() ? hashColumns : rule.DuplicateKeys);
+  }
+
+  PartitionPlan plan = calculatePartitions(
+      static_cast<int64_t>(source.DATA_LENGTH), source.CREATE_TIME);
+
+  std::string partitionClause;
+  if (!keyed && !partitionColumn.empty() && !plan.ranges.empty())
+    partitionClause = fmt::format(
+        "PARTITION BY RANGE ({}) (\n{}\n)\n", partitionColumn,
+        rule.Partitions.empty() ? plan.ranges : rule.Partitions);
+
+  int64_t buckets =
+      rule.Buckets > 0 ? rule.Buckets : calculateBuckets(plan.sizeEstimate);
+
+  PropertyMap properties = rule.Properties;
+  // A rule that sets its own time unit keeps its own dynamic partitioning.
+  if (!keyed && !properties.contains("dynamic_partition.time_unit") &&
+      !plan.dynamicProperties.empty()) {
+    for (auto& [name, value] : plan.dynamicProperties)
+      properties[name] = std::move(value);
+    properties["dynamic_partition.buckets"] = std::to_string(buckets);
+  }
+
+  std::string statement;
+  auto it = std::back_inserter(statement);
+  fmt::format_to(it, "CREATE TABLE IF NOT EXISTS {}.{} (\n", quoteName(database),
+                 quoteName(targetTableName(rule, source)));
+  statement += columnLines;
+  statement += "\n) ENGINE=olap\n";
+  statement += keyClause;
+  fmt::format_to(it, "COMMENT \"{}\"\n", encodeComment(source.TABLE_COMMENT));
+  statement += partitionClause;
+  fmt::format_to(it, "DISTRIBUTED BY HASH({}) BUCKETS {}\n",
+                 rule.DistributedBy.empty() ? hashColumns : rule.DistributedBy,
+                 buckets);
+  fmt::format_to(it, "PROPERTIES (\n{}\n)", formatProperties(properties));
+  out.Add(statement);
+}
+
+}  // namespace cddl

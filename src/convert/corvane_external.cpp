@@ -1,1 +1,72 @@
-// (in progress)
+#include "convert/corvane_external.h"
+
+#include <fmt/format.h>
+
+#include <iterator>
+
+#include "common/error.h"
+
+namespace cddl {
+namespace {
+
+constexpr std::string_view kHiveResource = "hive_external_resource";
+
+}  // namespace
+
+void CorvaneExternal::beginWalk(StatementLists& out) {
+  if (!isHive()) return;
+  auto* metaStore = dynamic_cast<IMetaStoreProvider*>(&dbProvider);
+  if (metaStore == nullptr)
+    throw Error(
+        "the hive source gives no metastore address for its external tables");
+  std::string address = metaStore->GetMetaStoreURI();
+  size_t colon = address.rfind(':');
+  std::string port =
+      colon == std::string::npos ? address : address.substr(colon + 1);
+  // The host is the configured one: the metastore may report an address
+  // that only resolves inside the Hive cluster.
+  out.AddToAll(fmt::format(
+      "CREATE EXTERNAL RESOURCE \"{}\"\nPROPERTIES (\n  \"type\" = \"hive\",\n"
+      "  \"hive.metastore.uris\" = \"thrift://{}:{}\"\n)",
+      kHiveResource, escapeDoubleQuoted(config.DBHost),
+      escapeDoubleQuoted(port)));
+}
+
+void CorvaneExternal::convertTable(const TableRule& rule, TableColumns& table,
+                                   StatementLists& out) {
+  const Table& source = *table.Table;
+  std::string_view engine = isHive() ? "hive" : "mysql";
+
+  PropertyMap properties = rule.ExternalProperties;
+  if (isHive()) {
+    properties["database"] = source.TABLE_CATALOG;
+    properties["table"] = source.TABLE_NAME;
+    properties["resource"] = kHiveResource;
+  } else {
+    properties["host"] = config.DBHost;
+    properties["port"] = std::to_string(config.DBPort);
+    properties["user"] = config.DBUser;
+    properties["password"] = config.DBPassword;
+    properties["database"] = source.TABLE_CATALOG;
+    properties["table"] = source.TABLE_NAME;
+  }
+
+  std::string database =
+      quoteName(fmt::format("{}_external_{}", engine, source.TABLE_CATALOG));
+  out.AddDatabase(fmt::format("CREATE DATABASE IF NOT EXISTS {}", database));
+
+  selectUniqueKey(table);
+  std::string columnLines = corvaneColumnLines(table);
+
+  std::string statement;
+  auto it = std::back_inserter(statement);
+  fmt::format_to(it, "CREATE EXTERNAL TABLE {}.{} (\n", database,
+                 quoteName(targetTableName(rule, source)));
+  statement += columnLines;
+  fmt::format_to(it, "\n) ENGINE={}\n", engine);
+  fmt::format_to(it, "COMMENT \"{}\"\n", encodeComment(source.TABLE_COMMENT));
+  fmt::format_to(it, "PROPERTIES (\n{}\n)", formatProperties(properties));
+  out.Add(statement);
+}
+
+}  // namespace cddl

@@ -1,1 +1,140 @@
-// (in progress)
+#include "convert/flink.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <iterator>
+
+namespace cddl {
+namespace {
+
+constexpr std::string_view kCatalog = "default_catalog";
+
+// A decimal signed 64-bit number making up the whole text, as a server-id
+// counter; anything else (such as a range "5400-5404") gives 0.
+int64_t ReadServerId(std::string_view text) {
+  if (text.starts_with('+') && !text.starts_with("+-")) text.remove_prefix(1);
+  int64_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size())
+    return 0;
+  return value;
+}
+
+std::string FormatOptions(const PropertyMap& options) {
+  std::string out;
+  for (const auto& [key, value] : options) {
+    if (!out.empty()) out += ",\n";
+    fmt::format_to(std::back_inserter(out), "  '{}' = '{}'",
+                   escapeSingleQuoted(key), escapeSingleQuoted(value));
+  }
+  return out;
+}
+
+std::string TableStatement(const std::string& name, const std::string& columns,
+                           const std::string& keyNames,
+                           const PropertyMap& options) {
+  std::string out;
+  auto it = std::back_inserter(out);
+  fmt::format_to(it, "CREATE TABLE IF NOT EXISTS {} (\n", name);
+  out += columns;
+  if (!keyNames.empty())
+    fmt::format_to(it, ",\n  PRIMARY KEY({})\n NOT ENFORCED", keyNames);
+  out += "\n) with (\n";
+  out += FormatOptions(options);
+  out += "\n)";
+  return out;
+}
+
+}  // namespace
+
+std::string Flink::trimRegex(std::string_view pattern) {
+  if (pattern.ends_with('$')) pattern.remove_suffix(1);
+  if (pattern.starts_with('^')) pattern.remove_prefix(1);
+  return std::string(pattern);
+}
+
+void Flink::beginRule(const TableRule& rule) {
+  serverId_ = -1;
+  specialProps_.reset();
+  if (config.DBType != DBSourceType::MySQL) return;
+  auto configured = rule.FlinkSourceProps.find("server-id");
+  if (configured != rule.FlinkSourceProps.end())
+    serverId_ = ReadServerId(configured->second);
+}
+
+PropertyMap Flink::sourceOptions(const TableRule& rule, const Table& table) {
+  const PropertyMap& configured = rule.FlinkSourceProps;
+  PropertyMap options = configured;
+  options["connector"] = dbProvider.GetFlinkConnectorName();
+  // TiDB's connector reaches the cluster through the placement driver.
+  if (config.DBType != DBSourceType::TiDB) {
+    options["hostname"] = config.DBHost;
+    options["port"] = std::to_string(config.DBPort);
+    options["username"] = config.DBUser;
+    options["password"] = config.DBPassword;
+  }
+  if (serverId_ > 0) options["server-id"] = std::to_string(serverId_++);
+  bool withSchema = dbProvider.CombineSchemaName();
+  if (rule.FromShardingSrc) {
+    // One job reads every shard: the connector takes the rule's patterns.
+    options["database-name"] = trimRegex(rule.DatabasePattern);
+    options["table-name"] = trimRegex(rule.TablePattern);
+    if (withSchema) options["schema-name"] = trimRegex(rule.SchemaPattern);
+  } else {
+    options["database-name"] = table.TABLE_CATALOG;
+    options["table-name"] = table.TABLE_NAME;
+    if (withSchema) options["schema-name"] = table.TABLE_SCHEMA;
+  }
+  if (!specialProps_) specialProps_ = dbProvider.GetFlinkSpecialProps(rule);
+  if (const auto& special = *specialProps_) {
+    for (const auto& [key, value] : *special)
+      if (!configured.contains(key)) options[key] = value;
+  }
+  return options;
+}
+
+void Flink::convertTable(const TableRule& rule, TableColumns& table,
+                         StatementLists& out) {
+  const Table& source = *table.Table;
+  const std::string& database = source.TABLE_CATALOG;
+  std::string catalogDatabase =
+      fmt::format("{}.{}", quoteName(kCatalog), quoteName(database));
+  out.AddDatabase(fmt::format("CREATE DATABASE IF NOT EXISTS {}", catalogDatabase));
+
+  KeySelection key = selectPrimaryOrUniqueKey(table);
+  std::string keyNames = joinKeyNames(key.keyNames);
+  std::string columnLines;
+  for (size_t i = 0; i < table.Columns.size(); ++i) {
+    if (i > 0) columnLines += ",\n";
+    columnLines += dbProvider.FormatFlinkColumnDef(source, *table.Columns[i]);
+  }
+
+  PropertyMap sourceOptions = this->sourceOptions(rule, source);
+  std::string name = targetTableName(rule, source);
+  PropertyMap sinkOptions = rule.FlinkSinkProps;
+  sinkOptions["connector"] = "corvane";
+  sinkOptions["database-name"] = database;
+  sinkOptions["table-name"] = name;
+
+  std::string sourceTable =
+      fmt::format("{}.{}", catalogDatabase, quoteName(name + "_src"));
+  std::string sinkTable =
+      fmt::format("{}.{}", catalogDatabase, quoteName(name + "_sink"));
+  bool hive = config.DBType == DBSourceType::Hive;
+  // A Hive job reads the Hive table itself, so its source table is only
+  // kept in the rule's file for reference.
+  std::string sourceStatement =
+      TableStatement(sourceTable, columnLines, keyNames, sourceOptions);
+  if (hive)
+    out.AddToRule(sourceStatement);
+  else
+    out.Add(sourceStatement);
+  out.Add(TableStatement(sinkTable, columnLines, keyNames, sinkOptions));
+  out.Add(fmt::format(
+      "INSERT INTO {} SELECT * FROM {}", sinkTable,
+      hive ? fmt::format("{}.{}", quoteName(database), quoteName(name))
+           : sourceTable));
+}
+
+}  // namespace cddl

@@ -1,0 +1,42 @@
+// The generator of external tables: Corvane tables that read a MySQL, TiDB
+// or Hive source in place. A MySQL-family table carries the source server
+// and account in its properties; Hive tables reach their data through one
+// external resource that points at the metastore.
+#pragma once
+
+#include <string>
+
+#include "convert/base.h"
+
+namespace cddl {
+
+// What a source must offer for Hive external tables: the metastore address
+// as the server reports it, ending with ":" and the port. Throws Error when
+// it cannot be read.
+class IMetaStoreProvider {
+ public:
+  virtual ~IMetaStoreProvider() = default;
+  virtual std::string GetMetaStoreURI() = 0;
+};
+
+class CorvaneExternal : public Converter {
+ public:
+  using Converter::Converter;
+
+  std::string ResultFilePrefix() const override {
+    return "corvane-external-create";
+  }
+
+ protected:
+  // For a Hive source, the resource statement, first in the all-statements
+  // list and in no rule's list. Throws Error when the provider has no
+  // metastore address to give.
+  void beginWalk(StatementLists& out) override;
+  void convertTable(const TableRule& rule, TableColumns& table,
+                    StatementLists& out) override;
+
+ private:
+  bool isHive() const { return config.DBType == DBSourceType::Hive; }
+};
+
+}  // namespace cddl

@@ -1,0 +1,40 @@
+// The generator of Flink SQL change-data-capture jobs: per table a
+// database, a source table on the source's CDC connector, a sink table on
+// the Corvane connector and the INSERT ... SELECT between them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "convert/base.h"
+
+namespace cddl {
+
+class Flink : public Converter {
+ public:
+  using Converter::Converter;
+
+  std::string ResultFilePrefix() const override { return "flink-create"; }
+
+  // The pattern without one trailing "$" and then one leading "^": the
+  // CDC connectors take the bare expression.
+  static std::string trimRegex(std::string_view pattern);
+
+ protected:
+  void beginRule(const TableRule& rule) override;
+  void convertTable(const TableRule& rule, TableColumns& table,
+                    StatementLists& out) override;
+
+ private:
+  PropertyMap sourceOptions(const TableRule& rule, const Table& table);
+
+  // The next server id of the current rule's tables; 0 or below when ids
+  // are not counted (a range, another source kind, none configured).
+  int64_t serverId_ = -1;
+  // The source's special options for the current rule, asked for once.
+  std::optional<std::optional<PropertyMap>> specialProps_;
+};
+
+}  // namespace cddl
