@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Times a whole corvane-ddl run against a real MariaDB server holding 10,000
+# tables of 20 columns, against the mariadb client fetching the same three
+# catalog statements into /dev/null. The catalog fetch is the floor no
+# reader can go below; the ratio says how far above it the tool stays.
+#
+#   mariadb_bench.sh CORVANE_DDL_BINARY [ROUNDS]
+# Prints the medians and, last, "mariadb_ratio=R".
+set -euo pipefail
+binary=$(readlink -f "$1")
+rounds=${2:-5}
+root=$(cd "$(dirname "$0")/.." && pwd)
+port=${CDDL_BENCH_PORT:-13317}
+databases=10
+tables_per_database=1000
+
+work=$(mktemp -d /tmp/cddl-bench.XXXXXX)
+trap 'bash "$root/tests/servers/mariadb.sh" stop "$work/server"; rm -rf "$work"' EXIT
+bash "$root/tests/servers/mariadb.sh" start "$work/server" "$port"
+client=(mariadb --no-defaults -h127.0.0.1 -P"$port" -uroot --default-character-set=utf8mb4)
+
+echo "bench: creating $((databases * tables_per_database)) tables..." >&2
+python3 - "$databases" "$tables_per_database" >"$work/schema.sql" <<'PY'
+import sys
+databases, per_database = int(sys.argv[1]), int(sys.argv[2])
+kinds = ["int(11)", "bigint(20) unsigned", "varchar(64)", "decimal(18,4)",
+         "datetime", "date", "text", "tinyint(1)", "double"]
+print("SET foreign_key_checks=0;")
+for d in range(databases):
+    print(f"CREATE DATABASE bench_{d}; USE bench_{d};")
+    for t in range(per_database):
+        # Each table differs from its neighbours, so no rule merges them
+        # and every table reaches the generators.
+        cols = ["id bigint NOT NULL AUTO_INCREMENT COMMENT 'row id'",
+                "code varchar(32) NOT NULL COMMENT 'business code'"]
+        for c in range(18):
+            kind = kinds[(t + c) % len(kinds)]
+            cols.append(f"c{c}_{t % 7} {kind} NULL COMMENT 'column {c} of table {t}'")
+        print(f"CREATE TABLE t_{t:05d} ({', '.join(cols)}, PRIMARY KEY (id), "
+              f"UNIQUE KEY uk_code (code)) COMMENT='table {t} of database {d}';")
+PY
+"${client[@]}" <"$work/schema.sql"
+"${client[@]}" -e "CREATE USER 'bench'@'%' IDENTIFIED BY 'benchpw'; GRANT SELECT ON *.* TO 'bench'@'%';"
+
+mkdir -p "$work/run/conf"
+ln -s "$binary" "$work/run/corvane-ddl"
+cat >"$work/run/conf/bench.conf" <<CONF
+[db]
+host = 127.0.0.1
+port = $port
+user = bench
+password = benchpw
+type = mysql
+[other]
+output_dir = result
+be_num = 3
+use_decimal_v3 = true
+[table-rule.1]
+database = ^bench_[0-4]$
+table = .*
+[table-rule.2]
+database = ^bench_[5-9]$
+table = ^t_
+flink.cdc.server-id = 5400
+CONF
+
+statements="SELECT * FROM information_schema.tables WHERE TABLE_TYPE='BASE TABLE' ORDER BY TABLE_SCHEMA asc, TABLE_NAME asc;
+SELECT * FROM information_schema.columns ORDER BY ORDINAL_POSITION asc;
+SELECT * FROM information_schema.key_column_usage;"
+
+seconds() { python3 -c 'import time; print(time.monotonic())'; }
+tool_times=() client_times=()
+for ((i = 0; i < rounds; i++)); do
+  start=$(seconds)
+  "$work/run/corvane-ddl" -c "$work/run/conf/bench.conf" -log_dir "$work" >/dev/null
+  tool_times+=("$(python3 -c "print($(seconds) - $start)")")
+  start=$(seconds)
+  "${client[@]}" -ubench -pbenchpw information_schema -e "$statements" >/dev/null
+  client_times+=("$(python3 -c "print($(seconds) - $start)")")
+done
+
+python3 - "${tool_times[*]}" "${client_times[*]}" <<'PY'
+import statistics, sys
+tool = statistics.median(float(x) for x in sys.argv[1].split())
+client = statistics.median(float(x) for x in sys.argv[2].split())
+print(f"corvane_ddl_median_seconds={tool:.3f}")
+print(f"mariadb_client_median_seconds={client:.3f}")
+print(f"mariadb_ratio={tool / client:.3f}")
+PY

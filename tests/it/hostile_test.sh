@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Catalog names, comments and defaults full of quotes, backslashes, line
+# breaks, tabs, percent signs and braces must stay data in every generated
+# statement. The same schema is created under plain and under hostile
+# texts; tests/it/check_quoting.py compares the two outputs.
+#
+#   hostile_test.sh CORVANE_DDL_BINARY
+set -uo pipefail
+binary=$1
+source "$(dirname "$0")/lib.sh"
+mariadb_up 13337
+
+python3 - "$work" <<'PY'
+import json, sys
+work = sys.argv[1]
+
+def ident(name):
+    return "`" + name.replace("`", "``") + "`"
+
+def literal(text):
+    return "'" + text.replace("\\", "\\\\").replace("'", "''") + "'"
+
+nasty = "`\"'\\ %s %d {} {0}\ttab"
+variants = {
+    "plain": dict(db="qplain", table="orders", columns=["id", "code", "note"],
+                  table_comment="plain table", column_comment="plain column",
+                  default="plain default"),
+    "hostile": dict(db="q" + nasty, table="t" + nasty,
+                    columns=["i" + nasty, "c" + nasty, "n\nline" + nasty],
+                    table_comment="line1\nline2\r\n\"dq\" 'sq' \\bs `bq` %s {} \t tab \U0001F600 end\\",
+                    column_comment="c\n\"x\" 'y' \\z `w` %d {1}\r\\",
+                    default="it's \"q\" \\ `b` %s {x}"),
+}
+expected = []
+with open(f"{work}/schema.sql", "w") as out:
+    for v in variants.values():
+        db, t, (c1, c2, c3) = ident(v["db"]), ident(v["table"]), [ident(c) for c in v["columns"]]
+        out.write(f"DROP DATABASE IF EXISTS {db};\nCREATE DATABASE {db};\n")
+        out.write(f"CREATE TABLE {db}.{t} ({c1} int NOT NULL, {c2} varchar(20) NOT NULL "
+                  f"DEFAULT {literal(v['default'])} COMMENT {literal(v['column_comment'])}, "
+                  f"{c3} text, PRIMARY KEY ({c1}), UNIQUE KEY uk ({c2})) "
+                  f"COMMENT={literal(v['table_comment'])};\n")
+h = variants["hostile"]
+# Comments lose their line breaks; the server keeps comments in three-byte
+# UTF-8, so the emoji comes back as '?'.
+def flat(text):
+    return text.replace("\r", " ").replace("\n", " ").replace("\U0001F600", "?")
+expected = [h["db"], "mysql_external_" + h["db"], h["table"], *h["columns"],
+            flat(h["table_comment"]), flat(h["column_comment"]), h["default"],
+            # configured property and option values
+            "it's \"a\" \\ `b`", "it's 'initial'", "a\"b\\c"]
+with open(f"{work}/expected.json", "w") as f:
+    json.dump(expected, f)
+PY
+sql <"$work/schema.sql" || { echo "FAIL: could not load the hostile schema"; exit 1; }
+
+for variant in plain hostile; do
+  dir=$(program_dir "$variant")
+  pattern='^qplain$'
+  [ "$variant" = hostile ] && pattern='^q[^p]'
+  cat >"$dir/conf/run.conf" <<CONF
+[db]
+host = 127.0.0.1
+port = $CDDL_MARIADB_PORT
+user = root
+password =
+type = mysql
+[other]
+output_dir = result
+be_num = 3
+use_decimal_v3 = true
+[table-rule.1]
+database = $pattern
+table = .*
+properties.comment = it's "a" \\ \`b\`
+flink.cdc.scan.startup.mode = it's 'initial'
+flink.corvane.sink.label-prefix = a"b\\c
+CONF
+  "$dir/corvane-ddl" -c "$dir/conf/run.conf" -log_dir "$dir" >"$dir/stdout" 2>"$dir/stderr"
+  check "$variant run succeeds" [ $? -eq 0 ]
+done
+cat "$work/hostile/stderr"
+
+check "hostile texts stay data in every statement" \
+  python3 "$root/tests/it/check_quoting.py" "$work/plain/result" "$work/hostile/result" "$work/expected.json"
+finish

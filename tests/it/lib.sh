@@ -1,0 +1,55 @@
+# Shared by the end-to-end tests: a MariaDB server to test against, a
+# program directory to run the built binary from, and checks.
+#
+# Source it after setting `binary` to the program under test.
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+failures=0
+checks=0
+
+work=$(mktemp -d /tmp/cddl-it.XXXXXX)
+own_server=""
+cleanup() {
+  [ -n "$own_server" ] && bash "$root/tests/servers/mariadb.sh" stop "$own_server"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Uses the server scripts/test.sh started, else starts one of our own.
+mariadb_up() {
+  if [ -z "${CDDL_MARIADB_PORT:-}" ]; then
+    export CDDL_MARIADB_PORT=${1:-13336}
+    own_server=$work/server
+    bash "$root/tests/servers/mariadb.sh" start "$own_server" "$CDDL_MARIADB_PORT"
+  fi
+}
+
+sql() {
+  mariadb --no-defaults -h127.0.0.1 -P"$CDDL_MARIADB_PORT" -uroot \
+    --default-character-set=utf8mb4 "$@"
+}
+
+# A directory holding a link to the program: its results land beside it.
+program_dir() {
+  local dir=$work/$1
+  mkdir -p "$dir/conf"
+  ln -sf "$(readlink -f "$binary")" "$dir/corvane-ddl"
+  echo "$dir"
+}
+
+check() {
+  local what=$1
+  shift
+  checks=$((checks + 1))
+  if "$@"; then
+    echo "ok: $what"
+  else
+    echo "FAIL: $what"
+    failures=$((failures + 1))
+  fi
+}
+
+finish() {
+  echo "$((checks - failures)) passed, $failures failed"
+  [ "$failures" -eq 0 ]
+}

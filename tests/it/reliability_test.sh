@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# Broken networks, hostile catalogs and secrets, against a real MariaDB:
+# a failure is always a clear error with status 2 that leaves the previous
+# results untouched; catalog texts stay data in every statement; the
+# password shows only in the result files that must carry it.
+#
+#   reliability_test.sh CORVANE_DDL_BINARY
+set -uo pipefail
+binary=$1
+source "$(dirname "$0")/lib.sh"
+mariadb_up 13336
+
+password='Pw-7c1f9e-Distinctive'
+sql <<SQL
+DROP DATABASE IF EXISTS reliab;
+CREATE DATABASE reliab;
+CREATE TABLE reliab.orders (id int PRIMARY KEY, note varchar(20) COMMENT 'n');
+CREATE TABLE reliab.users (id int PRIMARY KEY, name varchar(20), UNIQUE KEY uk (name));
+DROP USER IF EXISTS 'reliab'@'%';
+CREATE USER 'reliab'@'%' IDENTIFIED BY '$password';
+GRANT SELECT ON *.* TO 'reliab'@'%';
+SQL
+
+# write_config DIR PORT [EXTRA_DB_LINES] [RULES]
+write_config() {
+  cat >"$1/conf/run.conf" <<CONF
+[db]
+host = 127.0.0.1
+port = $2
+user = reliab
+password = $password
+type = mysql
+${3:-}
+[other]
+output_dir = result
+be_num = 3
+use_decimal_v3 = true
+${4:-[table-rule.1]
+database = ^reliab\$
+table = .*}
+CONF
+}
+
+run() {  # run DIR: runs the program there, keeps stdout/stderr/status
+  local dir=$1
+  shift
+  local start=$SECONDS
+  timeout 120 "$dir/corvane-ddl" -c "$dir/conf/run.conf" -log_dir "$dir" "$@" \
+    >"$dir/stdout" 2>"$dir/stderr"
+  echo $? >"$dir/status"
+  echo $((SECONDS - start)) >"$dir/elapsed"
+}
+
+leave_earlier_result() {
+  mkdir -p "$1/result"
+  echo "SELECT 1;" >"$1/result/earlier.sql"
+}
+only_earlier_result() { [ "$(ls "$1/result")" = earlier.sql ]; }
+status_is() { [ "$(cat "$1/status")" = "$2" ]; }
+stderr_starts() { head -n 1 "$1/stderr" | grep -qF -- "panic: $2"; }
+no_secret_in() { ! grep -rqF -- "$password" "$@"; }
+
+relay_pid=""
+start_relay() {  # start_relay PORT MODE [TRIGGER] [BYTES]
+  python3 "$root/tests/servers/tcp_relay.py" "$1" "$CDDL_MARIADB_PORT" "${@:2}" >"$work/relay.out" &
+  relay_pid=$!
+  for _ in $(seq 1 100); do grep -q ready "$work/relay.out" 2>/dev/null && return; sleep 0.05; done
+}
+stop_relay() { kill "$relay_pid" 2>/dev/null; wait "$relay_pid" 2>/dev/null; relay_pid=""; }
+
+relay_port=13346
+statements=(tables columns key_column_usage)
+
+# A connection cut while a catalog statement is answered, at its first byte
+# and in the middle of the rows.
+for statement in "${statements[@]}"; do
+  for bytes in 0 700; do
+    dir=$(program_dir "cut-$statement-$bytes")
+    write_config "$dir" "$relay_port"
+    leave_earlier_result "$dir"
+    start_relay "$relay_port" cut "information_schema.$statement" "$bytes"
+    run "$dir"
+    stop_relay
+    check "cut in $statement after $bytes bytes: status 2" status_is "$dir" 2
+    check "cut in $statement after $bytes bytes: names the statement" \
+      stderr_starts "$dir" "Failed to get rows from information_schema.$statement.: "
+    check "cut in $statement after $bytes bytes: earlier result untouched" \
+      only_earlier_result "$dir"
+    check "cut in $statement after $bytes bytes: no password in reports" \
+      no_secret_in "$dir/stdout" "$dir/stderr"
+  done
+done
+
+# A server that stops answering: the read time-out ends the run.
+for statement in "${statements[@]}"; do
+  dir=$(program_dir "stall-$statement")
+  write_config "$dir" "$relay_port" "timeout = 2"
+  leave_earlier_result "$dir"
+  start_relay "$relay_port" stall "information_schema.$statement" 0
+  run "$dir"
+  stop_relay
+  check "stall in $statement: status 2" status_is "$dir" 2
+  check "stall in $statement: names the statement" \
+    stderr_starts "$dir" "Failed to get rows from information_schema.$statement.: "
+  check "stall in $statement: ends within 30 s" [ "$(cat "$dir/elapsed")" -lt 30 ]
+  check "stall in $statement: earlier result untouched" only_earlier_result "$dir"
+done
+
+# A server that accepts and hangs up at once.
+dir=$(program_dir refuse)
+write_config "$dir" "$relay_port"
+leave_earlier_result "$dir"
+start_relay "$relay_port" refuse
+run "$dir"
+stop_relay
+check "refused connection: status 2" status_is "$dir" 2
+check "refused connection: reported by the access layer" \
+  grep -q '^failed to initialize database, got error ' "$dir/stdout"
+check "refused connection: earlier result untouched" only_earlier_result "$dir"
+
+# Secrets: the password reaches only the files that must carry it.
+dir=$(program_dir secrets)
+write_config "$dir" "$CDDL_MARIADB_PORT"
+run "$dir" -alsologtostderr -v 3
+check "secrets run: status 0" status_is "$dir" 0
+check "secrets: not on standard output or error" no_secret_in "$dir/stdout" "$dir/stderr"
+check "secrets: in no log file" no_secret_in "$dir"/corvane-ddl.*
+check "secrets: the configuration was logged" grep -q 'loading configurations' "$dir/stderr"
+check "secrets: not in the target tables" no_secret_in "$dir"/result/corvane-create.*
+check "secrets: in the external tables" grep -qF -- "\"password\" = \"$password\"" "$dir/result/corvane-external-create.all.sql"
+check "secrets: in the Flink jobs" grep -qF -- "'password' = '$password'" "$dir/result/flink-create.all.sql"
+check "secrets: result files are mode 600" \
+  [ -z "$(find "$dir/result" -type f ! -perm 600)" ]
+
+# The same failure with a wrong password names the account, not the secret.
+dir=$(program_dir wrong-password)
+write_config "$dir" "$CDDL_MARIADB_PORT"
+sed -i "s/^password = .*/password = ${password}-wrong/" "$dir/conf/run.conf"
+run "$dir"
+check "wrong password: status 2" status_is "$dir" 2
+check "wrong password: not echoed" no_secret_in "$dir/stdout" "$dir/stderr" "$dir"/corvane-ddl.*
+
+finish
