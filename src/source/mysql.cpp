@@ -1,20 +1,430 @@
-// Placeholder until the MySQL reader lands.
 #include "source/mysql.h"
 
+#include <fmt/format.h>
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+
 #include "common/error.h"
+#include "db/mysql.h"
+#include "model/scan.h"
 
 namespace cddl {
+namespace {
+
+// --- Column type mapping ---------------------------------------------------
+
+// An integer type keeps its display width: the type name inside COLUMN_TYPE
+// is swapped for the target, one size up when unsigned.
+struct IntegerType {
+  std::string_view source, corvane, corvaneUnsigned, flink, flinkUnsigned;
+};
+constexpr std::array kIntegerTypes{
+    IntegerType{"tinyint", "TINYINT", "SMALLINT", "TINYINT", "SMALLINT"},
+    IntegerType{"smallint", "SMALLINT", "INT", "SMALLINT", "INT"},
+    IntegerType{"mediumint", "INT", "BIGINT", "INT", "BIGINT"},
+    IntegerType{"int", "INT", "BIGINT", "INT", "BIGINT"},
+    IntegerType{"integer", "INT", "BIGINT", "INT", "BIGINT"},
+    IntegerType{"bigint", "BIGINT", "LARGEINT", "BIGINT", "DECIMAL(20, 0)"},
+};
+
+struct NamedType {
+  std::string_view source, target;
+};
+
+// Types with one fixed Corvane type. Integers, bit and decimal are code.
+constexpr std::array kCorvaneTypes{
+    NamedType{"float", "FLOAT"},        NamedType{"double", "DOUBLE"},
+    NamedType{"date", "DATE"},          NamedType{"time", "DATETIME"},
+    NamedType{"datetime", "DATETIME"},  NamedType{"timestamp", "DATETIME"},
+    NamedType{"char", "STRING"},        NamedType{"varchar", "STRING"},
+    NamedType{"binary", "STRING"},      NamedType{"varbinary", "STRING"},
+    NamedType{"tinytext", "STRING"},    NamedType{"text", "STRING"},
+    NamedType{"mediumtext", "STRING"},  NamedType{"longtext", "STRING"},
+    NamedType{"tinyblob", "STRING"},    NamedType{"blob", "STRING"},
+    NamedType{"mediumblob", "STRING"},  NamedType{"longblob", "STRING"},
+    NamedType{"enum", "STRING"},        NamedType{"set", "STRING"},
+    NamedType{"json", "STRING"},        NamedType{"year", "STRING"},
+};
+// What the Corvane line carries for a type the table does not name
+// (geometry, point, ...): the text form every client can read.
+constexpr std::string_view kCorvaneFallback = "STRING";
+
+// Types with one fixed Flink type; every other type not handled in code is
+// STRING.
+constexpr std::array kFlinkTypes{
+    NamedType{"float", "FLOAT"},         NamedType{"real", "FLOAT"},
+    NamedType{"double", "DOUBLE"},       NamedType{"date", "DATE"},
+    NamedType{"time", "TIMESTAMP"},      NamedType{"datetime", "TIMESTAMP"},
+    NamedType{"timestamp", "TIMESTAMP"}, NamedType{"binary", "BINARY"},
+    NamedType{"varbinary", "VARBINARY"},
+};
+constexpr std::string_view kFlinkFallback = "STRING";
+
+template <class T, size_t N>
+const T* Find(const std::array<T, N>& table, std::string_view source) {
+  for (const T& entry : table)
+    if (entry.source == source) return &entry;
+  return nullptr;
+}
+
+bool isUnsigned(const Column& column) {
+  return column.COLUMN_TYPE.find("unsigned") != std::string::npos ||
+         column.COLUMN_TYPE.find("UNSIGNED") != std::string::npos;
+}
+
+std::string ReplaceAll(std::string_view text, std::string_view from,
+                       std::string_view to) {
+  std::string out;
+  if (from.empty()) return std::string(text);
+  size_t start = 0;
+  for (size_t at; (at = text.find(from, start)) != std::string_view::npos;
+       start = at + from.size()) {
+    out.append(text, start, at - start);
+    out.append(to);
+  }
+  out.append(text.substr(start));
+  return out;
+}
+
+std::string DecimalType(const Column& column, bool useDecimalV3) {
+  uint64_t precision = column.NUMERIC_PRECISION;
+  if (precision <= 38 && (useDecimalV3 || precision <= 27))
+    return fmt::format("DECIMAL({}, {})", precision, column.NUMERIC_SCALE);
+  return "STRING";
+}
+
+std::string_view BitType(uint64_t bits) {
+  if (bits <= 7) return "TINYINT";
+  if (bits <= 15) return "SMALLINT";
+  if (bits <= 31) return "INT";
+  if (bits <= 63) return "BIGINT";
+  return "LARGEINT";
+}
+
+std::string CorvaneType(const Column& column, bool useDecimalV3) {
+  std::string type;
+  if (const IntegerType* integer = Find(kIntegerTypes, column.DATA_TYPE))
+    type = ReplaceAll(column.COLUMN_TYPE, column.DATA_TYPE,
+                      isUnsigned(column) ? integer->corvaneUnsigned : integer->corvane);
+  else if (column.DATA_TYPE == "bit")
+    type = BitType(column.NUMERIC_PRECISION);
+  else if (column.DATA_TYPE == "decimal")
+    type = DecimalType(column, useDecimalV3);
+  else if (const NamedType* named = Find(kCorvaneTypes, column.DATA_TYPE))
+    type = named->target;
+  else
+    type = kCorvaneFallback;
+  // Only the word goes; the blank before it stays.
+  return ReplaceAll(ReplaceAll(type, "unsigned", ""), "UNSIGNED", "");
+}
+
+std::string FlinkType(const Column& column, bool useDecimalV3) {
+  if (const IntegerType* integer = Find(kIntegerTypes, column.DATA_TYPE))
+    return std::string(isUnsigned(column) ? integer->flinkUnsigned : integer->flink);
+  if (column.DATA_TYPE == "bit")
+    return column.NUMERIC_PRECISION == 1 ? "BOOLEAN" : "BINARY";
+  if (column.DATA_TYPE == "decimal") return DecimalType(column, useDecimalV3);
+  if (const NamedType* named = Find(kFlinkTypes, column.DATA_TYPE))
+    return std::string(named->target);
+  return std::string(kFlinkFallback);
+}
+
+// --- Defaults ----------------------------------------------------------------
+
+// A bit default such as b'101' read as a base-2 number: 0 when it is none,
+// saturated at the ends of the signed 64-bit range.
+int64_t BitDefault(std::string_view value) {
+  std::string text;
+  text.reserve(value.size());
+  for (char c : value) text += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  text = ReplaceAll(ReplaceAll(ReplaceAll(text, "b'", ""), "'", ""), "0b", "");
+
+  std::string_view digits = text;
+  bool negative = false;
+  if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) {
+    negative = digits[0] == '-';
+    digits.remove_prefix(1);
+  }
+  if (digits.empty()) return 0;
+  // Magnitudes up to 2^63 fit; beyond that the value saturates.
+  constexpr uint64_t kLimit = uint64_t{1} << 63;
+  uint64_t magnitude = 0;
+  bool overflow = false;
+  for (char c : digits) {
+    if (c != '0' && c != '1') return 0;
+    if (!overflow) {
+      magnitude = magnitude * 2 + static_cast<uint64_t>(c - '0');
+      if (magnitude > kLimit) overflow = true;
+    }
+  }
+  if (negative) {
+    if (overflow || magnitude == kLimit) return std::numeric_limits<int64_t>::min();
+    return -static_cast<int64_t>(magnitude);
+  }
+  if (overflow || magnitude >= kLimit) return std::numeric_limits<int64_t>::max();
+  return static_cast<int64_t>(magnitude);
+}
+
+// Backslashes and double quotes escaped, for a text inside double quotes.
+std::string EscapeDoubleQuoted(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '\\' || c == '"') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+struct DefaultClause {
+  std::string clause;
+  // A date default that cannot be carried over makes the column nullable,
+  // so rows loaded without the value still fit.
+  bool forceNullable = false;
+};
+
+DefaultClause CorvaneDefault(const Column& column) {
+  if (!column.COLUMN_DEFAULT) return {};
+  const std::string& value = *column.COLUMN_DEFAULT;
+  if (value.empty()) return {"DEFAULT \"\""};
+  const std::string& type = column.DATA_TYPE;
+  if (type == "bit") return {fmt::format("DEFAULT \"{}\"", BitDefault(value))};
+  if (type == "date") {
+    if (auto date = ParseDate(value))
+      return {fmt::format("DEFAULT \"{}\"", FormatDate(*date))};
+    return {"", true};
+  }
+  if (type == "datetime" || type == "timestamp") {
+    if (auto dateTime = ParseDateTime(value))
+      return {fmt::format("DEFAULT \"{}\"", FormatDateTime(*dateTime))};
+    return {"", true};
+  }
+  return {fmt::format("DEFAULT \"{}\"", EscapeDoubleQuoted(value))};
+}
+
+// --- MariaDB defaults ----------------------------------------------------------
+
+// The content of a single-quoted SQL literal that spans all of `text`, or
+// nullopt when `text` is something else (such as 'a' = 'b').
+std::optional<std::string> UnquoteLiteral(std::string_view text) {
+  if (text.size() < 2 || text.front() != '\'' || text.back() != '\'')
+    return std::nullopt;
+  std::string_view inner = text.substr(1, text.size() - 2);
+  std::string out;
+  out.reserve(inner.size());
+  for (size_t i = 0; i < inner.size(); ++i) {
+    char c = inner[i];
+    if (c == '\'') {
+      if (i + 1 < inner.size() && inner[i + 1] == '\'') {
+        out += '\'';
+        ++i;
+        continue;
+      }
+      return std::nullopt;  // the literal ends before the text does
+    }
+    if (c != '\\') {
+      out += c;
+      continue;
+    }
+    if (i + 1 == inner.size()) return std::nullopt;
+    switch (char next = inner[++i]) {
+      case '0': out += '\0'; break;
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case 't': out += '\t'; break;
+      case 'b': out += '\b'; break;
+      case 'Z': out += '\x1a'; break;
+      default: out += next;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> NormalizeMariaDBDefault(std::optional<std::string> value) {
+  if (!value) return value;
+  // A quoted 'NULL' is a string default; only the bare word means none.
+  if (*value == "NULL") return std::nullopt;
+  if (auto literal = UnquoteLiteral(*value)) return literal;
+  constexpr std::string_view kNow = "current_timestamp(";
+  if (value->starts_with(kNow) && value->ends_with(')')) {
+    std::string_view precision =
+        std::string_view(*value).substr(kNow.size(), value->size() - kNow.size() - 1);
+    if (precision.empty()) return "CURRENT_TIMESTAMP";
+    if (precision.find_first_not_of("0123456789") == std::string_view::npos)
+      return fmt::format("CURRENT_TIMESTAMP({})", precision);
+  }
+  return value;
+}
+
 MySQLSource::MySQLSource(Config& config) : DBSource(config) {
   for (TableRule& rule : config.TableRules) rule.SchemaPattern = ".*";
 }
-MySQLSource::MySQLSource(Config& config, std::unique_ptr<db::Connection> connection)
-    : MySQLSource(config) { db = std::move(connection); }
-IDBSourceProvider& MySQLSource::Build() { throw Error("mysql: not built yet"); }
-std::vector<std::string> MySQLSource::Databases() { throw Error("mysql: not built yet"); }
-void MySQLSource::InitDB() { throw Error("mysql: not built yet"); }
-std::vector<SampleRow> MySQLSource::Sample(const std::string&, const std::string&, const std::string&, int64_t) { throw Error("mysql: not built yet"); }
+
+MySQLSource::MySQLSource(Config& config, std::unique_ptr<db::Connection> connection,
+                         bool mariaDB)
+    : MySQLSource(config) {
+  db = std::move(connection);
+  mariaDB_ = mariaDB;
+}
+
+void MySQLSource::InitDB() {
+  auto connection = std::make_unique<db::MySQLConnection>(db::MySQLConnection::Open(
+      config.DBHost, config.DBPort, config.DBUser, config.DBPassword,
+      "information_schema", config.DBTimeoutSeconds));
+  mariaDB_ = connection->IsMariaDB();
+  db = std::move(connection);
+}
+
+namespace {
+
+db::Connection& Open(const std::unique_ptr<db::Connection>& db) {
+  if (!db) throw Error("the source database is not connected");
+  return *db;
+}
+
+// Reads every row of `select` into `out`; a failure becomes `step` wrapped
+// around the cause.
+template <class R>
+void ReadCatalog(db::Connection& connection, const db::Select& select,
+                 std::string_view step, std::deque<R>& out) {
+  try {
+    Scan(connection, select, out);
+  } catch (const std::exception& cause) {
+    throw Error::Wrap(step, cause);
+  }
+}
+
+// Within MySQL a database is the catalog and the schema at once.
+template <class R>
+void CopySchemaToCatalog(std::deque<R>& records) {
+  for (R& record : records) record.TABLE_CATALOG = record.TABLE_SCHEMA;
+}
+
+db::Select CatalogSelect(std::string_view relation, std::string_view condition,
+                         std::vector<db::Param> args, std::string_view order) {
+  db::Select select;
+  select.relation = relation;
+  select.condition = condition;
+  select.args = std::move(args);
+  select.order = order;
+  return select;
+}
+
+size_t ColumnIndex(const db::Rows& rows, std::string_view name) {
+  const auto& columns = rows.Columns();
+  for (size_t i = 0; i < columns.size(); ++i)
+    if (detail::SameName(columns[i], name)) return i;
+  throw Error(fmt::format("the result has no column {}", name));
+}
+
+}  // namespace
+
+IDBSourceProvider& MySQLSource::Build() {
+  db::Connection& connection = Open(db);
+  tables_.clear();
+  columns_.clear();
+  keyColumns_.clear();
+
+  constexpr std::string_view kTablesStep = "Failed to get rows from information_schema.tables.";
+  ReadCatalog(connection,
+              CatalogSelect(Table::TableName(), "TABLE_TYPE=?",
+                            {std::string("BASE TABLE")},
+                            "TABLE_SCHEMA asc, TABLE_NAME asc"),
+              kTablesStep, tables_);
+  if (tables_.empty()) throw Error(std::string(kTablesStep));
+  CopySchemaToCatalog(tables_);
+
+  constexpr std::string_view kColumnsStep = "Failed to get rows from information_schema.columns.";
+  ReadCatalog(connection,
+              CatalogSelect(Column::TableName(), "", {}, "ORDINAL_POSITION asc"),
+              kColumnsStep, columns_);
+  if (columns_.empty()) throw Error(std::string(kColumnsStep));
+  CopySchemaToCatalog(columns_);
+  if (mariaDB_)
+    for (Column& column : columns_)
+      column.COLUMN_DEFAULT = NormalizeMariaDBDefault(std::move(column.COLUMN_DEFAULT));
+
+  ReadCatalog(connection,
+              CatalogSelect(KeyColumnUsage::TableName(), "", {}, ""),
+              "Failed to get rows from information_schema.key_column_usage.",
+              keyColumns_);
+  CopySchemaToCatalog(keyColumns_);
+
+  calculateRuledTablesMap(Pointers(tables_), Pointers(columns_),
+                          Pointers(keyColumns_), Time::Now());
+  if (ruledTablesMap.empty()) throw Error("No matching table columns found.");
+  return *this;
+}
+
+std::vector<std::string> MySQLSource::Databases() {
+  std::vector<std::string> names;
+  size_t index = 0;
+  bool located = false;
+  Open(db).Query("SHOW DATABASES", {}, [&](const db::Rows& rows) {
+    if (!located) {
+      index = ColumnIndex(rows, "Database");
+      located = true;
+    }
+    names.emplace_back(rows.Get(index).value_or(""));
+  });
+  return names;
+}
+
 std::vector<std::string> MySQLSource::Schemas(const std::string&) { return {}; }
-std::vector<std::string> MySQLSource::Tables(const std::string&, const std::string&) { throw Error("mysql: not built yet"); }
-std::string MySQLSource::FormatFlinkColumnDef(const Table&, Column&) { throw Error("mysql: not built yet"); }
-std::string MySQLSource::FormatCorvaneColumnDef(const Table&, Column&) { throw Error("mysql: not built yet"); }
+
+std::vector<std::string> MySQLSource::Tables(const std::string& database,
+                                             const std::string&) {
+  std::vector<std::string> names;
+  size_t index = 0;
+  bool located = false;
+  db::Select select = CatalogSelect(Table::TableName(), "TABLE_SCHEMA=?", {database}, "");
+  select.selection = "TABLE_NAME";
+  Open(db).Query(select, [&](const db::Rows& rows) {
+    if (!located) {
+      index = ColumnIndex(rows, "TABLE_NAME");
+      located = true;
+    }
+    names.emplace_back(rows.Get(index).value_or(""));
+  });
+  return names;
+}
+
+std::vector<SampleRow> MySQLSource::Sample(const std::string& database,
+                                           const std::string&,
+                                           const std::string& table, int64_t count) {
+  std::vector<SampleRow> samples;
+  std::string sql = fmt::format("SELECT * FROM {}.{} LIMIT {}",
+                                db::QuoteMySQLIdentifier(database),
+                                db::QuoteMySQLIdentifier(table), count);
+  Open(db).Query(sql, {}, [&](const db::Rows& rows) {
+    SampleRow& row = samples.emplace_back();
+    for (size_t i = 0; i < rows.Columns().size(); ++i) {
+      auto value = rows.Get(i);
+      row[rows.Columns()[i]] = value ? std::optional<std::string>(*value) : std::nullopt;
+    }
+  });
+  return samples;
+}
+
+std::string MySQLSource::FormatCorvaneColumnDef(const Table&, Column& column) {
+  DefaultClause defaultClause = CorvaneDefault(column);
+  bool nullable = column.IS_NULLABLE == "YES" || defaultClause.forceNullable;
+  return fmt::format("  {} {} {} {} COMMENT \"{}\"",
+                     db::QuoteMySQLIdentifier(column.COLUMN_NAME),
+                     CorvaneType(column, config.UseDecimalV3),
+                     nullable ? "NULL" : "NOT NULL", defaultClause.clause,
+                     encodeComment(column.COLUMN_COMMENT));
+}
+
+std::string MySQLSource::FormatFlinkColumnDef(const Table&, Column& column) {
+  return fmt::format("  {} {} {}", db::QuoteMySQLIdentifier(column.COLUMN_NAME),
+                     FlinkType(column, config.UseDecimalV3),
+                     column.IS_NULLABLE == "YES" ? "NULL" : "NOT NULL");
+}
+
 }  // namespace cddl

@@ -2,12 +2,17 @@
 // reads the whole catalog in three statements and maps MySQL column types.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "source/base.h"
 
 namespace cddl {
 
 class MySQLSource : public DBSource {
  public:
+  // Sets every rule's SchemaPattern to ".*": a MySQL database is its own
+  // schema, so only the database pattern selects.
   explicit MySQLSource(Config& config);
 
   IDBSourceProvider& Build() override;
@@ -21,6 +26,7 @@ class MySQLSource : public DBSource {
                                   const std::string& schema) override;
 
   bool CombineSchemaName() const override { return false; }
+  // Never fail; neither reads the table.
   std::string FormatFlinkColumnDef(const Table& table, Column& column) override;
   std::string FormatCorvaneColumnDef(const Table& table, Column& column) override;
   std::string GetFlinkConnectorName() const override { return "mysql-cdc"; }
@@ -33,7 +39,18 @@ class MySQLSource : public DBSource {
 
  protected:
   // For tests and for TiDB: a source over an already open connection.
-  MySQLSource(Config& config, std::unique_ptr<db::Connection> connection);
+  // `mariaDB` says whether the catalog renders defaults the MariaDB way.
+  MySQLSource(Config& config, std::unique_ptr<db::Connection> connection,
+              bool mariaDB = false);
+
+ private:
+  bool mariaDB_ = false;
 };
+
+// A column default as MariaDB's catalog renders it, turned into what MySQL
+// shows for the same schema: the text NULL (no default) becomes absent, a
+// quoted literal loses its quotes and escapes, current_timestamp() becomes
+// CURRENT_TIMESTAMP; numbers, bit literals and expressions stay.
+std::optional<std::string> NormalizeMariaDBDefault(std::optional<std::string> value);
 
 }  // namespace cddl

@@ -1,12 +1,50 @@
-// Placeholder until the TiDB source lands.
 #include "source/tidb.h"
 
 #include "common/error.h"
 
 namespace cddl {
+namespace {
+
+constexpr std::string_view kPdAddresses = "pd-addresses";
+constexpr std::string_view kPdStatement =
+    "select INSTANCE as instance from information_schema.cluster_info "
+    "where TYPE=\"pd\" order by START_TIME DESC LIMIT 1";
+constexpr std::string_view kNoPdAddress =
+    "Failed to read the TiDB placement driver (PD) address from "
+    "information_schema.cluster_info; set flink.cdc.pd-addresses in the "
+    "table rule to give it";
+
+}  // namespace
+
 TiDBSource::TiDBSource(Config& config) : MySQLSource(config) {}
+
 TiDBSource::TiDBSource(Config& config, std::unique_ptr<db::Connection> connection)
     : MySQLSource(config, std::move(connection)) {}
-std::optional<PropertyMap> TiDBSource::GetFlinkSpecialProps(const TableRule&) { throw Error("tidb: not built yet"); }
-std::string TiDBSource::pdInstance() { throw Error("tidb: not built yet"); }
+
+std::string TiDBSource::pdInstance() {
+  std::optional<std::string> instance;
+  try {
+    if (!db) throw Error("the source database is not connected");
+    db->Query(kPdStatement, {}, [&](const db::Rows& rows) {
+      for (size_t i = 0; i < rows.Columns().size(); ++i)
+        if (rows.Columns()[i] == "instance") instance = rows.Get(i).value_or("");
+    });
+  } catch (const std::exception& cause) {
+    throw Error::Wrap(kNoPdAddress, cause);
+  }
+  // An empty address would give the Flink job a connector that cannot
+  // start; better to stop the run and say how to supply it.
+  if (!instance || instance->empty())
+    throw Error(std::string(kNoPdAddress) + ": the cluster lists no PD instance");
+  return *instance;
+}
+
+std::optional<PropertyMap> TiDBSource::GetFlinkSpecialProps(const TableRule& rule) {
+  PropertyMap props;
+  // The rule's own address reaches the job through its source options.
+  if (rule.FlinkSourceProps.contains(std::string(kPdAddresses))) return props;
+  props.emplace(kPdAddresses, pdInstance());
+  return props;
+}
+
 }  // namespace cddl
