@@ -21,4 +21,12 @@ std::optional<std::string> PatternError(std::string_view pattern);
 // difference within the shorter of each pair.
 std::string LongestCommonXfix(const std::vector<std::string>& texts, bool prefix);
 
+// A compiled pattern from the cache behind RegMatchString. Entries are never
+// evicted, so a reference stays valid for the life of the process; holding
+// one spares the cache lookup when one pattern is tested against many texts.
+// Matching through it is safe from any thread.
+class CompiledPattern;
+const CompiledPattern& CompilePattern(std::string_view pattern);
+bool MatchPattern(const CompiledPattern& pattern, std::string_view text);
+
 }  // namespace cddl
