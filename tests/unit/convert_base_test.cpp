@@ -1,0 +1,277 @@
+// The generators' shared ground: quoting, key selection, the walk over the
+// ruled tables, target naming and the generator set.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "convert/base.h"
+#include "convert/corvane.h"
+#include "convert/corvane_external.h"
+#include "convert/flink.h"
+#include "fake_provider.h"
+
+namespace cddl {
+namespace {
+
+using testing::AddRule;
+using testing::At;
+using testing::ColumnSpec;
+using testing::FakeProvider;
+using testing::KeySpec;
+using testing::TableSpec;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+TEST(QuotingTest, EscapesOnlyTheQuoteOfItsContext) {
+  struct Case {
+    std::string got, want;
+  } cases[] = {
+      {quoteName("orders"), "`orders`"},
+      {quoteName("a`b``c"), "`a``b````c`"},
+      {quoteName(""), "``"},
+      {escapeDoubleQuoted(R"(C:\dir "x" 'y' `z`)"), R"(C:\\dir \"x\" 'y' `z`)"},
+      {escapeDoubleQuoted("ends\\"), "ends\\\\"},
+      {escapeSingleQuoted(R"(it's "a" \n)"), R"(it''s "a" \n)"},
+      {escapeSingleQuoted("''"), "''''"},
+      {joinKeyNames({"c", "a`"}), "`c`, `a```"},
+      {joinKeyNames({}), ""},
+      {formatProperties({{"b", "2"}, {"a\"", "x\\y"}}),
+       "  \"a\\\"\" = \"x\\\\y\",\n  \"b\" = \"2\""},
+      {formatProperties({}), ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
+}
+
+// Key selection on records built from compact specs.
+struct KeyCase {
+  std::string name;
+  std::vector<ColumnSpec> columns;
+  std::vector<KeySpec> keys;
+  std::vector<std::string> wantKeys;
+  std::vector<std::string> wantOrder;
+};
+
+class ReorderTableColumnsTest : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(ReorderTableColumnsTest, ChoosesFirstNonNullableConstraint) {
+  const KeyCase& c = GetParam();
+  std::deque<Column> columns;
+  std::deque<KeyColumnUsage> keys;
+  std::vector<Column*> columnList;
+  std::vector<KeyColumnUsage*> keyList;
+  for (const ColumnSpec& spec : c.columns) {
+    Column& column = columns.emplace_back();
+    column.COLUMN_NAME = spec.name;
+    column.IS_NULLABLE = spec.nullable;
+    columnList.push_back(&column);
+  }
+  for (const KeySpec& spec : c.keys) {
+    KeyColumnUsage& key = keys.emplace_back();
+    key.CONSTRAINT_NAME = spec.constraint;
+    key.COLUMN_NAME = spec.column;
+    keyList.push_back(&key);
+  }
+
+  KeySelection got = Converter::reorderTableColumns(keyList, columnList);
+
+  EXPECT_EQ(got.keyNames, c.wantKeys);
+  std::vector<std::string> order;
+  for (const Column* column : got.columns) order.push_back(column->COLUMN_NAME);
+  EXPECT_EQ(order, c.wantOrder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReorderTableColumnsTest,
+    ::testing::Values(
+        KeyCase{"NoKeys", {{"a"}, {"b"}}, {}, {}, {"a", "b"}},
+        KeyCase{"KeyOrderFirst",
+                {{"a"}, {"b"}, {"c"}},
+                {{"PRIMARY", "c"}, {"PRIMARY", "a"}},
+                {"c", "a"},
+                {"c", "a", "b"}},
+        KeyCase{"OnlyConstraintNullable",
+                {{"a"}, {"b", "int", "YES"}, {"c"}},
+                {{"uk", "c"}, {"uk", "b"}},
+                {},
+                {"a", "b", "c"}},
+        KeyCase{"SecondConstraintWhenFirstNullable",
+                {{"a", "int", "YES"}, {"b"}, {"c"}},
+                {{"uk_a", "a"}, {"uk_c", "c"}},
+                {"c"},
+                {"c", "a", "b"}},
+        // Only the exact upper-case "YES" marks a nullable column.
+        KeyCase{"OtherNullableSpellingsCountAsNotNull",
+                {{"a", "int", "yes"}, {"b", "int", "1"}, {"c", "int", ""}},
+                {{"uk", "c"}, {"uk", "b"}, {"uk", "a"}},
+                {"c", "b", "a"},
+                {"c", "b", "a"}},
+        // A constraint's records need not be adjacent; it keeps the place of
+        // its first record.
+        KeyCase{"InterleavedConstraints",
+                {{"a"}, {"b", "int", "YES"}, {"c"}, {"d"}},
+                {{"uk1", "d"}, {"uk2", "c"}, {"uk1", "b"}, {"uk2", "a"}},
+                {"c", "a"},
+                {"c", "a", "b", "d"}}),
+    [](const auto& info) { return info.param.name; });
+
+class WalkTest : public ::testing::Test {
+ protected:
+  WalkTest() {
+    config.DBType = DBSourceType::MySQL;
+    config.BENum = 3;
+  }
+  DDLResult RunCorvane() {
+    return Corvane(config, provider, At(2024, 5, 15, 10)).ToCreateDDL();
+  }
+
+  Config config;
+  FakeProvider provider;
+};
+
+TEST_F(WalkTest, CreatesEachDatabaseOncePerList) {
+  TableRule& first = AddRule(config, "1");
+  TableRule& second = AddRule(config, "2");
+  provider.AddTable(first, {.catalog = "shop", .name = "a", .columns = {{"id"}}});
+  provider.AddTable(first, {.catalog = "shop", .name = "b", .columns = {{"id"}}});
+  provider.AddTable(first, {.catalog = "crm", .name = "c", .columns = {{"id"}}});
+  provider.AddTable(second, {.catalog = "shop", .name = "d", .columns = {{"id"}}});
+
+  DDLResult got = RunCorvane();
+
+  auto isDatabase = [](const std::string& s) {
+    return s.starts_with("CREATE DATABASE");
+  };
+  std::vector<std::string> databases;
+  for (const auto& s : got.all)
+    if (isDatabase(s)) databases.push_back(s);
+  EXPECT_THAT(databases, ElementsAre("CREATE DATABASE IF NOT EXISTS `shop`",
+                                     "CREATE DATABASE IF NOT EXISTS `crm`"));
+  ASSERT_EQ(got.perRule.size(), 2u);
+  const auto& rule1 = got.perRule.at("1");
+  const auto& rule2 = got.perRule.at("2");
+  ASSERT_EQ(rule1.size(), 5u);
+  EXPECT_EQ(rule1[0], "CREATE DATABASE IF NOT EXISTS `shop`");
+  EXPECT_THAT(rule1[1], ::testing::StartsWith("CREATE TABLE IF NOT EXISTS `shop`.`a`"));
+  EXPECT_THAT(rule1[2], ::testing::StartsWith("CREATE TABLE IF NOT EXISTS `shop`.`b`"));
+  EXPECT_EQ(rule1[3], "CREATE DATABASE IF NOT EXISTS `crm`");
+  ASSERT_EQ(rule2.size(), 2u);
+  EXPECT_EQ(rule2[0], "CREATE DATABASE IF NOT EXISTS `shop`");
+  // All-statements list: the second rule's table follows without a second
+  // database statement.
+  ASSERT_EQ(got.all.size(), 6u);
+  EXPECT_THAT(got.all[5], ::testing::StartsWith("CREATE TABLE IF NOT EXISTS `shop`.`d`"));
+}
+
+TEST_F(WalkTest, RulesInConfigurationOrderKeyedBySeq) {
+  TableRule& ten = AddRule(config, "10");
+  TableRule& two = AddRule(config, "2");
+  provider.AddTable(ten, {.catalog = "x", .name = "t10", .columns = {{"id"}}});
+  provider.AddTable(two, {.catalog = "y", .name = "t2", .columns = {{"id"}}});
+
+  DDLResult got = RunCorvane();
+
+  ASSERT_EQ(got.all.size(), 4u);
+  EXPECT_EQ(got.all[0], "CREATE DATABASE IF NOT EXISTS `x`");
+  EXPECT_EQ(got.all[2], "CREATE DATABASE IF NOT EXISTS `y`");
+  EXPECT_THAT(got.perRule, ::testing::SizeIs(2));
+  EXPECT_EQ(got.perRule.at("10")[0], "CREATE DATABASE IF NOT EXISTS `x`");
+  EXPECT_EQ(got.perRule.at("2")[0], "CREATE DATABASE IF NOT EXISTS `y`");
+}
+
+TEST_F(WalkTest, ColumnLineErrorEndsTheGeneratorUnchanged) {
+  TableRule& rule = AddRule(config, "1");
+  provider.AddTable(rule, {.name = "good", .columns = {{"id"}}});
+  provider.AddTable(rule, {.name = "bad", .columns = {{"id"}, {"x", "unsupported"}}});
+
+  for (auto& converter : MakeConverters(kCorvaneConverter | kExternalConverter | kFlinkConverter,
+                                        config, provider, At(2024, 5, 15))) {
+    try {
+      converter->ToCreateDDL();
+      ADD_FAILURE() << converter->ResultFilePrefix() << " did not fail";
+    } catch (const Error& error) {
+      EXPECT_STREQ(error.what(), "unsupported type of column x");
+    }
+  }
+}
+
+TEST_F(WalkTest, TargetNameCarriesSchemaForShardsOrSchemaSources) {
+  struct Case {
+    bool fromShardingSrc, combineSchemaName;
+    std::string wantHead;
+  } cases[] = {
+      {false, false, "CREATE TABLE IF NOT EXISTS `shop`.`orders` (\n"},
+      {true, false, "CREATE TABLE IF NOT EXISTS `shop`.`sales__orders` (\n"},
+      {false, true, "CREATE TABLE IF NOT EXISTS `shop`.`sales__orders` (\n"},
+      {true, true, "CREATE TABLE IF NOT EXISTS `shop`.`sales__orders` (\n"},
+  };
+  for (const Case& c : cases) {
+    Config config;
+    config.DBType = DBSourceType::MySQL;
+    FakeProvider provider;
+    provider.combineSchemaName = c.combineSchemaName;
+    TableRule& rule = AddRule(config, "1", c.fromShardingSrc);
+    provider.AddTable(rule, {.schema = "sales", .name = "orders", .columns = {{"id"}}});
+
+    DDLResult got = Corvane(config, provider, At(2024, 5, 15)).ToCreateDDL();
+
+    ASSERT_EQ(got.all.size(), 2u);
+    EXPECT_THAT(got.all[1], ::testing::StartsWith(c.wantHead))
+        << c.fromShardingSrc << c.combineSchemaName;
+  }
+}
+
+TEST(MakeConvertersTest, MakesTheSetInTargetExternalFlinkOrder) {
+  struct Case {
+    int set;
+    std::vector<std::string> want;
+  } cases[] = {
+      {7, {"corvane-create", "corvane-external-create", "flink-create"}},
+      {3, {"corvane-create", "flink-create"}},
+      {2, {"corvane-create"}},
+      {5, {"corvane-external-create", "flink-create"}},
+      {0, {}},
+  };
+  Config config;
+  FakeProvider provider;
+  for (const Case& c : cases) {
+    std::vector<std::string> got;
+    for (const auto& converter : MakeConverters(c.set, config, provider, Time{}))
+      got.push_back(converter->ResultFilePrefix());
+    EXPECT_EQ(got, c.want) << c.set;
+  }
+}
+
+// Two identical runs over identical catalogs give the same bytes, rules and
+// property sets included.
+TEST(StableOutputTest, SameInputSameStatements) {
+  auto run = [] {
+    Config config;
+    config.DBType = DBSourceType::MySQL;
+    config.BENum = 3;
+    FakeProvider provider;
+    for (const char* seq : {"9", "1", "5"}) {
+      TableRule& rule = AddRule(config, seq);
+      rule.Properties = {{"z", "1"}, {"a", "2"}, {"replication_num", "1"}};
+      rule.ExternalProperties = {{"y", "1"}, {"b", "2"}};
+      rule.FlinkSourceProps = {{"x", "1"}, {"c", "2"}};
+      provider.AddTable(rule, {.catalog = std::string("db") + seq,
+                               .name = "t",
+                               .columns = {{"b"}, {"a"}},
+                               .primary = {{"PRIMARY", "a"}},
+                               .dataLength = 200 * testing::kGiB,
+                               .created = At(2023, 1, 1)});
+    }
+    std::vector<DDLResult> results;
+    for (auto& converter : MakeConverters(7, config, provider, At(2024, 5, 15)))
+      results.push_back(converter->ToCreateDDL());
+    return results;
+  };
+  std::vector<DDLResult> first = run(), second = run();
+  ASSERT_EQ(first.size(), 3u);
+  for (size_t i = 0; i < first.size(); ++i) {
+    EXPECT_EQ(first[i].all, second[i].all);
+    EXPECT_EQ(first[i].perRule, second[i].perRule);
+  }
+}
+
+}  // namespace
+}  // namespace cddl
