@@ -1,0 +1,89 @@
+// An in-test database connection that answers statements from a script:
+// each statement text (as the layer hands it to the client, "?" marks
+// included) maps to a result or a failure. It records every statement with
+// its bound values, so tests can check what a source sends.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/error.h"
+#include "db/connection.h"
+
+namespace cddl::testing {
+
+using Cell = std::optional<std::string>;
+
+struct ScriptedResult {
+  std::vector<std::string> columns;
+  std::vector<std::vector<Cell>> rows;
+  // A failure of the statement itself, before any row.
+  std::optional<std::string> error;
+  // A failure after this many rows, as when the connection breaks.
+  std::optional<size_t> failAfter;
+};
+
+class ScriptedConnection : public db::Connection {
+ public:
+  struct Call {
+    std::string sql;
+    std::vector<db::Param> args;
+  };
+
+  std::map<std::string, ScriptedResult, std::less<>> answers;
+  std::vector<Call> calls;
+
+  std::string QuoteIdentifier(std::string_view name) const override {
+    std::string out = "`";
+    for (char c : name) {
+      if (c == '`') out += '`';
+      out += c;
+    }
+    return out + "`";
+  }
+
+ protected:
+  std::unique_ptr<db::Rows> execute(std::string_view sql,
+                                    std::span<const db::Param> args) override {
+    calls.push_back(Call{std::string(sql), {args.begin(), args.end()}});
+    auto it = answers.find(sql);
+    if (it == answers.end()) throw Error("unexpected statement: " + std::string(sql));
+    if (it->second.error) throw Error(*it->second.error);
+    return std::make_unique<ScriptedRows>(it->second);
+  }
+
+ private:
+  class ScriptedRows : public db::Rows {
+   public:
+    explicit ScriptedRows(const ScriptedResult& result) : result_(result) {
+      columns_ = result.columns;
+    }
+    bool Next() override {
+      size_t next = started_ ? at_ + 1 : 0;
+      if (result_.failAfter && next >= *result_.failAfter)
+        throw Error("Lost connection to server during query");
+      if (next >= result_.rows.size()) return false;
+      at_ = next;
+      started_ = true;
+      return true;
+    }
+    std::optional<std::string_view> Get(size_t i) const override {
+      const Cell& cell = result_.rows[at_].at(i);
+      if (!cell) return std::nullopt;
+      return std::string_view(*cell);
+    }
+
+   private:
+    const ScriptedResult& result_;
+    size_t at_ = 0;
+    bool started_ = false;
+  };
+};
+
+}  // namespace cddl::testing
