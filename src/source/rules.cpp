@@ -1,6 +1,282 @@
-// Placeholder until the rule matching lands.
+// Rule matching and shard merging: which rule selects each table, what
+// belongs to each selected table, and which rules' tables are shards of one
+// logical table. Linear in the catalog: one hash index on the name triple,
+// one pass over the columns and one over the key columns.
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/utils.h"
 #include "source/base.h"
 
 namespace cddl {
-void DBSource::calculateRuledTablesMap(const std::vector<Table*>&, const std::vector<Column*>&, const std::vector<KeyColumnUsage*>&, const Time&) {}
+namespace {
+
+constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+
+// A rule's three patterns, compiled once. Consecutive tables usually share
+// their catalog and schema, so the last answer for each is remembered.
+class RuleMatcher {
+ public:
+  explicit RuleMatcher(const TableRule& rule)
+      : database_(CompilePattern(rule.DatabasePattern)),
+        schema_(CompilePattern(rule.SchemaPattern)),
+        table_(CompilePattern(rule.TablePattern)) {}
+
+  bool Matches(const Table& table) {
+    return database_.Matches(table.TABLE_CATALOG) &&
+           schema_.Matches(table.TABLE_SCHEMA) &&
+           MatchPattern(table_, table.TABLE_NAME);
+  }
+
+ private:
+  struct Remembered {
+    const CompiledPattern& pattern;
+    std::string last;
+    bool known = false;
+    bool answer = false;
+
+    explicit Remembered(const CompiledPattern& pattern) : pattern(pattern) {}
+
+    bool Matches(std::string_view text) {
+      if (!known || text != last) {
+        last.assign(text);
+        answer = MatchPattern(pattern, text);
+        known = true;
+      }
+      return answer;
+    }
+  };
+
+  Remembered database_;
+  Remembered schema_;
+  const CompiledPattern& table_;
+};
+
+// Index from name triple to the selected tables that carry it. Open
+// addressing over slots of (hash, first table); tables with the same triple
+// are chained so that each of them gathers every matching record.
+class TripleIndex {
+ public:
+  explicit TripleIndex(const std::vector<TableColumns>& tables)
+      : tables_(tables), next_(tables.size(), kNone) {
+    size_t capacity = 16;
+    while (capacity < tables.size() * 2) capacity <<= 1;
+    slots_.assign(capacity, Slot{0, kNone});
+    mask_ = capacity - 1;
+    std::vector<uint32_t> last(tables.size(), kNone);
+    for (uint32_t i = 0; i < tables.size(); ++i) {
+      const Table& table = *tables[i].Table;
+      uint64_t hash = Hash(table);
+      Slot& slot = slots_[find(hash, table)];
+      if (slot.head == kNone) {
+        slot = Slot{hash, i};
+        last[i] = i;
+      } else {
+        // Append, so a chain lists its tables in input order.
+        next_[last[slot.head]] = i;
+        last[slot.head] = i;
+      }
+    }
+  }
+
+  // The first selected table with the record's triple, or kNone.
+  uint32_t Head(const ModelBase& record) const {
+    return slots_[find(Hash(record), record)].head;
+  }
+  // The next table in the chain, or kNone.
+  uint32_t Next(uint32_t table) const { return next_[table]; }
+
+ private:
+  struct Slot {
+    uint64_t hash;
+    uint32_t head;
+  };
+
+  static uint64_t Hash(const ModelBase& record) {
+    std::hash<std::string_view> hash;
+    uint64_t h = hash(record.TABLE_CATALOG);
+    h = (h ^ hash(record.TABLE_SCHEMA)) * 0x9E3779B97F4A7C15ull;
+    h = (h ^ hash(record.TABLE_NAME)) * 0x9E3779B97F4A7C15ull;
+    return h ^ (h >> 29);
+  }
+
+  // The slot of the record's triple, or the empty slot where it belongs.
+  size_t find(uint64_t hash, const ModelBase& record) const {
+    for (size_t at = hash & mask_;; at = (at + 1) & mask_) {
+      const Slot& slot = slots_[at];
+      if (slot.head == kNone) return at;
+      if (slot.hash != hash) continue;
+      const Table& table = *tables_[slot.head].Table;
+      if (table.TABLE_NAME == record.TABLE_NAME &&
+          table.TABLE_SCHEMA == record.TABLE_SCHEMA &&
+          table.TABLE_CATALOG == record.TABLE_CATALOG)
+        return at;
+    }
+  }
+
+  const std::vector<TableColumns>& tables_;
+  std::vector<Slot> slots_;
+  std::vector<uint32_t> next_;
+  size_t mask_ = 0;
+};
+
+// Files every record of `records` with each selected table of its triple,
+// in input order. Counts first so that each list is allocated once.
+template <class Record, class Target>
+void Gather(const std::vector<Record*>& records, const TripleIndex& index,
+            std::vector<TableColumns>& tables, Target target) {
+  std::vector<uint32_t> heads(records.size());
+  std::vector<uint32_t> counts(tables.size() * 2, 0);
+  for (size_t j = 0; j < records.size(); ++j) {
+    heads[j] = index.Head(*records[j]);
+    for (uint32_t t = heads[j]; t != kNone; t = index.Next(t))
+      ++counts[t * 2 + target.Which(*records[j])];
+  }
+  for (uint32_t t = 0; t < tables.size(); ++t) {
+    target.List(tables[t], 0).reserve(counts[t * 2]);
+    target.List(tables[t], 1).reserve(counts[t * 2 + 1]);
+  }
+  for (size_t j = 0; j < records.size(); ++j)
+    for (uint32_t t = heads[j]; t != kNone; t = index.Next(t))
+      target.List(tables[t], target.Which(*records[j])).push_back(records[j]);
+}
+
+struct ColumnTarget {
+  static int Which(const Column&) { return 0; }
+  static std::vector<Column*>& List(TableColumns& table, int) {
+    return table.Columns;
+  }
+};
+
+struct KeyColumnTarget {
+  // Primary keys: MySQL's "PRIMARY" and SQL Server's generated "PK__…".
+  static int Which(const KeyColumnUsage& key) {
+    std::string_view name = key.CONSTRAINT_NAME;
+    return name == "PRIMARY" || name.starts_with("PK__") ? 0 : 1;
+  }
+  static std::vector<KeyColumnUsage*>& List(TableColumns& table, int which) {
+    return which == 0 ? table.PrimaryKCU : table.UniqueKCU;
+  }
+};
+
+// Whether the tables are shards of one table: every table with columns has
+// the same column names and full types, position by position, as the first
+// table with columns. Leading tables without columns are passed over.
+bool AreShards(const std::vector<TableColumns>& tables) {
+  if (tables.size() == 1) return false;
+  const std::vector<Column*>* reference = nullptr;
+  for (const TableColumns& table : tables) {
+    if (reference == nullptr) {
+      if (!table.Columns.empty()) reference = &table.Columns;
+      continue;
+    }
+    if (table.Columns.size() != reference->size()) return false;
+    for (size_t i = 0; i < reference->size(); ++i) {
+      const Column& a = *(*reference)[i];
+      const Column& b = *table.Columns[i];
+      if (a.COLUMN_NAME != b.COLUMN_NAME || a.COLUMN_TYPE != b.COLUMN_TYPE)
+        return false;
+    }
+  }
+  return true;
+}
+
+std::string MergedName(const std::vector<std::string>& names,
+                       std::string_view fallback) {
+  std::string common = LongestCommonXfix(names, true);
+  if (common.empty()) return std::string(fallback);
+  if (common == names.front()) return common;
+  return common + "_auto_shard";
+}
+
+void Rename(ModelBase& record, const std::string& catalog,
+            const std::string& schema, const std::string& name) {
+  record.TABLE_CATALOG = catalog;
+  record.TABLE_SCHEMA = schema;
+  record.TABLE_NAME = name;
+}
+
+// Folds the shards into the first: summed size, earliest creation time,
+// the common names; the other shards leave the result.
+void MergeShards(std::vector<TableColumns>& tables, const Time& now) {
+  std::vector<std::string> catalogs, schemas, names;
+  catalogs.reserve(tables.size());
+  schemas.reserve(tables.size());
+  names.reserve(tables.size());
+  uint64_t size = 0;
+  int64_t earliest = now.unix;  // the zero time is earlier than any other
+  for (const TableColumns& shard : tables) {
+    const Table& table = *shard.Table;
+    catalogs.push_back(table.TABLE_CATALOG);
+    schemas.push_back(table.TABLE_SCHEMA);
+    names.push_back(table.TABLE_NAME);
+    size += table.DATA_LENGTH;
+    earliest = std::min(earliest, table.CREATE_TIME.unix);
+  }
+
+  std::string catalog = MergedName(catalogs, "db_auto_shard");
+  std::string schema = MergedName(schemas, "schema_auto_shard");
+  std::string name = MergedName(names, "table_auto_shard");
+
+  TableColumns& survivor = tables.front();
+  survivor.Table->DATA_LENGTH = size;
+  survivor.Table->CREATE_TIME = Time::Local(earliest);
+  Rename(*survivor.Table, catalog, schema, name);
+  for (KeyColumnUsage* key : survivor.PrimaryKCU) Rename(*key, catalog, schema, name);
+  for (KeyColumnUsage* key : survivor.UniqueKCU) Rename(*key, catalog, schema, name);
+  for (Column* column : survivor.Columns) Rename(*column, catalog, schema, name);
+  tables.erase(tables.begin() + 1, tables.end());
+}
+
+}  // namespace
+
+void DBSource::calculateRuledTablesMap(const std::vector<Table*>& tables,
+                                       const std::vector<Column*>& columns,
+                                       const std::vector<KeyColumnUsage*>& keyColumns,
+                                       const Time& now) {
+  std::vector<RuleMatcher> matchers;
+  matchers.reserve(config.TableRules.size());
+  for (const TableRule& rule : config.TableRules) matchers.emplace_back(rule);
+
+  // Selection. The last matching rule wins, so the rules are tried from
+  // the last and the first match decides; matching has no side effects.
+  std::vector<TableColumns> selected;
+  std::vector<uint32_t> ruleOf;
+  for (Table* table : tables) {
+    for (size_t r = matchers.size(); r-- > 0;) {
+      if (matchers[r].Matches(*table)) {
+        selected.emplace_back().Table = table;
+        ruleOf.push_back(static_cast<uint32_t>(r));
+        break;
+      }
+    }
+  }
+
+  {
+    TripleIndex index(selected);
+    Gather(columns, index, selected, ColumnTarget{});
+    Gather(keyColumns, index, selected, KeyColumnTarget{});
+  }
+
+  std::vector<std::vector<TableColumns>> byRule(matchers.size());
+  for (size_t i = 0; i < selected.size(); ++i)
+    byRule[ruleOf[i]].push_back(std::move(selected[i]));
+  selected = {};
+
+  RuledTablesMap result;
+  for (size_t r = 0; r < byRule.size(); ++r) {
+    if (byRule[r].empty()) continue;
+    TableRule& rule = config.TableRules[r];
+    rule.FromShardingSrc = AreShards(byRule[r]);
+    if (rule.FromShardingSrc) MergeShards(byRule[r], now);
+    result.push_back(RuledTables{.Rule = &rule, .Tables = std::move(byRule[r])});
+  }
+  ruledTablesMap = std::move(result);
+}
+
 }  // namespace cddl

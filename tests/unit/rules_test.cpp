@@ -1,0 +1,465 @@
+// Rule selection, gathering by name triple and shard merging.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <deque>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/time.h"
+#include "conf/config.h"
+#include "source/base.h"
+
+namespace cddl {
+namespace {
+
+// Only the rule matching is exercised; everything else is inert.
+class CatalogSource : public DBSource {
+ public:
+  using DBSource::DBSource;
+  IDBSourceProvider& Build() override { return *this; }
+  std::vector<std::string> Databases() override { return {}; }
+  void InitDB() override {}
+  std::vector<SampleRow> Sample(const std::string&, const std::string&,
+                                const std::string&, int64_t) override {
+    return {};
+  }
+  std::vector<std::string> Schemas(const std::string&) override { return {}; }
+  std::vector<std::string> Tables(const std::string&, const std::string&) override {
+    return {};
+  }
+  bool CombineSchemaName() const override { return false; }
+  std::string FormatFlinkColumnDef(const Table&, Column&) override { return {}; }
+  std::string FormatCorvaneColumnDef(const Table&, Column&) override { return {}; }
+  std::string GetFlinkConnectorName() const override { return {}; }
+  std::optional<PropertyMap> GetFlinkSpecialProps(const TableRule&) override {
+    return std::nullopt;
+  }
+  int ResultConventers() const override { return 0; }
+};
+
+struct RuleSpec {
+  std::string seq;
+  std::string database = ".*";
+  std::string schema = ".*";
+  std::string table = ".*";
+};
+
+using ColumnList = std::vector<std::pair<std::string, std::string>>;  // name, type
+
+const Time kNow = Time::Local(1700000000);
+
+class RulesTest : public ::testing::Test {
+ protected:
+  void SetRules(const std::vector<RuleSpec>& rules) {
+    config_.TableRules.clear();
+    for (const RuleSpec& spec : rules) {
+      TableRule& rule = config_.TableRules.emplace_back();
+      rule.Seq = spec.seq;
+      rule.DatabasePattern = spec.database;
+      rule.SchemaPattern = spec.schema;
+      rule.TablePattern = spec.table;
+      rule.FromShardingSrc = true;  // as loaded
+    }
+  }
+
+  // A table with its columns appended to the column list right away.
+  Table& AddTable(std::string catalog, std::string schema, std::string name,
+                  const ColumnList& columns = {{"id", "bigint(20)"}},
+                  uint64_t size = 0, Time created = Time{}) {
+    Table& table = tables_.emplace_back();
+    table.TABLE_CATALOG = std::move(catalog);
+    table.TABLE_SCHEMA = std::move(schema);
+    table.TABLE_NAME = std::move(name);
+    table.DATA_LENGTH = size;
+    table.CREATE_TIME = created;
+    for (const auto& [column, type] : columns) AddColumn(table, column, type);
+    return table;
+  }
+  // A MySQL table: the catalog carries the schema.
+  Table& AddMySQLTable(const std::string& schema, const std::string& name,
+                       const ColumnList& columns = {{"id", "bigint(20)"}},
+                       uint64_t size = 0, Time created = Time{}) {
+    return AddTable(schema, schema, name, columns, size, created);
+  }
+
+  Column& AddColumn(const ModelBase& owner, std::string name, std::string type) {
+    Column& column = columns_.emplace_back();
+    static_cast<ModelBase&>(column) = owner;
+    column.COLUMN_NAME = std::move(name);
+    column.COLUMN_TYPE = std::move(type);
+    return column;
+  }
+
+  KeyColumnUsage& AddKey(const ModelBase& owner, std::string constraint,
+                         std::string column) {
+    KeyColumnUsage& key = keys_.emplace_back();
+    static_cast<ModelBase&>(key) = owner;
+    key.CONSTRAINT_NAME = std::move(constraint);
+    key.COLUMN_NAME = std::move(column);
+    return key;
+  }
+
+  const RuledTablesMap& Run() {
+    source_.calculateRuledTablesMap(Pointers(tables_), Pointers(columns_),
+                                    Pointers(keys_), kNow);
+    return source_.GetRuledTablesMap();
+  }
+
+  // Rule Seq to the selected table names, in map order.
+  static std::vector<std::pair<std::string, std::vector<std::string>>> Names(
+      const RuledTablesMap& map) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> out;
+    for (const RuledTables& entry : map) {
+      auto& names = out.emplace_back(entry.Rule->Seq, std::vector<std::string>{}).second;
+      for (const TableColumns& table : entry.Tables)
+        names.push_back(table.Table->TABLE_SCHEMA + "." + table.Table->TABLE_NAME);
+    }
+    return out;
+  }
+
+  static std::vector<std::string> ColumnNames(const TableColumns& table) {
+    std::vector<std::string> out;
+    for (const Column* column : table.Columns) out.push_back(column->COLUMN_NAME);
+    return out;
+  }
+
+  Config config_;
+  CatalogSource source_{config_};
+  std::deque<Table> tables_;
+  std::deque<Column> columns_;
+  std::deque<KeyColumnUsage> keys_;
+};
+
+using Selection = std::vector<std::pair<std::string, std::vector<std::string>>>;
+
+TEST_F(RulesTest, LastMatchingRuleWins) {
+  struct Case {
+    std::vector<RuleSpec> rules;
+    Selection expected;
+  };
+  const RuleSpec any{"1", ".*", ".*", ".*"};
+  const RuleSpec orders{"2", ".*", ".*", "^orders"};
+  for (const Case& c : std::vector<Case>{
+           {{any, orders},
+            {{"1", {"shop.users", "shop.items"}}, {"2", {"shop.orders"}}}},
+           {{orders, any}, {{"1", {"shop.users", "shop.orders", "shop.items"}}}},
+       }) {
+    SetRules(c.rules);
+    tables_.clear();
+    columns_.clear();
+    AddMySQLTable("shop", "users", {{"id", "int(11)"}, {"name", "varchar(20)"}});
+    AddMySQLTable("shop", "orders", {{"id", "bigint(20)"}});
+    AddMySQLTable("shop", "items", {{"sku", "varchar(20)"}});
+    EXPECT_EQ(Names(Run()), c.expected) << "first rule " << c.rules[0].seq;
+  }
+}
+
+TEST_F(RulesTest, EachPatternTestsItsOwnName) {
+  // The database pattern reads the catalog, the schema pattern the schema.
+  SetRules({{"1", "^cat_a$", "^sch_b$", "^t"}});
+  AddTable("cat_a", "sch_b", "t1");
+  AddTable("sch_b", "cat_a", "t2");
+  AddTable("cat_a", "sch_x", "t3");
+  AddTable("cat_a", "sch_b", "x_t4");
+  EXPECT_EQ(Names(Run()), (Selection{{"1", {"sch_b.t1"}}}));
+}
+
+TEST_F(RulesTest, UnmatchedTablesAreDroppedWithTheirRecords) {
+  SetRules({{"1", "^shop$", ".*", "^(?!tmp_)"}, {"2", "^nowhere$"}});
+  Table& kept = AddMySQLTable("shop", "orders", {{"id", "int(11)"}});
+  Table& tmp = AddMySQLTable("shop", "tmp_orders", {{"id", "int(11)"}, {"x", "int(11)"}});
+  Table& other = AddMySQLTable("crm", "orders", {{"id", "int(11)"}});
+  AddKey(tmp, "PRIMARY", "id");
+  AddKey(other, "PRIMARY", "id");
+  AddKey(kept, "PRIMARY", "id");
+
+  const RuledTablesMap& map = Run();
+  ASSERT_EQ(Names(map), (Selection{{"1", {"shop.orders"}}}));
+  const TableColumns& table = map[0].Tables[0];
+  EXPECT_EQ(table.Table, &kept);
+  ASSERT_EQ(table.Columns.size(), 1u);
+  EXPECT_EQ(table.Columns[0], &columns_[0]);
+  ASSERT_EQ(table.PrimaryKCU.size(), 1u);
+  EXPECT_EQ(table.PrimaryKCU[0], &keys_[2]);
+  // A rule that selected nothing has no entry and keeps its flag.
+  EXPECT_TRUE(config_.TableRules[1].FromShardingSrc);
+}
+
+TEST_F(RulesTest, NoRulesOrNoMatchLeaveTheMapEmpty) {
+  AddMySQLTable("shop", "orders");
+  SetRules({});
+  EXPECT_TRUE(Run().empty());
+  SetRules({{"1", "^other$"}});
+  EXPECT_TRUE(Run().empty());
+}
+
+TEST_F(RulesTest, ColumnsBelongByByteEqualTripleInInputOrder) {
+  SetRules({{"1"}});
+  Table& a = AddMySQLTable("shop", "a", {});
+  Table& b = AddMySQLTable("shop", "b", {});
+  // Interleaved as a catalog ordered by ordinal position gives them.
+  AddColumn(a, "a1", "int");
+  AddColumn(b, "b1", "int");
+  AddColumn(a, "a2", "int");
+  Table upper = a;
+  upper.TABLE_NAME = "A";
+  AddColumn(upper, "upper", "int");
+  Table otherCatalog = b;
+  otherCatalog.TABLE_CATALOG = "def";
+  AddColumn(otherCatalog, "catalog", "int");
+  AddColumn(b, "b2", "int");
+  AddColumn(a, "a3", "int");
+
+  const RuledTablesMap& map = Run();
+  ASSERT_EQ(map.size(), 1u);
+  ASSERT_EQ(map[0].Tables.size(), 2u);
+  EXPECT_EQ(ColumnNames(map[0].Tables[0]), (std::vector<std::string>{"a1", "a2", "a3"}));
+  EXPECT_EQ(ColumnNames(map[0].Tables[1]), (std::vector<std::string>{"b1", "b2"}));
+}
+
+TEST_F(RulesTest, KeyColumnsFiledAsPrimaryOrUnique) {
+  SetRules({{"1"}});
+  Table& t = AddMySQLTable("shop", "orders");
+  KeyColumnUsage& p1 = AddKey(t, "PRIMARY", "id");
+  KeyColumnUsage& u1 = AddKey(t, "uk_code", "code");
+  KeyColumnUsage& p2 = AddKey(t, "PK__orders__3213E83F", "id2");
+  KeyColumnUsage& u2 = AddKey(t, "fk_customer", "customer_id");
+  KeyColumnUsage& u3 = AddKey(t, "primary", "x");
+  KeyColumnUsage& u4 = AddKey(t, "PRIMARY_2", "y");
+  KeyColumnUsage& u5 = AddKey(t, "pk__orders", "z");
+  KeyColumnUsage& u6 = AddKey(t, "XPK__orders", "w");
+  KeyColumnUsage& u7 = AddKey(t, "PK_orders", "v");
+
+  const RuledTablesMap& map = Run();
+  ASSERT_EQ(map.size(), 1u);
+  const TableColumns& table = map[0].Tables[0];
+  EXPECT_EQ(table.PrimaryKCU, (std::vector<KeyColumnUsage*>{&p1, &p2}));
+  EXPECT_EQ(table.UniqueKCU,
+            (std::vector<KeyColumnUsage*>{&u1, &u2, &u3, &u4, &u5, &u6, &u7}));
+}
+
+TEST_F(RulesTest, DuplicateTriplesEachGatherEveryRecord) {
+  SetRules({{"1"}});
+  Table& first = AddMySQLTable("shop", "orders", {});
+  Table& second = AddMySQLTable("shop", "orders", {});
+  AddMySQLTable("shop", "other", {{"x", "int"}});  // keeps the rule from merging
+  Column& c1 = AddColumn(first, "id", "int");
+  Column& c2 = AddColumn(second, "code", "int");
+  KeyColumnUsage& k = AddKey(first, "PRIMARY", "id");
+
+  const RuledTablesMap& map = Run();
+  ASSERT_EQ(map.size(), 1u);
+  ASSERT_EQ(map[0].Tables.size(), 3u);
+  EXPECT_FALSE(config_.TableRules[0].FromShardingSrc);
+  for (int i : {0, 1}) {
+    EXPECT_EQ(map[0].Tables[i].Columns, (std::vector<Column*>{&c1, &c2})) << i;
+    EXPECT_EQ(map[0].Tables[i].PrimaryKCU, (std::vector<KeyColumnUsage*>{&k})) << i;
+  }
+  EXPECT_EQ(map[0].Tables[0].Table, &first);
+  EXPECT_EQ(map[0].Tables[1].Table, &second);
+}
+
+struct MergeCase {
+  const char* name;
+  // catalog, schema, table of each shard, in input order
+  std::vector<std::array<std::string, 3>> shards;
+  std::vector<int64_t> created;  // unix seconds; kZeroUnix for none
+  std::array<std::string, 3> merged;
+  int64_t earliest;
+};
+
+TEST_F(RulesTest, ShardsMergeIntoTheFirstTable) {
+  const ColumnList columns = {{"id", "bigint(20)"}, {"code", "varchar(32)"}};
+  for (const MergeCase& c : std::vector<MergeCase>{
+           {"TableSuffixes",
+            {{"shop", "shop", "orders_0"},
+             {"shop", "shop", "orders_1"},
+             {"shop", "shop", "orders_2"},
+             {"shop", "shop", "orders_3"}},
+            {1600000300, 1600000100, 1600000200, 1600000400},
+            {"shop", "shop", "orders__auto_shard"},
+            1600000100},
+           {"DatabaseSuffixes",
+            {{"shop_01", "shop_01", "orders"}, {"shop_02", "shop_02", "orders"}},
+            {1600000000, Time::kZeroUnix},
+            {"shop_0_auto_shard", "shop_0_auto_shard", "orders"},
+            Time::kZeroUnix},
+           {"NoCommonPrefix",
+            {{"a", "a", "t"}, {"b", "b", "t"}},
+            {1800000000, 1900000000},  // both after now
+            {"db_auto_shard", "schema_auto_shard", "t"},
+            kNow.unix},
+           {"PrefixIsTheFirstName",
+            {{"shop", "shop", "orders_1"}, {"shop", "shop", "orders_10"}},
+            {1600000000, 1500000000},
+            {"shop", "shop", "orders_1"},
+            1500000000},
+           {"CatalogDiffersFromSchema",
+            {{"def", "sales", "orders_a"}, {"def", "sales", "orders_b"}},
+            {1600000000, 1600000000},
+            {"def", "sales", "orders__auto_shard"},
+            1600000000},
+       }) {
+    SCOPED_TRACE(c.name);
+    SetRules({{"7"}});
+    tables_.clear();
+    columns_.clear();
+    keys_.clear();
+    for (size_t i = 0; i < c.shards.size(); ++i) {
+      const auto& [catalog, schema, name] = c.shards[i];
+      Table& t = AddTable(catalog, schema, name, columns, 1000 * (i + 1),
+                          Time::Local(c.created[i]));
+      AddKey(t, "PRIMARY", "id");
+      AddKey(t, "uk_code", "code");
+    }
+    const RuledTablesMap& map = Run();
+    ASSERT_EQ(map.size(), 1u);
+    ASSERT_EQ(map[0].Tables.size(), 1u);
+    EXPECT_TRUE(config_.TableRules[0].FromShardingSrc);
+
+    const TableColumns& merged = map[0].Tables[0];
+    EXPECT_EQ(merged.Table, &tables_[0]);
+    uint64_t sum = 1000 * c.shards.size() * (c.shards.size() + 1) / 2;
+    EXPECT_EQ(merged.Table->DATA_LENGTH, sum);
+    EXPECT_EQ(merged.Table->CREATE_TIME, Time::Local(c.earliest));
+    EXPECT_EQ(merged.Table->CREATE_TIME.IsZero(), c.earliest == Time::kZeroUnix);
+
+    // The survivor and all of its records carry the merged names.
+    auto names = [](const ModelBase& r) {
+      return std::array<std::string, 3>{r.TABLE_CATALOG, r.TABLE_SCHEMA, r.TABLE_NAME};
+    };
+    EXPECT_EQ(names(*merged.Table), c.merged);
+    ASSERT_EQ(merged.Columns, (std::vector<Column*>{&columns_[0], &columns_[1]}));
+    ASSERT_EQ(merged.PrimaryKCU, (std::vector<KeyColumnUsage*>{&keys_[0]}));
+    ASSERT_EQ(merged.UniqueKCU, (std::vector<KeyColumnUsage*>{&keys_[1]}));
+    for (const Column* column : merged.Columns) EXPECT_EQ(names(*column), c.merged);
+    EXPECT_EQ(names(keys_[0]), c.merged);
+    EXPECT_EQ(names(keys_[1]), c.merged);
+    // The other shards are out of the result and untouched.
+    EXPECT_EQ(names(tables_[1]), c.shards[1]);
+    EXPECT_EQ(names(columns_[2]), c.shards[1]);
+    EXPECT_EQ(names(keys_[2]), c.shards[1]);
+    EXPECT_EQ(tables_[1].DATA_LENGTH, 2000u);
+  }
+}
+
+TEST_F(RulesTest, ColumnDifferencesPreventTheMerge) {
+  struct Case {
+    const char* name;
+    ColumnList second;
+  };
+  const ColumnList first = {{"id", "bigint(20)"}, {"code", "varchar(32)"}};
+  for (const Case& c : std::vector<Case>{
+           {"ExtraColumn", {{"id", "bigint(20)"}, {"code", "varchar(32)"}, {"x", "int(11)"}}},
+           {"MissingColumn", {{"id", "bigint(20)"}}},
+           {"OtherType", {{"id", "int(11)"}, {"code", "varchar(32)"}}},
+           {"OtherTypeLength", {{"id", "bigint(20)"}, {"code", "varchar(33)"}}},
+           {"OtherName", {{"id", "bigint(20)"}, {"name", "varchar(32)"}}},
+           {"OtherOrder", {{"code", "varchar(32)"}, {"id", "bigint(20)"}}},
+           {"NoColumns", {}},
+       }) {
+    SCOPED_TRACE(c.name);
+    SetRules({{"1"}});
+    tables_.clear();
+    columns_.clear();
+    AddMySQLTable("shop", "orders_0", first, 10, Time::Local(1600000000));
+    AddMySQLTable("shop", "orders_1", c.second, 20, Time::Local(1500000000));
+    AddMySQLTable("shop", "orders_2", first, 30, Time::Local(1400000000));
+    const RuledTablesMap& map = Run();
+    EXPECT_EQ(Names(map),
+              (Selection{{"1", {"shop.orders_0", "shop.orders_1", "shop.orders_2"}}}));
+    EXPECT_FALSE(config_.TableRules[0].FromShardingSrc);
+    EXPECT_EQ(tables_[0].DATA_LENGTH, 10u);
+    EXPECT_EQ(tables_[0].CREATE_TIME, Time::Local(1600000000));
+  }
+}
+
+TEST_F(RulesTest, OnlyColumnNamesAndFullTypesAreCompared) {
+  SetRules({{"1"}});
+  Table& a = AddMySQLTable("shop", "orders_0", {{"id", "int(11)"}});
+  Table& b = AddMySQLTable("shop", "orders_1", {});
+  Column& other = AddColumn(b, "id", "int(11)");
+  other.IS_NULLABLE = "YES";
+  other.COLUMN_COMMENT = "different";
+  other.DATA_TYPE = "bigint";
+  other.COLUMN_DEFAULT = "0";
+  AddKey(b, "PRIMARY", "id");  // keys are not compared either
+  EXPECT_EQ(Names(Run()), (Selection{{"1", {"shop.orders__auto_shard"}}}));
+  EXPECT_EQ(&a, source_.GetRuledTablesMap()[0].Tables[0].Table);
+}
+
+TEST_F(RulesTest, SingleTableKeepsItsName) {
+  SetRules({{"1", ".*", ".*", "^orders_0$"}});
+  AddMySQLTable("shop", "orders_0", {{"id", "int"}}, 5, Time::Local(1600000000));
+  AddMySQLTable("shop", "orders_1", {{"id", "int"}});
+  EXPECT_EQ(Names(Run()), (Selection{{"1", {"shop.orders_0"}}}));
+  EXPECT_FALSE(config_.TableRules[0].FromShardingSrc);
+  EXPECT_EQ(tables_[0].DATA_LENGTH, 5u);
+  EXPECT_EQ(tables_[0].CREATE_TIME, Time::Local(1600000000));
+}
+
+TEST_F(RulesTest, LeadingTablesWithoutColumnsArePassedOver) {
+  struct Case {
+    const char* name;
+    std::vector<ColumnList> tables;
+    bool merged;
+  };
+  const ColumnList cols = {{"id", "int"}};
+  for (const Case& c : std::vector<Case>{
+           {"LeadingEmpty", {{}, {}, cols, cols}, true},
+           {"AllEmpty", {{}, {}}, true},
+           {"EmptyAfterReference", {cols, {}, cols}, false},
+           {"LeadingEmptyThenDiffer", {{}, cols, {{"id", "bigint"}}}, false},
+       }) {
+    SCOPED_TRACE(c.name);
+    SetRules({{"1"}});
+    tables_.clear();
+    columns_.clear();
+    for (size_t i = 0; i < c.tables.size(); ++i)
+      AddMySQLTable("shop", "t_" + std::to_string(i), c.tables[i]);
+    const RuledTablesMap& map = Run();
+    ASSERT_EQ(map.size(), 1u);
+    EXPECT_EQ(config_.TableRules[0].FromShardingSrc, c.merged);
+    EXPECT_EQ(map[0].Tables.size(), c.merged ? 1u : c.tables.size());
+    // The first table survives, even when it has no columns.
+    EXPECT_EQ(map[0].Tables[0].Table, &tables_[0]);
+    if (c.merged) {
+      EXPECT_EQ(tables_[0].TABLE_NAME, "t__auto_shard");
+      EXPECT_TRUE(map[0].Tables[0].Columns.empty());
+    }
+  }
+}
+
+TEST_F(RulesTest, RulesDecideIndependentlyInConfigurationOrder) {
+  SetRules({{"1", "^shop_\\d+$", ".*", "^orders$"},
+            {"2", "^crm$"},
+            {"3", "^shop_\\d+$", ".*", "^users$"}});
+  AddMySQLTable("crm", "contacts", {{"id", "int"}});
+  AddMySQLTable("shop_01", "orders", {{"id", "int"}});
+  AddMySQLTable("shop_01", "users", {{"id", "int"}});
+  AddMySQLTable("shop_02", "orders", {{"id", "int"}});
+  AddMySQLTable("shop_02", "users", {{"uid", "int"}});
+  EXPECT_EQ(Names(Run()),
+            (Selection{{"1", {"shop_0_auto_shard.orders"}},
+                       {"2", {"crm.contacts"}},
+                       {"3", {"shop_01.users", "shop_02.users"}}}));
+  EXPECT_TRUE(config_.TableRules[0].FromShardingSrc);
+  EXPECT_FALSE(config_.TableRules[1].FromShardingSrc);
+  EXPECT_FALSE(config_.TableRules[2].FromShardingSrc);
+}
+
+TEST_F(RulesTest, ASecondRunReplacesTheMap) {
+  SetRules({{"1", "^a$"}, {"2", "^b$"}});
+  AddMySQLTable("a", "t");
+  ASSERT_EQ(Names(Run()), (Selection{{"1", {"a.t"}}}));
+  tables_.clear();
+  columns_.clear();
+  AddMySQLTable("b", "t");
+  EXPECT_EQ(Names(Run()), (Selection{{"2", {"b.t"}}}));
+}
+
+}  // namespace
+}  // namespace cddl
