@@ -1,17 +1,323 @@
-// Placeholder until the PostgreSQL reader lands.
 #include "source/pgsql.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <unordered_set>
+
 #include "common/error.h"
+#include "common/utils.h"
+#include "convert/base.h"
+#include "db/pgsql.h"
+#include "model/scan.h"
 
 namespace cddl {
+namespace {
+
+constexpr int64_t kYearSeconds = 365 * 86400;
+
+// --- catalog statements ---------------------------------------------------
+
+// format('%I.%I') quotes each part as the server would, so that mixed-case,
+// blank or dotted names resolve to their own table instead of failing the
+// whole statement.
+constexpr std::string_view kTablesSelection =
+    "table_name, table_schema, table_catalog, "
+    "pg_table_size(format('%I.%I', table_schema, table_name)) as data_length, "
+    "pg_indexes_size(format('%I.%I', table_schema, table_name)) as index_length";
+constexpr std::string_view kNotSystemSchema =
+    "table_schema not in ('information_schema', 'pg_catalog')";
+
+db::Select DatabasesQuery() {
+  return {.relation = "pg_database",
+          .selection = "datname",
+          .condition = "datistemplate=false",
+          .args = {},
+          .order = ""};
+}
+
+db::Select TablesQuery() {
+  return {.relation = std::string(Table::TableName()),
+          .selection = std::string(kTablesSelection),
+          .condition = fmt::format("table_type=? and {}", kNotSystemSchema),
+          .args = {std::string("BASE TABLE")},
+          .order = "TABLE_SCHEMA asc, TABLE_NAME asc"};
+}
+
+// The columns and key-column statements: names and schemas are matched
+// independently, so a few rows of other tables may come back; the rule
+// matching leaves them out.
+db::Select OfTables(std::string_view relation, const std::string& database,
+                    std::vector<std::string> names, std::vector<std::string> schemas,
+                    std::string order) {
+  return {.relation = std::string(relation),
+          .selection = "*",
+          .condition = "table_catalog = ? and table_name in ? and table_schema in ?",
+          .args = {database, std::move(names), std::move(schemas)},
+          .order = std::move(order)};
+}
+
+db::Select SchemasQuery(const std::string& database) {
+  return {.relation = std::string(Table::TableName()),
+          .selection = "table_schema",
+          .condition = fmt::format("table_type=? and table_catalog = ? and {}", kNotSystemSchema),
+          .args = {std::string("BASE TABLE"), database},
+          .order = "TABLE_SCHEMA asc, TABLE_NAME asc"};
+}
+
+db::Select TableNamesQuery(const std::string& database, const std::string& schema) {
+  return {.relation = std::string(Table::TableName()),
+          .selection = "table_name",
+          .condition = "table_type=? and table_catalog = ? and table_schema = ?",
+          .args = {std::string("BASE TABLE"), database, schema},
+          .order = "TABLE_SCHEMA asc, TABLE_NAME asc"};
+}
+
+// The first column of every row; an empty list when the statement fails
+// (the access layer has reported it).
+std::vector<std::string> FirstColumn(db::Connection* connection, const db::Select& select) {
+  std::vector<std::string> out;
+  if (connection == nullptr) return out;
+  try {
+    connection->Query(select, [&](const db::Rows& rows) {
+      out.emplace_back(rows.Get(0).value_or(""));
+    });
+  } catch (const Error&) {
+    // These listings answer an empty list for a failed statement.
+    out.clear();
+  }
+  return out;
+}
+
+// Appends `name` unless it is already in the list.
+void AddOnce(std::vector<std::string>& list, std::unordered_set<std::string>& seen,
+             const std::string& name) {
+  if (seen.insert(name).second) list.push_back(name);
+}
+
+// --- type mapping ---------------------------------------------------------
+
+enum class Rule { Plain, Decimal, Money, Bit };
+
+struct TypeMapping {
+  std::string_view name;  // lower case, without "_"
+  Rule rule;
+  std::string_view corvane;
+  std::string_view flink;
+};
+
+constexpr std::array kTypeMappings{
+    TypeMapping{"smallint", Rule::Plain, "SMALLINT", "SMALLINT"},
+    TypeMapping{"int2", Rule::Plain, "SMALLINT", "SMALLINT"},
+    TypeMapping{"smallserial", Rule::Plain, "SMALLINT", "SMALLINT"},
+    TypeMapping{"integer", Rule::Plain, "INT", "INT"},
+    TypeMapping{"int4", Rule::Plain, "INT", "INT"},
+    TypeMapping{"serial", Rule::Plain, "INT", "INT"},
+    TypeMapping{"bigint", Rule::Plain, "BIGINT", "BIGINT"},
+    TypeMapping{"int8", Rule::Plain, "BIGINT", "BIGINT"},
+    TypeMapping{"bigserial", Rule::Plain, "BIGINT", "BIGINT"},
+    TypeMapping{"real", Rule::Plain, "FLOAT", "FLOAT"},
+    TypeMapping{"float4", Rule::Plain, "FLOAT", "FLOAT"},
+    TypeMapping{"float", Rule::Plain, "FLOAT", "FLOAT"},
+    TypeMapping{"double precision", Rule::Plain, "DOUBLE", "DOUBLE"},
+    TypeMapping{"double", Rule::Plain, "DOUBLE", "DOUBLE"},
+    TypeMapping{"float8", Rule::Plain, "DOUBLE", "DOUBLE"},
+    TypeMapping{"boolean", Rule::Plain, "BOOLEAN", "BOOLEAN"},
+    TypeMapping{"date", Rule::Plain, "DATE", "DATE"},
+    TypeMapping{"timestamp", Rule::Plain, "DATETIME", "TIMESTAMP"},
+    TypeMapping{"timestamp without time zone", Rule::Plain, "DATETIME", "TIMESTAMP"},
+    TypeMapping{"timestamp with time zone", Rule::Plain, "DATETIME", "TIMESTAMP"},
+    TypeMapping{"numeric", Rule::Decimal, "", ""},
+    TypeMapping{"decimal", Rule::Decimal, "", ""},
+    TypeMapping{"money", Rule::Money, "", ""},
+    TypeMapping{"bit", Rule::Bit, "", ""},
+    TypeMapping{"bit varying", Rule::Bit, "", ""},
+};
+
+constexpr std::string_view kFallbackType = "STRING";
+
+std::string NormalizeTypeName(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (char c : name) {
+    if (c == '_') continue;
+    out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return out;
+}
+
+std::string DecimalType(const Column& column, bool decimalV3) {
+  uint64_t limit = decimalV3 ? 38 : 27;
+  uint64_t precision =
+      column.NUMERIC_PRECISION == 0 ? limit : std::min(column.NUMERIC_PRECISION, limit);
+  uint64_t scale = column.NUMERIC_SCALE > precision ? precision - 1 : column.NUMERIC_SCALE;
+  return fmt::format("DECIMAL({}, {})", precision, scale);
+}
+
+std::string BitType(const Column& column) {
+  // The server leaves the precision of bit types empty and keeps their
+  // width as the length.
+  uint64_t bits = column.NUMERIC_PRECISION != 0 ? column.NUMERIC_PRECISION
+                                                : column.CHARACTER_MAXIMUM_LENGTH;
+  if (bits < 8) return "TINYINT";
+  if (bits < 16) return "SMALLINT";
+  if (bits < 32) return "INT";
+  if (bits < 64) return "BIGINT";
+  return "LARGEINT";
+}
+
+std::string convertType(const Column& column, bool decimalV3, bool flink) {
+  std::string name = NormalizeTypeName(column.DATA_TYPE);
+  auto found = std::find_if(kTypeMappings.begin(), kTypeMappings.end(),
+                            [&](const TypeMapping& m) { return m.name == name; });
+  if (found == kTypeMappings.end()) return std::string(kFallbackType);
+  switch (found->rule) {
+    case Rule::Plain: return std::string(flink ? found->flink : found->corvane);
+    case Rule::Decimal: return DecimalType(column, decimalV3);
+    case Rule::Money: return "DECIMAL(27, 2)";
+    case Rule::Bit: return BitType(column);
+  }
+  return std::string(kFallbackType);
+}
+
+std::string_view NullClause(const Column& column) {
+  return column.IS_NULLABLE == "YES" ? "NULL" : "NOT NULL";
+}
+
+bool IsServerPrimaryKeyName(std::string_view name) {
+  return name.size() >= 5 && name.ends_with("_pkey");
+}
+
+}  // namespace
+
 PostgreSQLSource::PostgreSQLSource(Config& config) : DBSource(config) {}
-IDBSourceProvider& PostgreSQLSource::Build() { throw Error("pgsql: not built yet"); }
-std::vector<std::string> PostgreSQLSource::Databases() { throw Error("pgsql: not built yet"); }
-void PostgreSQLSource::InitDB() { throw Error("pgsql: not built yet"); }
-void PostgreSQLSource::SwitchDB(const std::string&) { throw Error("pgsql: not built yet"); }
-std::vector<SampleRow> PostgreSQLSource::Sample(const std::string&, const std::string&, const std::string&, int64_t) { throw Error("pgsql: not built yet"); }
-std::vector<std::string> PostgreSQLSource::Schemas(const std::string&) { throw Error("pgsql: not built yet"); }
-std::vector<std::string> PostgreSQLSource::Tables(const std::string&, const std::string&) { throw Error("pgsql: not built yet"); }
-std::string PostgreSQLSource::FormatFlinkColumnDef(const Table&, Column&) { throw Error("pgsql: not built yet"); }
-std::string PostgreSQLSource::FormatCorvaneColumnDef(const Table&, Column&) { throw Error("pgsql: not built yet"); }
+
+std::unique_ptr<db::Connection> PostgreSQLSource::openConnection(const std::string& database) {
+  return db::PgConnection::Open({.host = config.DBHost,
+                                 .port = config.DBPort,
+                                 .user = config.DBUser,
+                                 .password = config.DBPassword,
+                                 .database = database,
+                                 .timeoutSeconds = config.DBTimeoutSeconds});
+}
+
+void PostgreSQLSource::InitDB() { SwitchDB(""); }
+
+void PostgreSQLSource::SwitchDB(const std::string& database) {
+  // At most one connection at a time: the old one goes before the new one
+  // is opened, and none remains when opening fails.
+  db.reset();
+  db = openConnection(database);
+}
+
+std::vector<std::string> PostgreSQLSource::Databases() {
+  return FirstColumn(db.get(), DatabasesQuery());
+}
+
+std::vector<std::string> PostgreSQLSource::Schemas(const std::string& database) {
+  SwitchDB(database);
+  return FirstColumn(db.get(), SchemasQuery(database));
+}
+
+std::vector<std::string> PostgreSQLSource::Tables(const std::string& database,
+                                                  const std::string& schema) {
+  SwitchDB(database);
+  return FirstColumn(db.get(), TableNamesQuery(database, schema));
+}
+
+std::vector<SampleRow> PostgreSQLSource::Sample(const std::string& database,
+                                                const std::string& schema,
+                                                const std::string& table, int64_t count) {
+  SwitchDB(database);
+  std::string sql = fmt::format("SELECT * FROM {}.{} LIMIT ?", db->QuoteIdentifier(schema),
+                                db->QuoteIdentifier(table));
+  std::vector<db::Param> args{count};
+  std::vector<SampleRow> out;
+  try {
+    db->Query(sql, args, [&](const db::Rows& rows) {
+      SampleRow& row = out.emplace_back();
+      for (size_t i = 0; i < rows.Columns().size(); ++i) {
+        std::optional<std::string_view> value = rows.Get(i);
+        row[rows.Columns()[i]] = value ? std::optional<std::string>(*value) : std::nullopt;
+      }
+    });
+  } catch (const Error&) {
+    // A sample answers an empty list for a failed statement.
+    out.clear();
+  }
+  return out;
+}
+
+IDBSourceProvider& PostgreSQLSource::Build() {
+  const Time now = Time::Now();
+  const Time created = Time::Local(now.unix - kYearSeconds);
+  ruledTablesMap.clear();
+  tables_.clear();
+  columns_.clear();
+  keyColumns_.clear();
+
+  std::vector<std::string> databases = Databases();
+  if (databases.empty()) throw Error("Failed to get databases from pgsql.");
+
+  const auto& rules = config.TableRules;
+  auto namedByRule = [&](const std::string& database) {
+    return std::any_of(rules.begin(), rules.end(), [&](const TableRule& rule) {
+      return RegMatchString(rule.DatabasePattern, database);
+    });
+  };
+  auto tableMatches = [&](const Table& table) {
+    return std::any_of(rules.begin(), rules.end(), [&](const TableRule& rule) {
+      return RegMatchString(rule.DatabasePattern, table.TABLE_CATALOG) &&
+             RegMatchString(rule.SchemaPattern, table.TABLE_SCHEMA) &&
+             RegMatchString(rule.TablePattern, table.TABLE_NAME);
+    });
+  };
+
+  for (const std::string& database : databases) {
+    if (!namedByRule(database)) continue;
+    SwitchDB(database);
+
+    std::deque<Table> read;
+    Scan(*db, TablesQuery(), read);
+    std::vector<std::string> names, schemas;
+    std::unordered_set<std::string> seenNames, seenSchemas;
+    for (Table& table : read) {
+      table.CREATE_TIME = created;
+      if (!tableMatches(table)) continue;
+      AddOnce(names, seenNames, table.TABLE_NAME);
+      AddOnce(schemas, seenSchemas, table.TABLE_SCHEMA);
+      tables_.push_back(std::move(table));
+    }
+
+    Scan(*db, OfTables(Column::TableName(), database, names, schemas, "ORDINAL_POSITION asc"),
+         columns_);
+    Scan(*db, OfTables(KeyColumnUsage::TableName(), database, std::move(names),
+                       std::move(schemas), ""),
+         keyColumns_);
+  }
+
+  if (tables_.empty()) throw Error("Failed to get rows from information_schema.tables.");
+  if (columns_.empty()) throw Error("Failed to get rows from information_schema.columns.");
+
+  // The server names a primary key "<table>_pkey" unless told otherwise.
+  for (KeyColumnUsage& key : keyColumns_)
+    if (IsServerPrimaryKeyName(key.CONSTRAINT_NAME)) key.CONSTRAINT_NAME = "PRIMARY";
+
+  calculateRuledTablesMap(Pointers(tables_), Pointers(columns_), Pointers(keyColumns_), now);
+  if (ruledTablesMap.empty()) throw Error("No matching table columns found.");
+  return *this;
+}
+
+std::string PostgreSQLSource::FormatCorvaneColumnDef(const Table&, Column& column) {
+  return fmt::format("  {} {} {} {} COMMENT \"{}\"", quoteName(column.COLUMN_NAME),
+                     convertType(column, config.UseDecimalV3, false), NullClause(column), "",
+                     encodeComment(column.COLUMN_COMMENT));
+}
+
+std::string PostgreSQLSource::FormatFlinkColumnDef(const Table&, Column& column) {
+  return fmt::format("  {} {} {}", quoteName(column.COLUMN_NAME),
+                     convertType(column, config.UseDecimalV3, true), NullClause(column));
+}
+
 }  // namespace cddl

@@ -1,5 +1,11 @@
-// The PostgreSQL source: reads the catalog database by database.
+// The PostgreSQL source: lists the server's databases, then reads the base
+// tables, columns and key columns of each database that a rule names from
+// that database's information_schema, one connection at a time. Column
+// lines never fail.
 #pragma once
+
+#include <memory>
+#include <string>
 
 #include "source/base.h"
 
@@ -32,6 +38,11 @@ class PostgreSQLSource : public DBSource {
   int ResultConventers() const override {
     return kCorvaneConverter | kFlinkConverter;
   }
+
+ protected:
+  // Opens a connection to `database` (empty: the server only); tests
+  // answer from a table instead. Throws Error when it cannot connect.
+  virtual std::unique_ptr<db::Connection> openConnection(const std::string& database);
 };
 
 }  // namespace cddl

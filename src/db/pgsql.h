@@ -1,0 +1,72 @@
+// The PostgreSQL client of the database access layer, on libpq.
+//
+// PgConnection is one connection to one database of a server. Statements
+// go through Connection::Query: each "?" outside quoted text becomes $1,
+// $2, ... and every bound value travels as text (integers as decimal text),
+// so outside text never becomes part of a statement. Results come back as
+// text; SQL NULL is nullopt.
+//
+// Opening fails with libpq's own message (the password is never part of
+// it); a statement fails with the server's message.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "db/connection.h"
+
+struct pg_conn;
+
+namespace cddl::db {
+
+struct PgParams {
+  std::string host;
+  int64_t port = 0;
+  std::string user;
+  std::string password;
+  // Empty: the server's default database for the user (its own name).
+  std::string database;
+  // Seconds to wait for the server to accept the connection and to answer
+  // a statement; 0 or less waits without limit.
+  int64_t timeoutSeconds = 0;
+};
+
+class PgConnection : public Connection {
+ public:
+  // Connects; reports and throws Error with libpq's message on failure.
+  static std::unique_ptr<PgConnection> Open(const PgParams& params);
+
+  ~PgConnection() override;
+  PgConnection(const PgConnection&) = delete;
+  PgConnection& operator=(const PgConnection&) = delete;
+
+  // PgQuoteIdentifier.
+  std::string QuoteIdentifier(std::string_view name) const override;
+
+ protected:
+  std::unique_ptr<Rows> execute(std::string_view sql,
+                                std::span<const Param> args) override;
+
+ private:
+  explicit PgConnection(pg_conn* handle) : handle_(handle) {}
+  pg_conn* handle_;
+};
+
+// The connection string in libpq's key/value form. Every value is quoted,
+// so a blank, a quote or a backslash in it stays part of the value and
+// cannot start another parameter.
+std::string PgConnInfo(const PgParams& params);
+
+// A value between single quotes, with each single quote and backslash
+// preceded by a backslash.
+std::string PgQuoteConnValue(std::string_view value);
+
+// "name" with each double quote doubled: an identifier of the dialect.
+std::string PgQuoteIdentifier(std::string_view name);
+
+// The statement with its "?" marks (outside quoted text) numbered $1, $2, ...
+std::string PgNumberPlaceholders(std::string_view sql);
+
+}  // namespace cddl::db

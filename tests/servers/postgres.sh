@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# A throwaway PostgreSQL 15 server for the tests.
+#
+#   postgres.sh start DIR PORT   initdb into DIR/data (unless there), start on
+#                                127.0.0.1:PORT with scram authentication; the
+#                                superuser is postgres, password adminpw
+#   postgres.sh stop DIR         stop the server of DIR/data
+#
+# Runs as root: the server itself runs as the postgres account, so DIR and
+# its parents must be reachable by it.
+set -euo pipefail
+
+B=${PG_BIN:-$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n1)}
+cmd=${1:?usage: postgres.sh start|stop DIR [PORT]}
+D=${2:?usage: postgres.sh start|stop DIR [PORT]}
+
+as_postgres() { runuser -u postgres -- "$@"; }
+
+case "$cmd" in
+  start)
+    PORT=${3:?usage: postgres.sh start DIR PORT}
+    mkdir -p "$D"
+    chown postgres: "$D"
+    if [ ! -f "$D/data/PG_VERSION" ]; then
+      echo adminpw > "$D/pw"
+      chown postgres "$D/pw"
+      as_postgres "$B/initdb" -D "$D/data" -U postgres -A scram-sha-256 --pwfile="$D/pw" \
+        -E UTF8 --locale=C.UTF-8 >"$D/initdb.log" 2>&1 || { cat "$D/initdb.log" >&2; exit 1; }
+    fi
+    as_postgres "$B/pg_ctl" -D "$D/data" -l "$D/server.log" -w -t 30 \
+      -o "-p $PORT -c listen_addresses=127.0.0.1 -k $D -c fsync=off" start >/dev/null \
+      || { cat "$D/server.log" >&2; exit 1; }
+    ;;
+  stop)
+    [ -f "$D/data/postmaster.pid" ] || exit 0
+    as_postgres "$B/pg_ctl" -D "$D/data" -m fast -w stop >/dev/null
+    ;;
+  *)
+    echo "usage: postgres.sh start|stop DIR [PORT]" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,374 @@
+// The PostgreSQL source's Build, listings and connection handling, over an
+// in-test connection that answers catalog statements from tables. The same
+// paths run against a real server in tests/it/pgsql_test.sh; this covers
+// what a real server cannot be made to do on demand.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+#include "common/error.h"
+#include "db/connection.h"
+#include "db/pgsql.h"
+#include "source/pgsql.h"
+
+namespace cddl {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+struct Result {
+  std::vector<std::string> columns;
+  std::vector<std::vector<std::optional<std::string>>> rows;
+  std::string error;  // non-empty: the statement fails with this text
+};
+
+class TableRows : public db::Rows {
+ public:
+  explicit TableRows(const Result& result) : result_(result) { columns_ = result.columns; }
+  bool Next() override { return ++row_ < result_.rows.size(); }
+  std::optional<std::string_view> Get(size_t i) const override {
+    const auto& value = result_.rows[row_][i];
+    if (!value) return std::nullopt;
+    return std::string_view(*value);
+  }
+
+ private:
+  const Result& result_;
+  size_t row_ = static_cast<size_t>(-1);
+};
+
+// What the fake server knows: per database, the answer for each relation.
+struct Server {
+  std::map<std::string, std::map<std::string, Result>> answers;  // db -> relation -> result
+  std::vector<std::string> refuse;                                 // databases that fail to open
+  std::vector<std::string> log;  // "open db", "close db", "db: statement | args"
+  int open = 0;
+};
+
+class FakeConnection : public db::Connection {
+ public:
+  FakeConnection(Server& server, std::string database)
+      : server_(server), database_(std::move(database)) {
+    ++server_.open;
+    server_.log.push_back("open " + database_);
+  }
+  ~FakeConnection() override {
+    --server_.open;
+    server_.log.push_back("close " + database_);
+  }
+  std::string QuoteIdentifier(std::string_view name) const override {
+    return db::PgQuoteIdentifier(name);
+  }
+
+ protected:
+  std::unique_ptr<db::Rows> execute(std::string_view sql,
+                                    std::span<const db::Param> args) override {
+    std::string entry = database_ + ": " + std::string(sql) + " |";
+    for (const db::Param& arg : args) {
+      if (const auto* text = std::get_if<std::string>(&arg)) entry += " " + *text;
+      else if (const auto* n = std::get_if<int64_t>(&arg)) entry += " " + std::to_string(*n);
+    }
+    server_.log.push_back(entry);
+    std::string_view rest = sql.substr(sql.find(" FROM ") + 6);
+    std::string relation(rest.substr(0, rest.find(' ')));
+    const Result& result = server_.answers[database_][relation];
+    if (!result.error.empty()) throw Error(result.error);
+    return std::make_unique<TableRows>(result);
+  }
+
+ private:
+  Server& server_;
+  std::string database_;
+};
+
+class TestSource : public PostgreSQLSource {
+ public:
+  TestSource(Config& config, Server& server) : PostgreSQLSource(config), server_(server) {}
+  bool connected() const { return db != nullptr; }
+
+ protected:
+  std::unique_ptr<db::Connection> openConnection(const std::string& database) override {
+    for (const std::string& refused : server_.refuse)
+      if (refused == database) throw Error("connection refused for " + database);
+    return std::make_unique<FakeConnection>(server_, database);
+  }
+
+ private:
+  Server& server_;
+};
+
+const std::vector<std::string> kTableColumns = {"table_name", "table_schema", "table_catalog",
+                                                "data_length", "index_length"};
+const std::vector<std::string> kColumnColumns = {
+    "table_catalog", "table_schema", "table_name", "column_name", "ordinal_position",
+    "column_default", "is_nullable", "data_type", "numeric_precision", "numeric_scale",
+    "character_maximum_length", "udt_name"};
+const std::vector<std::string> kKeyColumns = {"constraint_name", "table_catalog", "table_schema",
+                                              "table_name", "column_name", "ordinal_position"};
+
+Result Databases(std::vector<std::string> names) {
+  Result result{.columns = {"datname"}, .rows = {}, .error = ""};
+  for (auto& name : names) result.rows.push_back({name});
+  return result;
+}
+
+TableRule Rule(std::string seq, std::string database, std::string schema, std::string table) {
+  TableRule rule;
+  rule.Seq = std::move(seq);
+  rule.DatabasePattern = std::move(database);
+  rule.SchemaPattern = std::move(schema);
+  rule.TablePattern = std::move(table);
+  rule.FromShardingSrc = true;
+  return rule;
+}
+
+// A server with databases shop and crm; shop has public.orders (with a
+// server-named primary key), public.pk_named, sales.orders, and crm has
+// public.contacts.
+Server ShopServer() {
+  Server server;
+  server.answers[""]["pg_database"] = Databases({"postgres", "shop", "crm"});
+  server.answers["postgres"]["pg_database"] = Databases({"postgres", "shop", "crm"});
+  auto& shop = server.answers["shop"];
+  shop["pg_database"] = Databases({"postgres", "shop", "crm"});
+  shop["information_schema.tables"] = {
+      kTableColumns,
+      {{"orders", "public", "shop", "8192", "16384"},
+       {"pk_named", "public", "shop", "0", "8192"},
+       {"tmp_x", "public", "shop", "0", "0"},
+       {"orders", "sales", "shop", "24576", "0"}},
+      ""};
+  shop["information_schema.columns"] = {
+      kColumnColumns,
+      {{"shop", "public", "orders", "id", "1", "nextval('orders_id_seq'::regclass)", "NO",
+        "integer", "32", "0", std::nullopt, "int4"},
+       {"shop", "public", "pk_named", "id", "1", std::nullopt, "NO", "bigint", "64", "0",
+        std::nullopt, "int8"},
+       {"shop", "sales", "orders", "id", "1", std::nullopt, "NO", "bigint", "64", "0",
+        std::nullopt, "int8"},
+       {"shop", "public", "orders", "flags", "2", std::nullopt, "YES", "bit", std::nullopt,
+        std::nullopt, "12", "bit"}},
+      ""};
+  shop["information_schema.key_column_usage"] = {
+      kKeyColumns,
+      {{"orders_pkey", "shop", "public", "orders", "id", "1"},
+       {"pk_x", "shop", "public", "pk_named", "id", "1"},
+       {"_pkey", "shop", "sales", "orders", "id", "1"},
+       {"pkey", "shop", "sales", "orders", "id", "1"}},
+      ""};
+  auto& crm = server.answers["crm"];
+  crm["information_schema.tables"] = {kTableColumns,
+                                      {{"contacts", "public", "crm", "100", "50"}}, ""};
+  crm["information_schema.columns"] = {
+      kColumnColumns,
+      {{"crm", "public", "contacts", "email", "1", std::nullopt, "YES", "text", std::nullopt,
+        std::nullopt, std::nullopt, "text"}},
+      ""};
+  crm["information_schema.key_column_usage"] = {kKeyColumns, {}, ""};
+  return server;
+}
+
+class PgsqlSourceTest : public testing::Test {
+ protected:
+  void SetUp() override { db::Connection::SetReportStream(&reports_); }
+  void TearDown() override { db::Connection::SetReportStream(nullptr); }
+  std::ostringstream reports_;
+};
+
+TEST_F(PgsqlSourceTest, BuildReadsRuledDatabasesOneConnectionAtATime) {
+  Server server = ShopServer();
+  Config config;
+  config.TableRules.push_back(Rule("1", "^shop$", ".*", "^(?!tmp_)"));
+  TestSource source(config, server);
+  source.InitDB();
+  Time before = Time::Now();
+  source.Build();
+  Time after = Time::Now();
+
+  EXPECT_THAT(
+      server.log,
+      ElementsAre(
+          "open ", ": SELECT datname FROM pg_database WHERE datistemplate=false |", "close ",
+          "open shop",
+          "shop: SELECT table_name, table_schema, table_catalog, "
+          "pg_table_size(format('%I.%I', table_schema, table_name)) as data_length, "
+          "pg_indexes_size(format('%I.%I', table_schema, table_name)) as index_length "
+          "FROM information_schema.tables WHERE table_type=? and table_schema not in "
+          "('information_schema', 'pg_catalog') ORDER BY TABLE_SCHEMA asc, TABLE_NAME asc "
+          "| BASE TABLE",
+          "shop: SELECT * FROM information_schema.columns WHERE table_catalog = ? and "
+          "table_name in (?, ?) and table_schema in (?, ?) ORDER BY ORDINAL_POSITION asc "
+          "| shop orders pk_named public sales",
+          "shop: SELECT * FROM information_schema.key_column_usage WHERE table_catalog = ? "
+          "and table_name in (?, ?) and table_schema in (?, ?) "
+          "| shop orders pk_named public sales"));
+  // Connected to the last database read.
+  EXPECT_EQ(server.open, 1);
+
+  const RuledTablesMap& map = source.GetRuledTablesMap();
+  ASSERT_EQ(map.size(), 1u);
+  ASSERT_EQ(map[0].Tables.size(), 3u);
+  const TableColumns& orders = map[0].Tables[0];
+  EXPECT_EQ(orders.Table->TABLE_NAME, "orders");
+  EXPECT_EQ(orders.Table->TABLE_SCHEMA, "public");
+  EXPECT_EQ(orders.Table->TABLE_CATALOG, "shop");
+  EXPECT_EQ(orders.Table->DATA_LENGTH, 8192u);
+  EXPECT_EQ(orders.Table->INDEX_LENGTH, 16384u);
+  // One year (365 days) before the run.
+  EXPECT_GE(orders.Table->CREATE_TIME.unix, before.unix - 365 * 86400);
+  EXPECT_LE(orders.Table->CREATE_TIME.unix, after.unix - 365 * 86400);
+  EXPECT_EQ(orders.Table->CREATE_TIME, Time::Local(orders.Table->CREATE_TIME.unix));
+  ASSERT_EQ(orders.Columns.size(), 2u);
+  EXPECT_EQ(orders.Columns[1]->CHARACTER_MAXIMUM_LENGTH, 12u);
+  EXPECT_EQ(orders.Columns[0]->COLUMN_DEFAULT, "nextval('orders_id_seq'::regclass)");
+  EXPECT_FALSE(orders.Columns[1]->COLUMN_DEFAULT.has_value());
+  // The server's own primary-key name becomes PRIMARY; others stay.
+  ASSERT_EQ(orders.PrimaryKCU.size(), 1u);
+  EXPECT_EQ(orders.PrimaryKCU[0]->CONSTRAINT_NAME, "PRIMARY");
+  const TableColumns& pkNamed = map[0].Tables[1];
+  EXPECT_TRUE(pkNamed.PrimaryKCU.empty());
+  ASSERT_EQ(pkNamed.UniqueKCU.size(), 1u);
+  EXPECT_EQ(pkNamed.UniqueKCU[0]->CONSTRAINT_NAME, "pk_x");
+  const TableColumns& salesOrders = map[0].Tables[2];
+  ASSERT_EQ(salesOrders.PrimaryKCU.size(), 1u);  // "_pkey", five characters
+  EXPECT_EQ(salesOrders.PrimaryKCU[0]->CONSTRAINT_NAME, "PRIMARY");
+  ASSERT_EQ(salesOrders.UniqueKCU.size(), 1u);   // "pkey" is too short
+  EXPECT_EQ(salesOrders.UniqueKCU[0]->CONSTRAINT_NAME, "pkey");
+  EXPECT_FALSE(map[0].Rule->FromShardingSrc);
+}
+
+TEST_F(PgsqlSourceTest, BuildVisitsEveryRuledDatabaseInServerOrder) {
+  Server server = ShopServer();
+  Config config;
+  config.TableRules.push_back(Rule("1", "^crm$", "public", "contacts"));
+  config.TableRules.push_back(Rule("2", "^shop$", "^sales$", "orders"));
+  TestSource source(config, server);
+  source.InitDB();
+  source.Build();
+  std::vector<std::string> opened;
+  for (const std::string& line : server.log)
+    if (line.starts_with("open ")) opened.push_back(line);
+  EXPECT_THAT(opened, ElementsAre("open ", "open shop", "open crm"));
+  const RuledTablesMap& map = source.GetRuledTablesMap();
+  ASSERT_EQ(map.size(), 2u);
+  EXPECT_EQ(map[0].Rule->Seq, "1");
+  EXPECT_EQ(map[0].Tables[0].Table->TABLE_NAME, "contacts");
+  EXPECT_EQ(map[1].Tables[0].Table->TABLE_SCHEMA, "sales");
+}
+
+TEST_F(PgsqlSourceTest, BuildFailures) {
+  struct Case {
+    std::string name;
+    std::function<void(Server&)> change;
+    std::string database = "^shop$";
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"no database rows", [](Server& s) { s.answers[""]["pg_database"] = Databases({}); },
+       "^shop$", "Failed to get databases from pgsql."},
+      {"database query fails",
+       [](Server& s) { s.answers[""]["pg_database"].error = "permission denied"; }, "^shop$",
+       "Failed to get databases from pgsql."},
+      {"no database named by a rule", [](Server&) {}, "^nowhere$",
+       "Failed to get rows from information_schema.tables."},
+      {"no table named by a rule",
+       [](Server& s) { s.answers["shop"]["information_schema.tables"].rows.resize(0); },
+       "^shop$", "Failed to get rows from information_schema.tables."},
+      {"no column rows",
+       [](Server& s) { s.answers["shop"]["information_schema.columns"].rows.clear(); },
+       "^shop$", "Failed to get rows from information_schema.columns."},
+      {"switching fails", [](Server& s) { s.refuse.push_back("shop"); }, "^shop$",
+       "connection refused for shop"},
+      {"tables query fails",
+       [](Server& s) { s.answers["shop"]["information_schema.tables"].error = "ERROR: boom"; },
+       "^shop$", "ERROR: boom"},
+      {"columns query fails",
+       [](Server& s) { s.answers["shop"]["information_schema.columns"].error = "ERROR: cols"; },
+       "^shop$", "ERROR: cols"},
+      {"key columns query fails",
+       [](Server& s) {
+         s.answers["shop"]["information_schema.key_column_usage"].error = "ERROR: keys";
+       },
+       "^shop$", "ERROR: keys"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Server server = ShopServer();
+    c.change(server);
+    Config config;
+    config.TableRules.push_back(Rule("1", c.database, ".*", ".*"));
+    TestSource source(config, server);
+    source.InitDB();
+    try {
+      source.Build();
+      ADD_FAILURE() << "Build succeeded";
+    } catch (const Error& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
+    EXPECT_TRUE(source.GetRuledTablesMap().empty());
+  }
+}
+
+TEST_F(PgsqlSourceTest, FailedSwitchLeavesNoConnection) {
+  Server server = ShopServer();
+  server.refuse.push_back("crm");
+  Config config;
+  TestSource source(config, server);
+  source.InitDB();
+  EXPECT_TRUE(source.connected());
+  EXPECT_THROW(source.SwitchDB("crm"), Error);
+  EXPECT_FALSE(source.connected());
+  EXPECT_EQ(server.open, 0);
+  // The old connection was closed before the new one was tried.
+  EXPECT_THAT(server.log, ElementsAre("open ", "close "));
+  EXPECT_TRUE(source.Databases().empty());
+}
+
+TEST_F(PgsqlSourceTest, Listings) {
+  Server server = ShopServer();
+  server.answers["shop"]["information_schema.tables"] = {
+      {"table_schema"}, {{"public"}, {"public"}, {"sales"}}, ""};
+  server.answers["crm"]["information_schema.tables"] = {{"table_name"}, {{"contacts"}}, ""};
+  const std::string weird = "\"public\".\"we\"\"ird\"";
+  server.answers["crm"][weird] = {{"id", "note"}, {{"1", std::nullopt}}, ""};
+  Config config;
+  TestSource source(config, server);
+  source.InitDB();
+  EXPECT_THAT(source.Databases(), ElementsAre("postgres", "shop", "crm"));
+  EXPECT_THAT(source.Schemas("shop"), ElementsAre("public", "public", "sales"));
+  EXPECT_THAT(source.Tables("crm", "public"), ElementsAre("contacts"));
+  std::vector<SampleRow> rows = source.Sample("crm", "public", "we\"ird", 5);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].at("id"), "1");
+  EXPECT_EQ(rows[0].at("note"), std::nullopt);
+  EXPECT_THAT(
+      server.log,
+      testing::IsSupersetOf(std::vector<std::string>{
+          "shop: SELECT table_schema FROM information_schema.tables WHERE table_type=? and "
+           "table_catalog = ? and table_schema not in ('information_schema', 'pg_catalog') "
+           "ORDER BY TABLE_SCHEMA asc, TABLE_NAME asc | BASE TABLE shop",
+           "crm: SELECT table_name FROM information_schema.tables WHERE table_type=? and "
+           "table_catalog = ? and table_schema = ? ORDER BY TABLE_SCHEMA asc, TABLE_NAME asc "
+           "| BASE TABLE crm public",
+          "crm: SELECT * FROM " + weird + " LIMIT ? | 5"}));
+  // Failed statements give empty lists, reported by the access layer.
+  server.answers["crm"]["information_schema.tables"].error = "ERROR: denied";
+  server.answers["crm"]["\"public\".\"t\""].error = "ERROR: denied";
+  EXPECT_TRUE(source.Schemas("crm").empty());
+  EXPECT_TRUE(source.Tables("crm", "public").empty());
+  EXPECT_TRUE(source.Sample("crm", "public", "t", 1).empty());
+  EXPECT_THAT(reports_.str(), HasSubstr("ERROR: denied"));
+  // A database that cannot be reached is an error, not an empty list.
+  server.refuse.push_back("gone");
+  EXPECT_THROW(source.Schemas("gone"), Error);
+  EXPECT_THROW(source.Tables("gone", "public"), Error);
+  EXPECT_THROW(source.Sample("gone", "public", "t", 1), Error);
+  source.Destroy();
+  EXPECT_FALSE(source.connected());
+}
+
+}  // namespace
+}  // namespace cddl
