@@ -52,7 +52,8 @@ struct TableSpec {
 class FakeProvider : public IDBSourceProvider {
  public:
   // Adds a table to the rule's entry, making the entry (after the existing
-  // ones) on the rule's first table.
+  // ones) on the rule's first table. The reference holds until the next
+  // AddTable.
   TableColumns& AddTable(TableRule& rule, const TableSpec& spec) {
     Table& table = tables_.emplace_back();
     table.TABLE_CATALOG = spec.catalog;

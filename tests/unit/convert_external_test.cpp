@@ -1,0 +1,219 @@
+// The external table statements, compared byte for byte.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "convert/corvane.h"
+#include "convert/corvane_external.h"
+#include "fake_provider.h"
+
+namespace cddl {
+namespace {
+
+using testing::AddRule;
+using testing::At;
+using testing::FakeHiveProvider;
+using testing::FakeProvider;
+using ::testing::ElementsAre;
+
+void SetSource(Config& config, DBSourceType type) {
+  config.DBType = type;
+  config.DBHost = "10.0.0.5";
+  config.DBPort = 3306;
+  config.DBUser = "reader";
+  config.DBPassword = "pa\"ss";
+}
+
+const char kMySQLOrders[] =
+    "CREATE EXTERNAL TABLE `mysql_external_shop`.`orders` (\n"
+    "  `code` varchar NOT NULL,\n"
+    "  `id` int NOT NULL,\n"
+    "  `note` varchar NULL\n"
+    ") ENGINE=mysql\n"
+    "COMMENT \"the \\\"orders\\\"\"\n"
+    "PROPERTIES (\n"
+    "  \"charset\" = \"utf8\",\n"
+    "  \"database\" = \"shop\",\n"
+    "  \"host\" = \"10.0.0.5\",\n"
+    "  \"password\" = \"pa\\\"ss\",\n"
+    "  \"port\" = \"3306\",\n"
+    "  \"table\" = \"orders\",\n"
+    "  \"user\" = \"reader\"\n"
+    ")";
+
+DDLResult MySQLFamilyRun(DBSourceType type) {
+  Config config;
+  SetSource(config, type);
+  TableRule& rule = AddRule(config, "1");
+  rule.ExternalProperties = {{"host", "configured.example"}, {"charset", "utf8"}};
+  FakeProvider provider;
+  provider.AddTable(rule, {.name = "orders",
+                           .columns = {{"id"}, {"note", "varchar", "YES"}, {"code", "varchar"}},
+                           .unique = {{"uk_code", "code"}},
+                           .comment = "the \"orders\""});
+  return CorvaneExternal(config, provider).ToCreateDDL();
+}
+
+TEST(CorvaneExternalTest, MySQLAndTiDBTablesCarryTheSourceAccount) {
+  for (DBSourceType type : {DBSourceType::MySQL, DBSourceType::TiDB}) {
+    DDLResult got = MySQLFamilyRun(type);
+
+    EXPECT_THAT(got.all, ElementsAre("CREATE DATABASE IF NOT EXISTS `mysql_external_shop`",
+                                     kMySQLOrders))
+        << ToString(type);
+    EXPECT_EQ(got.perRule.at("1"), got.all);
+  }
+}
+
+TEST(CorvaneExternalTest, HiveResourceLeadsTheAllListOnly) {
+  Config config;
+  SetSource(config, DBSourceType::Hive);
+  config.DBHost = "hive\"gw";
+  FakeHiveProvider provider;
+  provider.metaStoreUri = "thrift://metastore.internal:9083";
+  TableRule& first = AddRule(config, "1");
+  TableRule& second = AddRule(config, "2");
+  first.ExternalProperties = {{"resource", "mine"}, {"extra", "x"}};
+  provider.AddTable(first, {.catalog = "dw", .name = "facts", .columns = {{"id", "int", "YES"}}});
+  provider.AddTable(second, {.catalog = "dw", .name = "dims", .columns = {{"id", "int", "YES"}}});
+
+  DDLResult got = CorvaneExternal(config, provider).ToCreateDDL();
+
+  const std::string resource =
+      "CREATE EXTERNAL RESOURCE \"hive_external_resource\"\n"
+      "PROPERTIES (\n"
+      "  \"type\" = \"hive\",\n"
+      "  \"hive.metastore.uris\" = \"thrift://hive\\\"gw:9083\"\n"
+      ")";
+  const std::string facts =
+      "CREATE EXTERNAL TABLE `hive_external_dw`.`facts` (\n"
+      "  `id` int NULL\n"
+      ") ENGINE=hive\n"
+      "COMMENT \"\"\n"
+      "PROPERTIES (\n"
+      "  \"database\" = \"dw\",\n"
+      "  \"extra\" = \"x\",\n"
+      "  \"resource\" = \"hive_external_resource\",\n"
+      "  \"table\" = \"facts\"\n"
+      ")";
+  const std::string database = "CREATE DATABASE IF NOT EXISTS `hive_external_dw`";
+  ASSERT_EQ(got.all.size(), 4u);
+  EXPECT_EQ(got.all[0], resource);
+  EXPECT_EQ(got.all[1], database);
+  EXPECT_EQ(got.all[2], facts);
+  EXPECT_THAT(got.all[3], ::testing::StartsWith("CREATE EXTERNAL TABLE `hive_external_dw`.`dims`"));
+  EXPECT_THAT(got.perRule.at("1"), ElementsAre(database, facts));
+  EXPECT_THAT(got.perRule.at("2"), ElementsAre(database, got.all[3]));
+}
+
+TEST(CorvaneExternalTest, HivePortIsTheTextAfterTheLastColon) {
+  struct Case {
+    std::string address, wantUris;
+  } cases[] = {
+      {"thrift://a:1,thrift://b:9083", "thrift://gw:9083"},
+      {"9083", "thrift://gw:9083"},
+      {"", "thrift://gw:"},
+  };
+  for (const Case& c : cases) {
+    Config config;
+    SetSource(config, DBSourceType::Hive);
+    config.DBHost = "gw";
+    FakeHiveProvider provider;
+    provider.metaStoreUri = c.address;
+    provider.AddTable(AddRule(config, "1"), {.name = "t", .columns = {{"id"}}});
+
+    DDLResult got = CorvaneExternal(config, provider).ToCreateDDL();
+
+    ASSERT_FALSE(got.all.empty());
+    EXPECT_THAT(got.all[0], ::testing::HasSubstr("\"hive.metastore.uris\" = \"" +
+                                                 c.wantUris + "\"\n)"))
+        << c.address;
+  }
+}
+
+TEST(CorvaneExternalTest, HiveWithoutMetastoreAddressFails) {
+  Config config;
+  SetSource(config, DBSourceType::Hive);
+  FakeHiveProvider failing;
+  failing.metaStoreError = "Error while executing query: no access";
+  failing.AddTable(AddRule(config, "1"), {.name = "t", .columns = {{"id"}}});
+  EXPECT_THROW(
+      {
+        try {
+          CorvaneExternal(config, failing).ToCreateDDL();
+        } catch (const Error& error) {
+          EXPECT_STREQ(error.what(), "Error while executing query: no access");
+          throw;
+        }
+      },
+      Error);
+
+  // A provider that cannot say where its metastore is.
+  FakeProvider plain;
+  plain.AddTable(config.TableRules.front(), {.name = "t", .columns = {{"id"}}});
+  EXPECT_THROW(CorvaneExternal(config, plain).ToCreateDDL(), Error);
+}
+
+TEST(CorvaneExternalTest, MergedRuleNamesTableBySchemaPrefixedName) {
+  Config config;
+  SetSource(config, DBSourceType::MySQL);
+  FakeProvider provider;
+  TableRule& rule = AddRule(config, "1", /*fromShardingSrc=*/true);
+  provider.AddTable(rule, {.catalog = "shop_0_auto_shard",
+                           .schema = "shop_0_auto_shard",
+                           .name = "orders",
+                           .columns = {{"id"}}});
+
+  DDLResult got = CorvaneExternal(config, provider).ToCreateDDL();
+
+  ASSERT_EQ(got.all.size(), 2u);
+  EXPECT_EQ(got.all[1],
+            "CREATE EXTERNAL TABLE `mysql_external_shop_0_auto_shard`."
+            "`shop_0_auto_shard__orders` (\n"
+            "  `id` int NOT NULL\n"
+            ") ENGINE=mysql\n"
+            "COMMENT \"\"\n"
+            "PROPERTIES (\n"
+            "  \"database\" = \"shop_0_auto_shard\",\n"
+            "  \"host\" = \"10.0.0.5\",\n"
+            "  \"password\" = \"pa\\\"ss\",\n"
+            "  \"port\" = \"3306\",\n"
+            "  \"table\" = \"orders\",\n"
+            "  \"user\" = \"reader\"\n"
+            ")");
+}
+
+// Only the unique keys are looked at; without a qualifying one the table
+// keeps the order the target generator left (primary key first).
+TEST(CorvaneExternalTest, ColumnOrderAfterTargetGenerator) {
+  Config config;
+  SetSource(config, DBSourceType::MySQL);
+  FakeProvider provider;
+  TableRule& rule = AddRule(config, "1");
+  provider.AddTable(rule, {.name = "a",
+                           .columns = {{"x"}, {"id"}, {"code"}},
+                           .primary = {{"PRIMARY", "id"}},
+                           .unique = {{"uk", "code"}}});
+  provider.AddTable(rule, {.name = "b",
+                           .columns = {{"x"}, {"id"}, {"code", "int", "YES"}},
+                           .primary = {{"PRIMARY", "id"}},
+                           .unique = {{"uk", "code"}}});
+  const TableColumns& withUnique = provider.GetRuledTablesMap()[0].Tables[0];
+  const TableColumns& nullableUnique = provider.GetRuledTablesMap()[0].Tables[1];
+  auto names = [](const TableColumns& t) {
+    std::vector<std::string> out;
+    for (const Column* c : t.Columns) out.push_back(c->COLUMN_NAME);
+    return out;
+  };
+
+  Corvane(config, provider, At(2024, 5, 15)).ToCreateDDL();
+  DDLResult got = CorvaneExternal(config, provider).ToCreateDDL();
+
+  EXPECT_THAT(names(withUnique), ElementsAre("code", "id", "x"));
+  EXPECT_THAT(names(nullableUnique), ElementsAre("id", "x", "code"));
+  ASSERT_EQ(got.all.size(), 3u);
+  EXPECT_THAT(got.all[2], ::testing::HasSubstr(
+                              "(\n  `id` int NOT NULL,\n  `x` int NOT NULL,\n  `code` int NULL\n)"));
+}
+
+}  // namespace
+}  // namespace cddl
