@@ -1,9 +1,241 @@
-// Placeholder until the loader lands.
 #include "conf/config.h"
 
+#include <fmt/format.h>
+#include <glog/logging.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string_view>
+
 #include "common/error.h"
+#include "common/log.h"
+#include "common/utils.h"
+#include "conf/flags.h"
+#include "conf/ini.h"
 
 namespace cddl {
-void Config::Load(int, char**) { throw Error("config: not built yet"); }
-void Config::readProps() { throw Error("config: not built yet"); }
+namespace {
+
+constexpr std::string_view kRulePrefix = "table-rule.";
+constexpr std::string_view kPasswordMask = "******";
+constexpr int64_t kDefaultReplicationNum = 3;
+
+std::string ReplaceAll(std::string_view text, std::string_view from) {
+  std::string out;
+  out.reserve(text.size());
+  while (true) {
+    size_t at = text.find(from);
+    out.append(text.substr(0, at));
+    if (at == std::string_view::npos) return out;
+    text.remove_prefix(at + from.size());
+  }
+}
+
+bool UsesSchema(DBSourceType type) {
+  return type == DBSourceType::PgSQL || type == DBSourceType::Oracle ||
+         type == DBSourceType::SQLServer;
+}
+
+// The prefixed keys of a rule section and the map each one fills.
+struct PropertyPrefix {
+  std::string_view prefix;
+  std::map<std::string, std::string> TableRule::*map;
+};
+constexpr PropertyPrefix kPropertyPrefixes[] = {
+    {"properties.", &TableRule::Properties},
+    {"external.properties.", &TableRule::ExternalProperties},
+    {"flink.corvane.", &TableRule::FlinkSinkProps},
+    {"flink.cdc.", &TableRule::FlinkSourceProps},
+};
+
+// Table and connector properties may carry credentials (the external
+// table's password, the sink's password): their values are masked in the
+// log like the source's password.
+bool IsSecretName(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return lower.find("password") != std::string::npos || lower.find("passwd") != std::string::npos ||
+         lower.find("secret") != std::string::npos;
+}
+
+std::string RenderMap(const std::map<std::string, std::string>& map) {
+  std::string out = "map[";
+  bool first = true;
+  for (const auto& [key, value] : map) {
+    if (!first) out += ' ';
+    first = false;
+    out += key;
+    out += ':';
+    out += IsSecretName(key) ? kPasswordMask : std::string_view(value);
+  }
+  return out + "]";
+}
+
+std::string RenderRule(const TableRule& rule) {
+  return fmt::format(
+      "{{Seq:{} DatabasePattern:{} SchemaPattern:{} TablePattern:{} PartitionKey:{} "
+      "Partitions:{} DuplicateKeys:{} DistributedBy:{} Buckets:{} FromShardingSrc:{} "
+      "Properties:{} ExternalProperties:{} FlinkSinkProps:{} FlinkSourceProps:{}}}",
+      rule.Seq, rule.DatabasePattern, rule.SchemaPattern, rule.TablePattern, rule.PartitionKey,
+      rule.Partitions, rule.DuplicateKeys, rule.DistributedBy, rule.Buckets,
+      rule.FromShardingSrc, RenderMap(rule.Properties), RenderMap(rule.ExternalProperties),
+      RenderMap(rule.FlinkSinkProps), RenderMap(rule.FlinkSourceProps));
+}
+
+// Every field in its order; the password is replaced by a fixed mask that
+// gives away neither the text nor its length.
+std::string RenderConfig(const Config& config) {
+  std::string rules;
+  for (const TableRule& rule : config.TableRules) {
+    if (!rules.empty()) rules += ' ';
+    rules += RenderRule(rule);
+  }
+  return fmt::format(
+      "DBHost:{} DBPort:{} DBUser:{} DBPassword:{} DBType:{} DBAuthType:{} UseDecimalV3:{} "
+      "BENum:{} ReplicationNum:{} TableRules:[{}] OutputDir:{} ConfigPath:{} "
+      "DBTimeoutSeconds:{}",
+      config.DBHost, config.DBPort, config.DBUser, kPasswordMask,
+      static_cast<int>(config.DBType), static_cast<int>(config.DBAuthType), config.UseDecimalV3,
+      config.BENum, config.ReplicationNum, rules, config.OutputDir, config.ConfigPath,
+      config.DBTimeoutSeconds);
+}
+
+// The program's directory, made absolute against the current directory,
+// followed by "/conf/config_prod.conf".
+std::string DefaultConfigPath(const std::string& argv0) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::path(argv0).parent_path();
+  if (dir.empty()) dir = ".";
+  std::error_code ignored;  // without a current directory the path stays relative
+  fs::path absolute = fs::absolute(dir, ignored);
+  if (absolute.empty()) absolute = dir;
+  std::string text = absolute.lexically_normal().string();
+  while (!text.empty() && text.back() == '/') text.pop_back();
+  return text + "/conf/config_prod.conf";
+}
+
+}  // namespace
+
+void Config::Load(int argc, char** argv) {
+  std::string program = argc > 0 && argv[0] != nullptr ? argv[0] : "";
+  ConfigPath = DefaultConfigPath(program);
+
+  FlagSet flags(program);
+  flags.String("c", &ConfigPath, "Set config path: [/path/to/xxx.conf]");
+  LogOptions logOptions;
+  RegisterLogFlags(flags, logOptions);
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  FlagParse outcome = flags.Parse(args, std::cerr);
+  if (outcome != FlagParse::kOk) std::exit(ExitStatus(outcome));
+
+  StartLogging(program, logOptions);
+  readProps();
+}
+
+void Config::readProps() {
+  // 1. Only the text before the first comma names the file.
+  const IniFile file = IniFile::Load(ConfigPath.substr(0, ConfigPath.find(',')));
+
+  // 2. The run's settings.
+  DBHost = file.GetValue("db", "host");
+  DBPort = file.Int64("db", "port");
+  DBUser = file.GetValue("db", "user");
+  DBPassword = file.GetValue("db", "password");
+  OutputDir = file.GetValue("other", "output_dir");
+  BENum = file.Int64("other", "be_num");
+  UseDecimalV3 = file.Bool("other", "use_decimal_v3");
+
+  // 3.
+  TableRules.clear();
+  ReplicationNum = BENum < kDefaultReplicationNum ? BENum : kDefaultReplicationNum;
+
+  // 4.
+  DBType = ParseDBSourceType(file.TryGetValue("db", "type").value_or(""));
+  if (DBType == DBSourceType::None) throw Error("Unsupported db source.");
+
+  // 5. One rule per "table-rule." section, in the order of first appearance.
+  std::vector<std::string> ruleSections;
+  for (const std::string& section : file.SectionNames()) {
+    if (!section.starts_with(kRulePrefix)) continue;
+    TableRule& rule = TableRules.emplace_back();
+    rule.Seq = ReplaceAll(section, kRulePrefix);
+
+    auto required = [&](std::string_view key) {
+      std::optional<std::string> value = file.TryGetValue(section, key);
+      if (!value) throw Error(fmt::format("config [{}].{} not found", section, key));
+      return *std::move(value);
+    };
+    rule.DatabasePattern = required("database");
+    if (UsesSchema(DBType))
+      rule.SchemaPattern = required("schema");
+    else
+      rule.SchemaPattern = file.TryGetValue(section, "schema").value_or("");
+    rule.TablePattern = required("table");
+    if (rule.SchemaPattern.empty()) rule.SchemaPattern = ".*";
+
+    rule.PartitionKey = file.TryGetValue(section, "partition_key").value_or("");
+    rule.Partitions = file.TryGetValue(section, "partitions").value_or("");
+    rule.DuplicateKeys = file.TryGetValue(section, "duplicate_keys").value_or("");
+    rule.DistributedBy = file.TryGetValue(section, "distributed_by").value_or("");
+    auto buckets = ParseInt64(file.TryGetValue(section, "bucket_num").value_or(""));
+    rule.Buckets = buckets ? *buckets : 0;
+
+    // Prefixed keys come from the rule's own section only, in file order.
+    for (const std::string& key : file.KeyNames(section)) {
+      for (const PropertyPrefix& prefix : kPropertyPrefixes) {
+        if (!key.starts_with(prefix.prefix)) continue;
+        (rule.*prefix.map)[ReplaceAll(key, prefix.prefix)] = file.GetValue(section, key);
+        break;
+      }
+    }
+    rule.Properties["replication_num"] = std::to_string(ReplicationNum);
+    rule.FromShardingSrc = true;
+    ruleSections.push_back(section);
+  }
+
+  // Refuse a pattern that no engine accepts now, naming where it is written,
+  // rather than let it silently match nothing. An Oracle rule's database is
+  // a service name and the schema is only a pattern for the kinds that read
+  // it: the others replace it with ".*".
+  for (size_t i = 0; i < TableRules.size(); ++i) {
+    const TableRule& rule = TableRules[i];
+    auto check = [&](std::string_view key, const std::string& pattern) {
+      if (auto reason = PatternError(pattern))
+        throw Error(fmt::format("config [{}].{}: invalid pattern \"{}\": {}", ruleSections[i], key,
+                                pattern, *reason));
+    };
+    if (DBType != DBSourceType::Oracle) check("database", rule.DatabasePattern);
+    if (UsesSchema(DBType)) check("schema", rule.SchemaPattern);
+    check("table", rule.TablePattern);
+  }
+
+  // 6.
+  if (DBType == DBSourceType::Hive) {
+    DBAuthType = ParseDBSourceAuthType(file.TryGetValue("db", "authentication").value_or(""));
+    if (DBAuthType == DBSourceAuthType::None) throw Error("Unsupported db authentication type.");
+  } else {
+    DBAuthType = DBSourceAuthType::None;
+  }
+
+  // [db] timeout, in seconds; optional.
+  DBTimeoutSeconds = 300;
+  if (std::optional<std::string> timeout = file.TryGetValue("db", "timeout")) {
+    auto seconds = ParseInt64(*timeout);
+    if (!seconds)
+      throw Error(fmt::format("config [db].timeout: {}",
+                              DescribeNumberError(*timeout, seconds.error())));
+    if (*seconds < 1)
+      throw Error(fmt::format("config [db].timeout: {} is not a positive number of seconds",
+                              *seconds));
+    DBTimeoutSeconds = *seconds;
+  }
+
+  // 7.
+  LOG(INFO) << "loading configurations: [" << RenderConfig(*this) << "]";
+}
+
 }  // namespace cddl
