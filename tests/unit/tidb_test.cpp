@@ -1,0 +1,104 @@
+// TiDBSource: the placement driver's address for the Flink jobs.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "common/error.h"
+#include "scripted_connection.h"
+#include "source/tidb.h"
+
+namespace cddl {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using testing::ScriptedConnection;
+using testing::ScriptedResult;
+
+constexpr const char* kPd =
+    "select INSTANCE as instance from information_schema.cluster_info where "
+    "TYPE=\"pd\" order by START_TIME DESC LIMIT 1";
+
+class TiDBTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db::Connection::SetReportStream(&report_);
+    TableRule& rule = config_.TableRules.emplace_back();
+    rule.Seq = "1";
+    rule.SchemaPattern = "^x$";
+  }
+  void TearDown() override { db::Connection::SetReportStream(nullptr); }
+
+  TiDBSource& Source(ScriptedResult answer) {
+    auto connection = std::make_unique<ScriptedConnection>();
+    connection->answers[kPd] = std::move(answer);
+    connection_ = connection.get();
+    source_ = std::make_unique<TiDBSource>(config_, std::move(connection));
+    return *source_;
+  }
+
+  Config config_;
+  std::ostringstream report_;
+  ScriptedConnection* connection_ = nullptr;
+  std::unique_ptr<TiDBSource> source_;
+};
+
+TEST_F(TiDBTest, AsksTheClusterForThePlacementDriverEachTime) {
+  TiDBSource& source = Source({{"instance"}, {{"10.0.0.7:2379"}}});
+  PropertyMap expected{{"pd-addresses", "10.0.0.7:2379"}};
+  EXPECT_EQ(source.GetFlinkSpecialProps(config_.TableRules[0]), expected);
+  EXPECT_EQ(source.GetFlinkSpecialProps(config_.TableRules[0]), expected);
+  ASSERT_EQ(connection_->calls.size(), 2u);  // no caching between calls
+  EXPECT_EQ(connection_->calls[0].sql, kPd);
+  EXPECT_EQ(source.pdInstance(), "10.0.0.7:2379");
+}
+
+TEST_F(TiDBTest, RuleWithItsOwnAddressSkipsTheCluster) {
+  TiDBSource& source = Source({{"instance"}, {{"10.0.0.7:2379"}}});
+  config_.TableRules[0].FlinkSourceProps["pd-addresses"] = "pd1:2379,pd2:2379";
+  auto props = source.GetFlinkSpecialProps(config_.TableRules[0]);
+  EXPECT_TRUE(!props || props->empty());
+  EXPECT_TRUE(connection_->calls.empty());
+}
+
+TEST_F(TiDBTest, NoAddressStopsTheRunWithAClearError) {
+  struct Case {
+    const char* name;
+    ScriptedResult answer;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {"statement fails", {.error = "Unknown table 'cluster_info' in information_schema"},
+       "Unknown table 'cluster_info' in information_schema"},
+      {"no row", {{"instance"}, {}}, "the cluster lists no PD instance"},
+      {"empty instance", {{"instance"}, {{""}}}, "the cluster lists no PD instance"},
+      {"NULL instance", {{"instance"}, {{std::nullopt}}}, "the cluster lists no PD instance"},
+  };
+  for (const Case& c : cases) {
+    TiDBSource& source = Source(c.answer);
+    try {
+      source.GetFlinkSpecialProps(config_.TableRules[0]);
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const Error& error) {
+      EXPECT_THAT(error.what(), StartsWith("Failed to read the TiDB placement driver (PD) address"))
+          << c.name;
+      EXPECT_THAT(error.what(), HasSubstr("set flink.cdc.pd-addresses in the table rule"));
+      EXPECT_THAT(error.what(), HasSubstr(": " + c.cause)) << c.name;
+    }
+  }
+}
+
+TEST_F(TiDBTest, ConstantAnswersAndFactory) {
+  config_.DBType = DBSourceType::TiDB;
+  std::unique_ptr<IDBSource> made = Create(config_);
+  auto* tidb = dynamic_cast<TiDBSource*>(made.get());
+  ASSERT_NE(tidb, nullptr);
+  EXPECT_EQ(config_.TableRules[0].SchemaPattern, ".*");
+  EXPECT_EQ(tidb->GetFlinkConnectorName(), "tidb-cdc");
+  EXPECT_EQ(tidb->ResultConventers(), 7);
+  EXPECT_FALSE(tidb->CombineSchemaName());
+}
+
+}  // namespace
+}  // namespace cddl
