@@ -48,6 +48,8 @@ struct KeyCase {
   std::vector<KeySpec> keys;
   std::vector<std::string> wantKeys;
   std::vector<std::string> wantOrder;
+
+  friend void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ReorderTableColumnsTest : public ::testing::TestWithParam<KeyCase> {};

@@ -36,6 +36,8 @@ struct PlanCase {
   int64_t wantSize;
   PropertyMap wantDynamic;
   std::string wantRange;
+
+  friend void PrintTo(const PlanCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class CalculatePartitionsTest : public ::testing::TestWithParam<PlanCase> {};
