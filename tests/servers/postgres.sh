@@ -16,10 +16,28 @@ D=${2:?usage: postgres.sh start|stop DIR [PORT]}
 
 as_postgres() { runuser -u postgres -- "$@"; }
 
+# The server account must be able to pass through the parents of DIR. A
+# temporary directory made by mktemp is closed to others: open it for
+# passing through (not for listing); anything else is the caller's to fix.
+open_parents() {
+  local dir
+  dir=$(dirname "$(readlink -f "$1")")
+  while [ "$dir" != / ]; do
+    if ! as_postgres test -x "$dir"; then
+      case "$dir/" in
+        /tmp/*/|"${TMPDIR:-/tmp}"/*/) chmod o+x "$dir" ;;
+        *) echo "postgres cannot reach $1: $dir is closed to it" >&2; exit 1 ;;
+      esac
+    fi
+    dir=$(dirname "$dir")
+  done
+}
+
 case "$cmd" in
   start)
     PORT=${3:?usage: postgres.sh start DIR PORT}
     mkdir -p "$D"
+    open_parents "$D"
     chown postgres: "$D"
     if [ ! -f "$D/data/PG_VERSION" ]; then
       echo adminpw > "$D/pw"

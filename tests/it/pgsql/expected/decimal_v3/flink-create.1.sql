@@ -1,0 +1,187 @@
+CREATE DATABASE IF NOT EXISTS `default_catalog`.`shop`;
+
+CREATE TABLE IF NOT EXISTS `default_catalog`.`shop`.`public__all_types_src` (
+  `id` INT NOT NULL,
+  `c_smallint` SMALLINT NULL,
+  `c_smallserial` SMALLINT NOT NULL,
+  `c_integer` INT NOT NULL,
+  `c_bigint` BIGINT NULL,
+  `c_bigserial` BIGINT NOT NULL,
+  `c_real` FLOAT NULL,
+  `c_float24` FLOAT NULL,
+  `c_double` DOUBLE NULL,
+  `c_float` DOUBLE NULL,
+  `c_boolean` BOOLEAN NULL,
+  `c_date` DATE NULL,
+  `c_ts` TIMESTAMP NULL,
+  `c_ts3` TIMESTAMP NULL,
+  `c_tstz` TIMESTAMP NULL,
+  `c_numeric` DECIMAL(38, 0) NULL,
+  `c_numeric_10_2` DECIMAL(10, 2) NULL,
+  `c_numeric_40_5` DECIMAL(38, 5) NULL,
+  `c_numeric_30_29` DECIMAL(30, 29) NULL,
+  `c_numeric_5_5` DECIMAL(5, 5) NULL,
+  `c_decimal` DECIMAL(12, 4) NULL,
+  `c_money` DECIMAL(27, 2) NULL,
+  `c_bit` TINYINT NULL,
+  `c_bit12` SMALLINT NULL,
+  `c_bit40` BIGINT NULL,
+  `c_bit64` LARGEINT NULL,
+  `c_varbit` TINYINT NULL,
+  `c_varbit40` BIGINT NULL,
+  `c_char` STRING NULL,
+  `c_varchar` STRING NULL,
+  `c_text` STRING NULL,
+  `c_json` STRING NULL,
+  `c_jsonb` STRING NULL,
+  `c_uuid` STRING NULL,
+  `c_bytea` STRING NULL,
+  `c_int_array` STRING NULL,
+  `c_text_array` STRING NULL,
+  `c_interval` STRING NULL,
+  `c_time` STRING NULL,
+  `c_timetz` STRING NULL,
+  `c_mood` STRING NULL,
+  `c_posint` INT NULL,
+  `c_inet` STRING NULL,
+  `c_xml` STRING NULL,
+  `MixedCol` INT NULL,
+  `we``ird col` STRING NULL,
+  PRIMARY KEY(`id`)
+ NOT ENFORCED
+) with (
+  'connector' = 'postgres-cdc',
+  'database-name' = 'shop',
+  'decoding.plugin.name' = 'pgoutput',
+  'hostname' = '127.0.0.1',
+  'password' = 'testpw',
+  'port' = '@PORT@',
+  'schema-name' = 'public',
+  'table-name' = 'all_types',
+  'username' = 'tester'
+);
+
+CREATE TABLE IF NOT EXISTS `default_catalog`.`shop`.`public__all_types_sink` (
+  `id` INT NOT NULL,
+  `c_smallint` SMALLINT NULL,
+  `c_smallserial` SMALLINT NOT NULL,
+  `c_integer` INT NOT NULL,
+  `c_bigint` BIGINT NULL,
+  `c_bigserial` BIGINT NOT NULL,
+  `c_real` FLOAT NULL,
+  `c_float24` FLOAT NULL,
+  `c_double` DOUBLE NULL,
+  `c_float` DOUBLE NULL,
+  `c_boolean` BOOLEAN NULL,
+  `c_date` DATE NULL,
+  `c_ts` TIMESTAMP NULL,
+  `c_ts3` TIMESTAMP NULL,
+  `c_tstz` TIMESTAMP NULL,
+  `c_numeric` DECIMAL(38, 0) NULL,
+  `c_numeric_10_2` DECIMAL(10, 2) NULL,
+  `c_numeric_40_5` DECIMAL(38, 5) NULL,
+  `c_numeric_30_29` DECIMAL(30, 29) NULL,
+  `c_numeric_5_5` DECIMAL(5, 5) NULL,
+  `c_decimal` DECIMAL(12, 4) NULL,
+  `c_money` DECIMAL(27, 2) NULL,
+  `c_bit` TINYINT NULL,
+  `c_bit12` SMALLINT NULL,
+  `c_bit40` BIGINT NULL,
+  `c_bit64` LARGEINT NULL,
+  `c_varbit` TINYINT NULL,
+  `c_varbit40` BIGINT NULL,
+  `c_char` STRING NULL,
+  `c_varchar` STRING NULL,
+  `c_text` STRING NULL,
+  `c_json` STRING NULL,
+  `c_jsonb` STRING NULL,
+  `c_uuid` STRING NULL,
+  `c_bytea` STRING NULL,
+  `c_int_array` STRING NULL,
+  `c_text_array` STRING NULL,
+  `c_interval` STRING NULL,
+  `c_time` STRING NULL,
+  `c_timetz` STRING NULL,
+  `c_mood` STRING NULL,
+  `c_posint` INT NULL,
+  `c_inet` STRING NULL,
+  `c_xml` STRING NULL,
+  `MixedCol` INT NULL,
+  `we``ird col` STRING NULL,
+  PRIMARY KEY(`id`)
+ NOT ENFORCED
+) with (
+  'connector' = 'corvane',
+  'database-name' = 'shop',
+  'table-name' = 'public__all_types'
+);
+
+INSERT INTO `default_catalog`.`shop`.`public__all_types_sink` SELECT * FROM `default_catalog`.`shop`.`public__all_types_src`;
+
+CREATE TABLE IF NOT EXISTS `default_catalog`.`shop`.`public__orders_src` (
+  `id` INT NOT NULL,
+  `code` STRING NOT NULL,
+  `customer_id` BIGINT NULL,
+  `amount` DECIMAL(10, 2) NOT NULL,
+  `created_at` TIMESTAMP NOT NULL,
+  `note` STRING NULL,
+  PRIMARY KEY(`id`)
+ NOT ENFORCED
+) with (
+  'connector' = 'postgres-cdc',
+  'database-name' = 'shop',
+  'decoding.plugin.name' = 'pgoutput',
+  'hostname' = '127.0.0.1',
+  'password' = 'testpw',
+  'port' = '@PORT@',
+  'schema-name' = 'public',
+  'table-name' = 'orders',
+  'username' = 'tester'
+);
+
+CREATE TABLE IF NOT EXISTS `default_catalog`.`shop`.`public__orders_sink` (
+  `id` INT NOT NULL,
+  `code` STRING NOT NULL,
+  `customer_id` BIGINT NULL,
+  `amount` DECIMAL(10, 2) NOT NULL,
+  `created_at` TIMESTAMP NOT NULL,
+  `note` STRING NULL,
+  PRIMARY KEY(`id`)
+ NOT ENFORCED
+) with (
+  'connector' = 'corvane',
+  'database-name' = 'shop',
+  'table-name' = 'public__orders'
+);
+
+INSERT INTO `default_catalog`.`shop`.`public__orders_sink` SELECT * FROM `default_catalog`.`shop`.`public__orders_src`;
+
+CREATE TABLE IF NOT EXISTS `default_catalog`.`shop`.`sales__orders_src` (
+  `id` BIGINT NOT NULL,
+  `total` DECIMAL(27, 2) NULL,
+  PRIMARY KEY(`id`)
+ NOT ENFORCED
+) with (
+  'connector' = 'postgres-cdc',
+  'database-name' = 'shop',
+  'decoding.plugin.name' = 'pgoutput',
+  'hostname' = '127.0.0.1',
+  'password' = 'testpw',
+  'port' = '@PORT@',
+  'schema-name' = 'sales',
+  'table-name' = 'orders',
+  'username' = 'tester'
+);
+
+CREATE TABLE IF NOT EXISTS `default_catalog`.`shop`.`sales__orders_sink` (
+  `id` BIGINT NOT NULL,
+  `total` DECIMAL(27, 2) NULL,
+  PRIMARY KEY(`id`)
+ NOT ENFORCED
+) with (
+  'connector' = 'corvane',
+  'database-name' = 'shop',
+  'table-name' = 'sales__orders'
+);
+
+INSERT INTO `default_catalog`.`shop`.`sales__orders_sink` SELECT * FROM `default_catalog`.`shop`.`sales__orders_src`;

@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# End-to-end runs of the program against a real PostgreSQL server.
+#
+#   pgsql_test.sh PATH-TO-corvane-ddl
+#
+# Uses the server on CDDL_PG_PORT (superuser postgres, password
+# CDDL_PG_ADMIN_PASSWORD or adminpw) when set, else starts its own. Loads
+# tests/it/pgsql/fixtures.sql, runs the program once per configuration in
+# tests/it/pgsql/conf, and compares the result files with
+# tests/it/pgsql/expected/<case>/ (the server's port written as @PORT@).
+# CDDL_UPDATE_EXPECTED=1 writes the results as the new expected files.
+set -uo pipefail
+
+binary=$(readlink -f "${1:?usage: pgsql_test.sh PATH-TO-corvane-ddl}")
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+cases=$here/pgsql
+
+work=$(mktemp -d /tmp/cddl-pg.XXXXXX)
+own_server=""
+cleanup() {
+  [ -n "$own_server" ] && bash "$root/tests/servers/postgres.sh" stop "$own_server"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+if [ -z "${CDDL_PG_PORT:-}" ]; then
+  CDDL_PG_PORT=${CDDL_PG_OWN_PORT:-15442}
+  own_server=$work/server
+  bash "$root/tests/servers/postgres.sh" start "$own_server" "$CDDL_PG_PORT" || exit 1
+fi
+port=$CDDL_PG_PORT
+
+admin() {
+  PGPASSWORD=${CDDL_PG_ADMIN_PASSWORD:-adminpw} PGOPTIONS='-c client_min_messages=warning' \
+    psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" -U postgres -d postgres "$@"
+}
+
+listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+dead_port=$((port + 1))
+while listening "$dead_port"; do dead_port=$((dead_port + 1)); done
+
+admin -f "$cases/fixtures.sql" >/dev/null || { echo "FAIL: loading the fixtures"; exit 1; }
+
+failures=0
+checks=0
+check() {
+  local what=$1
+  shift
+  checks=$((checks + 1))
+  if "$@"; then
+    echo "ok: $what"
+  else
+    echo "FAIL: $what"
+    failures=$((failures + 1))
+  fi
+}
+
+# The program runs through a link in its own directory: results land
+# beside it.
+prog=$work/prog
+mkdir -p "$prog/conf"
+ln -s "$binary" "$prog/corvane-ddl"
+for ini in "$cases"/conf/*.ini; do
+  sed -e "s/@PORT@/$port/g" -e "s/@DEADPORT@/$dead_port/g" "$ini" >"$prog/conf/$(basename "$ini")"
+done
+
+# run CASE: runs the program on conf/CASE.ini; leaves rc, out, err.
+run() {
+  (cd "$work" && "$prog/corvane-ddl" -c "$prog/conf/$1.ini" >"$work/$1.out" 2>"$work/$1.err")
+  rc=$?
+  out=$(cat "$work/$1.out")
+  err=$(cat "$work/$1.err")
+}
+
+# The result files of a run, with the server's port made neutral.
+normalized() {
+  local from=$1 to=$2
+  rm -rf "$to"
+  mkdir -p "$to"
+  local file
+  for file in "$from"/*; do
+    sed "s/'port' = '$port'/'port' = '@PORT@'/" "$file" >"$to/$(basename "$file")"
+  done
+}
+
+same_files() {
+  local name=$1 dir=$2
+  normalized "$dir" "$work/got/$name"
+  if [ "${CDDL_UPDATE_EXPECTED:-}" = 1 ]; then
+    rm -rf "$cases/expected/$name"
+    mkdir -p "$cases/expected"
+    cp -r "$work/got/$name" "$cases/expected/$name"
+  fi
+  diff -r "$cases/expected/$name" "$work/got/$name"
+}
+
+succeeds() {
+  local name=$1 dir=$prog/out/$1
+  run "$name"
+  check "$name: exit status 0" test "$rc" -eq 0
+  [ "$rc" -eq 0 ] || { echo "$err" | head -n 5; }
+  local expected_out
+  expected_out=$(printf '%s\n' \
+    "Successfully got tables from the source database. Converting them to Corvane DDL..." \
+    "Writing corvane ddl reults..." "Done writing to: $dir" \
+    "Writing corvane ddl reults..." "Done writing to: $dir")
+  check "$name: progress lines" test "$out" = "$expected_out"
+  check "$name: Corvane and Flink files only" \
+    test -z "$(cd "$dir" 2>/dev/null && ls | grep -v -E '^(corvane|flink)-create\.(all|[0-9]+)\.sql$')"
+  if [ -d "$cases/expected/$name" ] || [ "${CDDL_UPDATE_EXPECTED:-}" = 1 ]; then
+    check "$name: result files as expected" same_files "$name" "$dir"
+  else
+    echo "note: $name: no expected files to compare with"
+  fi
+}
+
+# fails CASE MESSAGE: the run stops with "panic: MESSAGE" and status 2,
+# printing no progress line, and leaves the earlier results of main alone.
+fails() {
+  local name=$1 message=$2
+  run "$name"
+  check "$name: exit status 2" test "$rc" -eq 2
+  check "$name: panic: $message" test "$(head -n 1 <<<"$err")" = "panic: $message"
+  check "$name: no progress line" bash -c '! grep -q -e "^Successfully got" -e "^Writing" <<<"$1"' _ "$out"
+  if [ -d "$cases/expected/main" ]; then
+    check "$name: earlier results left in place" same_files main "$prog/out/main"
+  fi
+}
+
+succeeds main
+succeeds decimal_v3
+succeeds odd_login
+
+tables_message="Failed to get rows from information_schema.tables."
+fails no_database_match "$tables_message"
+fails no_table_match "$tables_message"
+fails never_listed "$tables_message"
+fails no_columns "Failed to get rows from information_schema.columns."
+fails no_databases "Failed to get databases from pgsql."
+fails databases_denied "Failed to get databases from pgsql."
+check "databases_denied: the failed statement is reported" \
+  grep -q -F "[error] ERROR: permission denied for view pg_database (SQLSTATE 42501)" "$work/databases_denied.out"
+
+fails wrong_password "connection to server at \"127.0.0.1\", port $port failed: FATAL:  password authentication failed for user \"tester\""
+check "wrong_password: the password is never shown" \
+  bash -c '! grep -q -e "wrong pw" "$1" "$2"' _ "$work/wrong_password.out" "$work/wrong_password.err"
+check "wrong_password: the connect failure is reported" \
+  grep -q -F "failed to initialize database, got error connection to server" "$work/wrong_password.out"
+
+fails unreachable "connection to server at \"127.0.0.1\", port $dead_port failed: Connection refused"
+check "unreachable: libpq's hint follows" \
+  grep -q -F "Is the server running on that host and accepting TCP/IP connections?" "$work/unreachable.err"
+
+echo "$((checks - failures)) passed, $failures failed"
+[ "$failures" -eq 0 ]
