@@ -21,6 +21,17 @@ TiDBSource::TiDBSource(Config& config) : MySQLSource(config) {}
 TiDBSource::TiDBSource(Config& config, std::unique_ptr<db::Connection> connection)
     : MySQLSource(config, std::move(connection)) {}
 
+IDBSourceProvider& TiDBSource::Build() {
+  MySQLSource::Build();
+  for (const RuledTables& ruled : ruledTablesMap) {
+    if (!ruled.Rule->FlinkSourceProps.contains(std::string(kPdAddresses))) {
+      pdInstance();
+      break;
+    }
+  }
+  return *this;
+}
+
 std::string TiDBSource::pdInstance() {
   std::optional<std::string> instance;
   try {

@@ -89,6 +89,33 @@ TEST_F(TiDBTest, NoAddressStopsTheRunWithAClearError) {
   }
 }
 
+// Build settles the address before any result is written.
+TEST_F(TiDBTest, BuildFailsEarlyWhenTheClusterCannotTell) {
+  config_.TableRules[0].DatabasePattern = "^shop$";
+  config_.TableRules[0].TablePattern = ".*";
+  for (bool ruleHasAddress : {false, true}) {
+    config_.TableRules[0].FlinkSourceProps.clear();
+    if (ruleHasAddress) config_.TableRules[0].FlinkSourceProps["pd-addresses"] = "pd:2379";
+    TiDBSource& source =
+        Source({.error = "Unknown table 'cluster_info' in information_schema"});
+    connection_->answers[
+        "SELECT * FROM information_schema.tables WHERE TABLE_TYPE=? ORDER BY "
+        "TABLE_SCHEMA asc, TABLE_NAME asc"] = {{"TABLE_SCHEMA", "TABLE_NAME"}, {{"shop", "t"}}};
+    connection_->answers[
+        "SELECT * FROM information_schema.columns ORDER BY ORDINAL_POSITION asc"] =
+        {{"TABLE_SCHEMA", "TABLE_NAME", "COLUMN_NAME"}, {{"shop", "t", "id"}}};
+    connection_->answers["SELECT * FROM information_schema.key_column_usage"] = {};
+    if (ruleHasAddress) {
+      IDBSourceProvider& provider = source.Build();
+      EXPECT_EQ(provider.GetFlinkConnectorName(), "tidb-cdc");
+      EXPECT_EQ(connection_->calls.size(), 3u);
+    } else {
+      EXPECT_THROW(source.Build(), Error);
+      EXPECT_EQ(connection_->calls.back().sql, kPd);
+    }
+  }
+}
+
 TEST_F(TiDBTest, ConstantAnswersAndFactory) {
   config_.DBType = DBSourceType::TiDB;
   std::unique_ptr<IDBSource> made = Create(config_);

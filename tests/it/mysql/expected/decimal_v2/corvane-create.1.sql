@@ -1,0 +1,61 @@
+CREATE DATABASE IF NOT EXISTS `cddl_my_types`;
+
+CREATE TABLE IF NOT EXISTS `cddl_my_types`.`all_types` (
+  `id` INT(11) NOT NULL  COMMENT "the key",
+  `c_tinyint` TINYINT(4) NULL  COMMENT "",
+  `c_tinyint_u` SMALLINT(3)  NULL  COMMENT "",
+  `c_bool` TINYINT(1) NOT NULL DEFAULT "0" COMMENT "ok",
+  `c_smallint` SMALLINT(6) NULL  COMMENT "",
+  `c_smallint_u` INT(5)  NULL  COMMENT "",
+  `c_mediumint` INT(9) NULL  COMMENT "",
+  `c_mediumint_u` BIGINT(8)  NULL  COMMENT "",
+  `c_int` INT(11) NULL  COMMENT "",
+  `c_int_u` BIGINT(10)  NULL  COMMENT "",
+  `c_int_zf` BIGINT(10)  zerofill NULL  COMMENT "",
+  `c_bigint` BIGINT(20) NULL  COMMENT "",
+  `c_bigint_u` LARGEINT(20)  NULL  COMMENT "",
+  `c_bit1` TINYINT NULL  COMMENT "",
+  `c_bit7` TINYINT NULL  COMMENT "",
+  `c_bit8` SMALLINT NULL  COMMENT "",
+  `c_bit15` SMALLINT NULL  COMMENT "",
+  `c_bit16` INT NULL  COMMENT "",
+  `c_bit31` INT NULL  COMMENT "",
+  `c_bit32` BIGINT NULL  COMMENT "",
+  `c_bit63` BIGINT NULL  COMMENT "",
+  `c_bit64` LARGEINT NULL  COMMENT "",
+  `c_float` FLOAT NULL  COMMENT "",
+  `c_double` DOUBLE NULL  COMMENT "",
+  `c_decimal_10_2` DECIMAL(10, 2) NULL  COMMENT "",
+  `c_decimal_27_2` DECIMAL(27, 2) NULL  COMMENT "",
+  `c_decimal_30_4` STRING NULL  COMMENT "",
+  `c_decimal_38_10` STRING NULL  COMMENT "",
+  `c_decimal_65_0` STRING NULL  COMMENT "",
+  `c_date` DATE NULL  COMMENT "",
+  `c_time` DATETIME NULL  COMMENT "",
+  `c_datetime` DATETIME NULL  COMMENT "",
+  `c_timestamp` DATETIME NULL  COMMENT "",
+  `c_char` STRING NULL  COMMENT "",
+  `c_varchar` STRING NULL  COMMENT "",
+  `c_binary` STRING NULL  COMMENT "",
+  `c_varbinary` STRING NULL  COMMENT "",
+  `c_tinytext` STRING NULL  COMMENT "",
+  `c_text` STRING NULL  COMMENT "",
+  `c_mediumtext` STRING NULL  COMMENT "",
+  `c_longtext` STRING NULL  COMMENT "",
+  `c_tinyblob` STRING NULL  COMMENT "",
+  `c_blob` STRING NULL  COMMENT "",
+  `c_mediumblob` STRING NULL  COMMENT "",
+  `c_longblob` STRING NULL  COMMENT "",
+  `c_enum` STRING NULL  COMMENT "",
+  `c_set` STRING NULL  COMMENT "",
+  `c_json` STRING NULL  COMMENT "",
+  `c_year` STRING NULL  COMMENT "",
+  `c_geometry` STRING NULL  COMMENT "",
+  `c_point` STRING NULL  COMMENT ""
+) ENGINE=olap
+PRIMARY KEY(`id`)
+COMMENT "every type"
+DISTRIBUTED BY HASH(`id`) BUCKETS 1
+PROPERTIES (
+  "replication_num" = "1"
+);

@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# End-to-end runs of the MySQL and TiDB sources against a real MariaDB:
+# the fixture catalog (tests/it/mysql/schema.sql) through each fixture
+# configuration, every result file compared with tests/it/mysql/expected/,
+# two runs byte-identical, and the failures that must leave earlier results
+# alone.
+#
+#   mysql_test.sh CORVANE_DDL_BINARY
+#
+# Uses the server on $CDDL_MARIADB_PORT when set, else starts its own.
+# CDDL_UPDATE_EXPECTED=1 rewrites the expected files from this run instead
+# of comparing (review the diff before committing it).
+set -uo pipefail
+binary=$1
+here=$(cd "$(dirname "$0")" && pwd)
+fixtures=$here/mysql
+source "$here/lib.sh"
+mariadb_up 13346
+
+password='My-Pw-3f8a"\x'
+sql <"$fixtures/schema.sql" || { echo "FAIL: loading the fixture schema"; exit 1; }
+sql <<SQL || { echo "FAIL: creating the login"; exit 1; }
+DROP USER IF EXISTS 'cddl_my'@'%';
+CREATE USER 'cddl_my'@'%' IDENTIFIED BY 'My-Pw-3f8a"\\\\x';
+GRANT SELECT ON *.* TO 'cddl_my'@'%';
+SQL
+
+# configure NAME CONF [PORT] [PASSWORD]: a program directory for the case,
+# with the fixture configuration filled in.
+configure() {
+  local dir port=${3:-$CDDL_MARIADB_PORT} pw=${4:-$password}
+  dir=$(program_dir "$1")
+  # The INI value is the rest of the line, taken as it stands.
+  PORT=$port PW=$pw awk '{
+    line = $0
+    out = ""
+    while ((i = index(line, "@PASSWORD@")) > 0) {
+      out = out substr(line, 1, i - 1) ENVIRON["PW"]
+      line = substr(line, i + 10)
+    }
+    line = out line
+    gsub(/@PORT@/, ENVIRON["PORT"], line)
+    print line
+  }' "$fixtures/$2.conf" >"$dir/conf/run.conf"
+  echo "$dir"
+}
+
+run() {  # run DIR: runs the program there, keeps stdout, stderr and status
+  local dir=$1
+  timeout 120 "$dir/corvane-ddl" -c "$dir/conf/run.conf" -log_dir "$dir" \
+    >"$dir/stdout" 2>"$dir/stderr"
+  echo $? >"$dir/status"
+}
+
+status_is() { [ "$(cat "$1/status")" = "$2" ]; }
+first_stderr_line_is() { [ "$(head -n 1 "$1/stderr")" = "$2" ]; }
+
+# The results with the server's port written as @PORT@, which is all that
+# differs between servers.
+normalised() {
+  local from=$1 to=$2 f
+  rm -rf "$to"
+  mkdir -p "$to"
+  for f in "$from"/*; do
+    sed -e "s/'port' = '$CDDL_MARIADB_PORT'/'port' = '@PORT@'/" \
+        -e "s/\"port\" = \"$CDDL_MARIADB_PORT\"/\"port\" = \"@PORT@\"/" \
+        "$f" >"$to/$(basename "$f")"
+  done
+}
+
+matches_expected() {  # matches_expected DIR CASE
+  local expected=$fixtures/expected/$2
+  normalised "$1/result" "$work/normalised/$2"
+  if [ "${CDDL_UPDATE_EXPECTED:-}" = 1 ]; then
+    rm -rf "$expected"
+    mkdir -p "$(dirname "$expected")"
+    cp -r "$work/normalised/$2" "$expected"
+    echo "updated $expected"
+  fi
+  if [ ! -d "$expected" ]; then
+    echo "no expected results for $2"
+    return 1
+  fi
+  diff -r "$expected" "$work/normalised/$2"
+}
+
+# --- Successful runs -------------------------------------------------------
+
+for case in mysql decimal_v2 tidb_pd; do
+  dir=$(configure "$case" "$case")
+  run "$dir"
+  check "$case: exits 0" status_is "$dir" 0
+  check "$case: nothing on standard error" test ! -s "$dir/stderr"
+  check "$case: result files as expected" matches_expected "$dir" "$case"
+  # A second run over the same catalog writes the same bytes.
+  cp -r "$dir/result" "$dir/first"
+  run "$dir"
+  check "$case: second run byte-identical" diff -r "$dir/first" "$dir/result"
+done
+
+dir=$work/tidb_pd
+check "tidb: Flink sources use the tidb-cdc connector" \
+  grep -q "'connector' = 'tidb-cdc'" "$dir/result/flink-create.all.sql"
+check "tidb: the rule's PD address is used" \
+  grep -q "'pd-addresses' = 'pd0:2379,pd1:2379'" "$dir/result/flink-create.all.sql"
+check "tidb: no host, port or login in the tidb-cdc source" \
+  bash -c "! grep -Eq \"'(hostname|port|username|password)' =\" '$dir/result/flink-create.all.sql'"
+
+# The same catalog through the mysql kind gives the same Corvane tables.
+as_mysql=$(configure tidb_as_mysql tidb_pd)
+sed -i 's/^type = tidb$/type = mysql/' "$as_mysql/conf/run.conf"
+run "$as_mysql"
+check "tidb and mysql kinds give the same Corvane tables" \
+  diff "$dir/result/corvane-create.all.sql" "$as_mysql/result/corvane-create.all.sql"
+
+# --- Failures: exact error, status 2, earlier results untouched ---------------
+
+leave_earlier_result() {
+  mkdir -p "$1/result"
+  echo "SELECT 1;" >"$1/result/earlier.sql"
+}
+only_earlier_result() { [ "$(ls "$1/result")" = earlier.sql ]; }
+lacks_password() { ! grep -rqF -- "$password" "$1/stdout" "$1/stderr"; }
+
+dir=$(configure wrong_password mysql "$CDDL_MARIADB_PORT" 'not-the-password')
+leave_earlier_result "$dir"
+run "$dir"
+check "wrong password: exits 2" status_is "$dir" 2
+check "wrong password: the client's error" first_stderr_line_is "$dir" \
+  "panic: Access denied for user 'cddl_my'@'127.0.0.1' (using password: YES)"
+check "wrong password: reported by the access layer" grep -qF \
+  "failed to initialize database, got error Access denied for user 'cddl_my'@'127.0.0.1'" \
+  "$dir/stdout"
+check "wrong password: never printed" bash -c "! grep -rqF not-the-password '$dir/stdout' '$dir/stderr'"
+check "wrong password: earlier results untouched" only_earlier_result "$dir"
+
+# Port 1 is privileged and unused: the connection is refused.
+dir=$(configure closed_port mysql 1)
+leave_earlier_result "$dir"
+run "$dir"
+check "closed port: exits 2" status_is "$dir" 2
+check "closed port: the client's error" \
+  bash -c "head -n 1 '$dir/stderr' | grep -q \"^panic: Can't connect to server on '127.0.0.1'\""
+check "closed port: earlier results untouched" only_earlier_result "$dir"
+check "closed port: password never printed" lacks_password "$dir"
+
+# The only table a rule names is a view, which is never read.
+dir=$(configure nomatch nomatch)
+leave_earlier_result "$dir"
+run "$dir"
+check "no match: exits 2" status_is "$dir" 2
+check "no match: its error" first_stderr_line_is "$dir" "panic: No matching table columns found."
+check "no match: earlier results untouched" only_earlier_result "$dir"
+
+# MariaDB has no cluster_info: without the rule's address the run stops
+# before writing anything, saying how to give the address.
+dir=$(configure tidb_nopd tidb_nopd)
+leave_earlier_result "$dir"
+run "$dir"
+check "tidb without PD address: exits 2" status_is "$dir" 2
+check "tidb without PD address: says how to give it" bash -c \
+  "head -n 1 '$dir/stderr' | grep -q '^panic: Failed to read the TiDB placement driver (PD) address from information_schema.cluster_info; set flink.cdc.pd-addresses in the table rule to give it: '"
+check "tidb without PD address: earlier results untouched" only_earlier_result "$dir"
+
+finish
