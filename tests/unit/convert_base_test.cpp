@@ -14,10 +14,10 @@ namespace {
 
 using testing::AddRule;
 using testing::At;
-using testing::ColumnSpec;
+using testing::FakeColumn;
 using testing::FakeProvider;
-using testing::KeySpec;
-using testing::TableSpec;
+using testing::FakeKey;
+using testing::FakeTable;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -41,11 +41,11 @@ TEST(QuotingTest, EscapesOnlyTheQuoteOfItsContext) {
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
 }
 
-// Key selection on records built from compact specs.
+// Key selection on records built from compact descriptions.
 struct KeyCase {
   std::string name;
-  std::vector<ColumnSpec> columns;
-  std::vector<KeySpec> keys;
+  std::vector<FakeColumn> columns;
+  std::vector<FakeKey> keys;
   std::vector<std::string> wantKeys;
   std::vector<std::string> wantOrder;
 
@@ -60,16 +60,16 @@ TEST_P(ReorderTableColumnsTest, ChoosesFirstNonNullableConstraint) {
   std::deque<KeyColumnUsage> keys;
   std::vector<Column*> columnList;
   std::vector<KeyColumnUsage*> keyList;
-  for (const ColumnSpec& spec : c.columns) {
+  for (const FakeColumn& def : c.columns) {
     Column& column = columns.emplace_back();
-    column.COLUMN_NAME = spec.name;
-    column.IS_NULLABLE = spec.nullable;
+    column.COLUMN_NAME = def.name;
+    column.IS_NULLABLE = def.nullable;
     columnList.push_back(&column);
   }
-  for (const KeySpec& spec : c.keys) {
+  for (const FakeKey& def : c.keys) {
     KeyColumnUsage& key = keys.emplace_back();
-    key.CONSTRAINT_NAME = spec.constraint;
-    key.COLUMN_NAME = spec.column;
+    key.CONSTRAINT_NAME = def.constraint;
+    key.COLUMN_NAME = def.column;
     keyList.push_back(&key);
   }
 

@@ -13,7 +13,7 @@ using testing::At;
 using testing::FakeProvider;
 using testing::kGiB;
 using testing::kMiB;
-using testing::TableSpec;
+using testing::FakeTable;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -29,8 +29,8 @@ class CorvaneTest : public ::testing::Test {
   DDLResult Run() { return Corvane(config, provider, kNow).ToCreateDDL(); }
 
   // The CREATE TABLE statement of a rule with this one table.
-  std::string TableStatement(const TableSpec& spec) {
-    provider.AddTable(rule, spec);
+  std::string TableStatement(const FakeTable& def) {
+    provider.AddTable(rule, def);
     DDLResult result = Run();
     EXPECT_EQ(result.all.size(), 2u);
     return result.all.back();
@@ -192,11 +192,11 @@ TEST_F(CorvaneTest, SmallKeylessTableIgnoresRulePartitions) {
 TEST_F(CorvaneTest, KeyedTablesIgnoreDuplicateKeysAndPartitions) {
   rule.DuplicateKeys = "`a`";
   rule.Partitions = "  PARTITION p1 VALUES LESS THAN (\"2024-01-01\")";
-  TableSpec large{.name = "large",
+  FakeTable large{.name = "large",
                   .columns = {{"a"}, {"id"}, {"at", "datetime"}},
                   .dataLength = 200 * kGiB,
                   .created = At(2024, 5, 5, 10)};
-  TableSpec keyed = large;
+  FakeTable keyed = large;
   keyed.name = "keyed";
   keyed.primary = {{"PRIMARY", "id"}};
   provider.AddTable(rule, large);
@@ -225,7 +225,7 @@ TEST_F(CorvaneTest, KeyedTablesIgnoreDuplicateKeysAndPartitions) {
 TEST_F(CorvaneTest, KeySourceFollowsPrimaryThenUnique) {
   struct Case {
     std::string name;
-    std::vector<testing::KeySpec> primary, unique;
+    std::vector<testing::FakeKey> primary, unique;
     std::string wantKey;
   } cases[] = {
       {"unique_only", {}, {{"uk", "b"}, {"uk", "a"}}, "PRIMARY KEY(`b`, `a`)\n"},

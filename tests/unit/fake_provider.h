@@ -24,25 +24,25 @@
 
 namespace cddl::testing {
 
-struct ColumnSpec {
+struct FakeColumn {
   std::string name;
   std::string type = "int";
   std::string nullable = "NO";
 };
 
 // One key usage: constraint name and column name.
-struct KeySpec {
+struct FakeKey {
   std::string constraint;
   std::string column;
 };
 
-struct TableSpec {
+struct FakeTable {
   std::string catalog = "shop";
   std::string schema = "shop";
   std::string name;
-  std::vector<ColumnSpec> columns;
-  std::vector<KeySpec> primary;
-  std::vector<KeySpec> unique;
+  std::vector<FakeColumn> columns;
+  std::vector<FakeKey> primary;
+  std::vector<FakeKey> unique;
   std::string engine = "InnoDB";
   std::string comment;
   uint64_t dataLength = 0;
@@ -54,19 +54,19 @@ class FakeProvider : public IDBSourceProvider {
   // Adds a table to the rule's entry, making the entry (after the existing
   // ones) on the rule's first table. The reference holds until the next
   // AddTable.
-  TableColumns& AddTable(TableRule& rule, const TableSpec& spec) {
+  TableColumns& AddTable(TableRule& rule, const FakeTable& def) {
     Table& table = tables_.emplace_back();
-    table.TABLE_CATALOG = spec.catalog;
-    table.TABLE_SCHEMA = spec.schema;
-    table.TABLE_NAME = spec.name;
-    table.ENGINE = spec.engine;
-    table.TABLE_COMMENT = spec.comment;
-    table.DATA_LENGTH = spec.dataLength;
-    table.CREATE_TIME = spec.created;
+    table.TABLE_CATALOG = def.catalog;
+    table.TABLE_SCHEMA = def.schema;
+    table.TABLE_NAME = def.name;
+    table.ENGINE = def.engine;
+    table.TABLE_COMMENT = def.comment;
+    table.DATA_LENGTH = def.dataLength;
+    table.CREATE_TIME = def.created;
 
     TableColumns entry;
     entry.Table = &table;
-    for (const ColumnSpec& c : spec.columns) {
+    for (const FakeColumn& c : def.columns) {
       Column& column = columns_.emplace_back();
       static_cast<ModelBase&>(column) = table;
       column.COLUMN_NAME = c.name;
@@ -74,9 +74,9 @@ class FakeProvider : public IDBSourceProvider {
       column.IS_NULLABLE = c.nullable;
       entry.Columns.push_back(&column);
     }
-    auto addKeys = [&](const std::vector<KeySpec>& keys,
+    auto addKeys = [&](const std::vector<FakeKey>& keys,
                        std::vector<KeyColumnUsage*>& out) {
-      for (const KeySpec& k : keys) {
+      for (const FakeKey& k : keys) {
         KeyColumnUsage& usage = keys_.emplace_back();
         static_cast<ModelBase&>(usage) = table;
         usage.CONSTRAINT_NAME = k.constraint;
@@ -84,8 +84,8 @@ class FakeProvider : public IDBSourceProvider {
         out.push_back(&usage);
       }
     };
-    addKeys(spec.primary, entry.PrimaryKCU);
-    addKeys(spec.unique, entry.UniqueKCU);
+    addKeys(def.primary, entry.PrimaryKCU);
+    addKeys(def.unique, entry.UniqueKCU);
 
     auto it = std::find_if(map_.begin(), map_.end(),
                            [&](const RuledTables& r) { return r.Rule == &rule; });
@@ -109,7 +109,6 @@ class FakeProvider : public IDBSourceProvider {
   }
   std::string GetFlinkConnectorName() const override { return connectorName; }
   std::optional<PropertyMap> GetFlinkSpecialProps(const TableRule&) override {
-    ++specialPropsCalls;
     if (specialPropsError) throw Error(*specialPropsError);
     return specialProps;
   }
@@ -120,7 +119,6 @@ class FakeProvider : public IDBSourceProvider {
   std::string connectorName = "mysql-cdc";
   std::optional<PropertyMap> specialProps;
   std::optional<std::string> specialPropsError;
-  int specialPropsCalls = 0;
   int converterSet = kCorvaneConverter | kExternalConverter | kFlinkConverter;
 
  private:
