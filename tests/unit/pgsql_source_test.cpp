@@ -3,8 +3,10 @@
 // paths run against a real server in tests/it/pgsql_test.sh; this covers
 // what a real server cannot be made to do on demand.
 #include <gmock/gmock.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <sstream>
 
@@ -18,6 +20,7 @@ namespace {
 
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::Not;
 
 struct Result {
   std::vector<std::string> columns;
@@ -368,6 +371,176 @@ TEST_F(PgsqlSourceTest, Listings) {
   EXPECT_THROW(source.Sample("gone", "public", "t", 1), Error);
   source.Destroy();
   EXPECT_FALSE(source.connected());
+}
+
+// --- against the real server that scripts/test.sh starts -------------------
+
+class PgsqlRealServer : public testing::Test {
+ protected:
+  static constexpr const char* kDatabase = "cddl_unit_pgsql";
+
+  void SetUp() override {
+    const char* port = std::getenv("CDDL_PG_PORT");
+    if (port == nullptr || *port == '\0') GTEST_SKIP() << "CDDL_PG_PORT is not set";
+    const char* password = std::getenv("CDDL_PG_ADMIN_PASSWORD");
+    params_ = {.host = "127.0.0.1",
+               .port = std::atoi(port),
+               .user = "postgres",
+               .password = password ? password : "adminpw",
+               .database = "postgres",
+               .timeoutSeconds = 30};
+    db::Connection::SetReportStream(&reports_);
+    auto admin = db::PgConnection::Open(params_);
+    Exec(*admin, fmt::format("DROP DATABASE IF EXISTS {} WITH (FORCE)", kDatabase));
+    Exec(*admin, fmt::format("CREATE DATABASE {}", kDatabase));
+    auto fixture = Open(kDatabase);
+    for (const char* sql : {
+             "CREATE TABLE \"MixedCase\" (id int PRIMARY KEY, flags bit(12), wide bit varying(40))",
+             "INSERT INTO \"MixedCase\" SELECT g, B'101010101010', B'1' FROM generate_series(1, 500) g",
+             "CREATE SCHEMA \"odd schema\"",
+             "CREATE TABLE \"odd schema\".\"it's \"\"x\"\"\" (k text, v text, CONSTRAINT k_pk UNIQUE (k))",
+             "INSERT INTO \"odd schema\".\"it's \"\"x\"\"\" VALUES ('a', NULL), ('b', '')",
+             "CREATE TABLE public.empty (id int)",
+         })
+      Exec(*fixture, sql);
+  }
+
+  void TearDown() override {
+    if (params_.port != 0) {
+      auto admin = db::PgConnection::Open(params_);
+      Exec(*admin, fmt::format("DROP DATABASE IF EXISTS {} WITH (FORCE)", kDatabase));
+    }
+    db::Connection::SetReportStream(nullptr);
+  }
+
+  std::unique_ptr<db::PgConnection> Open(const std::string& database) {
+    db::PgParams params = params_;
+    params.database = database;
+    return db::PgConnection::Open(params);
+  }
+
+  static void Exec(db::Connection& connection, const std::string& sql) {
+    connection.Query(sql, {}, [](const db::Rows&) {});
+  }
+
+  // Every row as texts, "NULL" for SQL NULL.
+  static std::vector<std::string> Rows(db::Connection& connection, const std::string& sql,
+                                       std::vector<db::Param> args = {}) {
+    std::vector<std::string> out;
+    connection.Query(sql, args, [&](const db::Rows& rows) {
+      std::string row;
+      for (size_t i = 0; i < rows.Columns().size(); ++i) {
+        if (i) row += "|";
+        row += rows.Columns()[i] + "=" + std::string(rows.Get(i).value_or("NULL"));
+      }
+      out.push_back(row);
+    });
+    return out;
+  }
+
+  Config SourceConfig() {
+    Config config;
+    config.DBHost = params_.host;
+    config.DBPort = params_.port;
+    config.DBUser = params_.user;
+    config.DBPassword = params_.password;
+    config.DBTimeoutSeconds = 30;
+    return config;
+  }
+
+  db::PgParams params_;
+  std::ostringstream reports_;
+};
+
+TEST_F(PgsqlRealServer, BoundValuesTravelAsText) {
+  auto connection = Open(kDatabase);
+  using List = std::vector<std::string>;
+  const std::string hostile = "x'); DROP TABLE \"MixedCase\"; --";
+  EXPECT_THAT(Rows(*connection, "SELECT ?::text AS a, ?::bigint + 1 AS b, NULL AS c, '' AS d, '?' AS e",
+                   {hostile, int64_t{-9000000000}}),
+              ElementsAre("a=" + hostile + "|b=-8999999999|c=NULL|d=|e=?"));
+  const std::string values = "SELECT x FROM (VALUES ('a'), ('b'), ('c')) v(x) WHERE x in ? ORDER BY x";
+  EXPECT_THAT(Rows(*connection, values, {List{"c", "a", "zz"}}), ElementsAre("x=a", "x=c"));
+  EXPECT_THAT(Rows(*connection, values, {List{}}), ElementsAre());
+  EXPECT_THAT(Rows(*connection, "SELECT count(*) AS n FROM \"MixedCase\""), ElementsAre("n=500"));
+}
+
+TEST_F(PgsqlRealServer, FailuresCarryTheServersWords) {
+  auto connection = Open(kDatabase);
+  try {
+    Rows(*connection, "SELECT * FROM nope WHERE a = ?", {std::string("v")});
+    ADD_FAILURE() << "the statement succeeded";
+  } catch (const Error& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "ERROR: relation \"nope\" does not exist (SQLSTATE 42P01)");
+  }
+  EXPECT_THAT(reports_.str(), HasSubstr("[error] ERROR: relation \"nope\" does not exist"));
+  EXPECT_THAT(reports_.str(), HasSubstr("SELECT * FROM nope WHERE a = 'v'"));
+
+  // The statement timeout is the configured one.
+  db::PgParams quick = params_;
+  quick.database = kDatabase;
+  quick.timeoutSeconds = 1;
+  auto impatient = db::PgConnection::Open(quick);
+  try {
+    Rows(*impatient, "SELECT pg_sleep(3)");
+    ADD_FAILURE() << "the statement outlived the timeout";
+  } catch (const Error& error) {
+    EXPECT_THAT(error.what(), HasSubstr("statement timeout"));
+  }
+
+  db::PgParams wrong = params_;
+  wrong.password = "not the 'password' \\";
+  try {
+    db::PgConnection::Open(wrong);
+    ADD_FAILURE() << "connected with a wrong password";
+  } catch (const Error& error) {
+    EXPECT_THAT(error.what(), HasSubstr("password authentication failed for user \"postgres\""));
+    EXPECT_THAT(error.what(), Not(HasSubstr(wrong.password)));
+  }
+  EXPECT_THAT(reports_.str(), HasSubstr("failed to initialize database, got error connection to server"));
+  EXPECT_THAT(reports_.str(), Not(HasSubstr(wrong.password)));
+}
+
+TEST_F(PgsqlRealServer, SourceListingsAndBuild) {
+  Config config = SourceConfig();
+  config.TableRules.push_back(Rule("1", std::string("^") + kDatabase + "$", ".*", ".*"));
+  PostgreSQLSource source(config);
+  // The server has a database named after the user postgres.
+  source.InitDB();
+  EXPECT_THAT(source.Databases(), testing::Contains(kDatabase));
+  EXPECT_THAT(source.Databases(), Not(testing::Contains("template1")));
+  EXPECT_THAT(source.Schemas(kDatabase), ElementsAre("odd schema", "public", "public"));
+  EXPECT_THAT(source.Tables(kDatabase, "public"), ElementsAre("MixedCase", "empty"));
+  std::vector<SampleRow> rows = source.Sample(kDatabase, "odd schema", "it's \"x\"", 5);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].at("k"), "a");
+  EXPECT_EQ(rows[0].at("v"), std::nullopt);
+  EXPECT_EQ(rows[1].at("v"), "");
+  EXPECT_EQ(source.Sample(kDatabase, "public", "MixedCase", 3).size(), 3u);
+
+  source.Build();
+  const RuledTablesMap& map = source.GetRuledTablesMap();
+  ASSERT_EQ(map.size(), 1u);
+  std::map<std::string, const TableColumns*> byName;
+  for (const TableColumns& table : map[0].Tables)
+    byName[table.Table->GetSchemaPrefixedTableName()] = &table;
+  ASSERT_EQ(byName.size(), 3u);
+  const TableColumns& mixed = *byName.at("public__MixedCase");
+  // Sizes of names that need quoting are read, not refused.
+  EXPECT_GT(mixed.Table->DATA_LENGTH, 8192u);
+  EXPECT_GT(mixed.Table->INDEX_LENGTH, 0u);
+  ASSERT_EQ(mixed.Columns.size(), 3u);
+  ASSERT_EQ(mixed.PrimaryKCU.size(), 1u);
+  EXPECT_EQ(mixed.PrimaryKCU[0]->CONSTRAINT_NAME, "PRIMARY");
+  Table table;
+  EXPECT_EQ(source.FormatCorvaneColumnDef(table, *mixed.Columns[1]),
+            "  `flags` SMALLINT NULL  COMMENT \"\"");
+  EXPECT_EQ(source.FormatFlinkColumnDef(table, *mixed.Columns[2]), "  `wide` BIGINT NULL");
+  const TableColumns& odd = *byName.at("odd schema__it's \"x\"");
+  ASSERT_EQ(odd.UniqueKCU.size(), 1u);
+  EXPECT_EQ(odd.UniqueKCU[0]->CONSTRAINT_NAME, "k_pk");
+  EXPECT_EQ(byName.at("public__empty")->Table->DATA_LENGTH, 0u);
 }
 
 }  // namespace
