@@ -1,0 +1,481 @@
+#include "conf/config.h"
+
+#include <glog/logging.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/error.h"
+
+namespace cddl {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Section texts to build files from.
+std::string Db(const std::string& type = "mysql") {
+  return "[db]\nhost = 127.0.0.1\nport = 3306\nuser = root\npassword = s3cr#t-pw\ntype = " +
+         type + "\n";
+}
+const std::string kOther = "[other]\noutput_dir = out\nbe_num = 5\nuse_decimal_v3 = true\n";
+const std::string kRule = "[table-rule.1]\ndatabase = ^shop$\ntable = ^orders_[0-9]+$\n";
+
+class ConfigTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::path(testing::TempDir()) / ("config_test." + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Write(const std::string& text, const std::string& name = "c.conf") {
+    fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
+  }
+
+  Config Read(const std::string& text) {
+    Config config;
+    config.ConfigPath = Write(text);
+    config.readProps();
+    return config;
+  }
+
+  std::string ReadError(const std::string& text) {
+    try {
+      Read(text);
+    } catch (const Error& error) {
+      return error.what();
+    }
+    return "(no error)";
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(ConfigTest, ReadsEveryField) {
+  Config config = Read(Db() + kOther + kRule);
+  EXPECT_EQ(config.DBHost, "127.0.0.1");
+  EXPECT_EQ(config.DBPort, 3306);
+  EXPECT_EQ(config.DBUser, "root");
+  EXPECT_EQ(config.DBPassword, "s3cr#t-pw");
+  EXPECT_EQ(config.DBType, DBSourceType::MySQL);
+  EXPECT_EQ(config.DBAuthType, DBSourceAuthType::None);
+  EXPECT_TRUE(config.UseDecimalV3);
+  EXPECT_EQ(config.BENum, 5);
+  EXPECT_EQ(config.ReplicationNum, 3);
+  EXPECT_EQ(config.OutputDir, "out");
+  EXPECT_EQ(config.DBTimeoutSeconds, 300);
+  ASSERT_EQ(config.TableRules.size(), 1u);
+  const TableRule& rule = config.TableRules[0];
+  EXPECT_EQ(rule.Seq, "1");
+  EXPECT_EQ(rule.DatabasePattern, "^shop$");
+  EXPECT_EQ(rule.SchemaPattern, ".*");
+  EXPECT_EQ(rule.TablePattern, "^orders_[0-9]+$");
+  EXPECT_EQ(rule.PartitionKey, "");
+  EXPECT_EQ(rule.Buckets, 0);
+  EXPECT_TRUE(rule.FromShardingSrc);
+  EXPECT_EQ(rule.Properties, (std::map<std::string, std::string>{{"replication_num", "3"}}));
+  EXPECT_TRUE(rule.ExternalProperties.empty());
+  EXPECT_TRUE(rule.FlinkSinkProps.empty());
+  EXPECT_TRUE(rule.FlinkSourceProps.empty());
+}
+
+TEST_F(ConfigTest, RulesInOrderOfFirstAppearance) {
+  Config config = Read(Db() + kOther +
+                       "[table-rule.2]\ndatabase = b\n"
+                       "[table-rule.1]\ndatabase = a\ntable = t1\n"
+                       "[table-rule]\ntable = fallback\n"
+                       "[table-rules.3]\ndatabase = x\ntable = y\n"
+                       "[table-rule.2]\ntable = t2\n");
+  ASSERT_EQ(config.TableRules.size(), 2u);
+  EXPECT_EQ(config.TableRules[0].Seq, "2");
+  EXPECT_EQ(config.TableRules[0].DatabasePattern, "b");
+  EXPECT_EQ(config.TableRules[0].TablePattern, "t2");
+  EXPECT_EQ(config.TableRules[1].Seq, "1");
+  EXPECT_EQ(config.TableRules[1].TablePattern, "t1");
+}
+
+TEST_F(ConfigTest, PathIsCutAtTheFirstComma) {
+  Write(Db() + kOther + kRule, "a.conf");
+  Config config;
+  config.ConfigPath = (dir_ / "a.conf").string() + "," + (dir_ / "b.conf").string() + ",x";
+  config.readProps();
+  EXPECT_EQ(config.DBHost, "127.0.0.1");
+  // The field keeps what was given.
+  EXPECT_EQ(config.ConfigPath, (dir_ / "a.conf").string() + "," + (dir_ / "b.conf").string() + ",x");
+}
+
+struct RuleCase {
+  std::string name;
+  std::string text;  // appended to [db] (mysql) and [other]
+  std::function<void(const Config&)> check;
+};
+
+class ConfigRuleTest : public ConfigTest, public testing::WithParamInterface<RuleCase> {};
+
+TEST_P(ConfigRuleTest, Reads) {
+  Config config = Read(Db() + kOther + GetParam().text);
+  GetParam().check(config);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, ConfigRuleTest,
+    testing::Values(
+        RuleCase{"QuotesKeptBackquotesRemoved",
+                 kRule + "partition_key = \"dt\"\ndistributed_by = `id, `name``\n",
+                 [](const Config& c) {
+                   EXPECT_EQ(c.TableRules[0].PartitionKey, "\"dt\"");
+                   EXPECT_EQ(c.TableRules[0].DistributedBy, "id, `name`");
+                 }},
+        RuleCase{"ReplicationNumReplacesTheGivenOne",
+                 kRule + "properties.replication_num = 1\nproperties.in_memory = false\n",
+                 [](const Config& c) {
+                   EXPECT_EQ(c.TableRules[0].Properties,
+                             (std::map<std::string, std::string>{{"in_memory", "false"},
+                                                                 {"replication_num", "3"}}));
+                 }},
+        RuleCase{"SchemaMissingOrEmptyForMySQL",
+                 kRule + "[table-rule.2]\ndatabase = d\ntable = t\nschema =\n",
+                 [](const Config& c) {
+                   EXPECT_EQ(c.TableRules[0].SchemaPattern, ".*");
+                   EXPECT_EQ(c.TableRules[1].SchemaPattern, ".*");
+                 }},
+        RuleCase{"OptionalKeys",
+                 kRule +
+                     "schema = ^public$\npartition_key = dt\npartitions = PARTITION p1 VALUES "
+                     "LESS THAN (\"2024-01-01\")\nduplicate_keys = a, b\ndistributed_by = id\n"
+                     "bucket_num = 16\n",
+                 [](const Config& c) {
+                   const TableRule& r = c.TableRules[0];
+                   EXPECT_EQ(r.SchemaPattern, "^public$");
+                   EXPECT_EQ(r.PartitionKey, "dt");
+                   EXPECT_EQ(r.Partitions, "PARTITION p1 VALUES LESS THAN (\"2024-01-01\")");
+                   EXPECT_EQ(r.DuplicateKeys, "a, b");
+                   EXPECT_EQ(r.DistributedBy, "id");
+                   EXPECT_EQ(r.Buckets, 16);
+                 }},
+        RuleCase{"BucketNumNotANumberIsZero", kRule + "bucket_num = many\n",
+                 [](const Config& c) { EXPECT_EQ(c.TableRules[0].Buckets, 0); }},
+        RuleCase{"FallbackSectionSuppliesDatabase",
+                 "[table-rule]\ndatabase = shop\nbucket_num = 8\nproperties.x = 1\n"
+                 "[table-rule.1]\ntable = a\n[table-rule.2]\ndatabase = other\ntable = b\n",
+                 [](const Config& c) {
+                   ASSERT_EQ(c.TableRules.size(), 2u);
+                   EXPECT_EQ(c.TableRules[0].DatabasePattern, "shop");
+                   EXPECT_EQ(c.TableRules[0].Buckets, 8);
+                   EXPECT_EQ(c.TableRules[1].DatabasePattern, "other");
+                   // Prefixed keys come from the rule's own section only.
+                   EXPECT_EQ(c.TableRules[0].Properties.count("x"), 0u);
+                 }},
+        RuleCase{"PrefixedKeysFillTheirMaps",
+                 kRule +
+                     "properties.storage_medium = SSD\nexternal.properties.charset = utf8\n"
+                     "flink.corvane.sink.label-prefix = p\nflink.cdc.server-id = 5400-5404\n"
+                     "properties.properties.twice = 2\nflink.cdc = not-an-entry\nother = x\n",
+                 [](const Config& c) {
+                   const TableRule& r = c.TableRules[0];
+                   EXPECT_EQ(r.Properties, (std::map<std::string, std::string>{
+                                               {"replication_num", "3"},
+                                               {"storage_medium", "SSD"},
+                                               {"twice", "2"}}));
+                   EXPECT_EQ(r.ExternalProperties,
+                             (std::map<std::string, std::string>{{"charset", "utf8"}}));
+                   EXPECT_EQ(r.FlinkSinkProps,
+                             (std::map<std::string, std::string>{{"sink.label-prefix", "p"}}));
+                   EXPECT_EQ(r.FlinkSourceProps,
+                             (std::map<std::string, std::string>{{"server-id", "5400-5404"}}));
+                 }},
+        RuleCase{"SeqRemovesEveryPrefix",
+                 "[table-rule.a.table-rule.b]\ndatabase = d\ntable = t\n",
+                 [](const Config& c) { EXPECT_EQ(c.TableRules[0].Seq, "a.b"); }},
+        RuleCase{"SameSectionReferences",
+                 "[table-rule.1]\ndatabase = ^%(db)s$\ntable = %(prefix)s_.*\nprefix = t\n"
+                 "properties.p = %(db)s\ndb = shop\n",
+                 [](const Config& c) {
+                   EXPECT_EQ(c.TableRules[0].DatabasePattern, "^shop$");
+                   EXPECT_EQ(c.TableRules[0].TablePattern, "t_.*");
+                   EXPECT_EQ(c.TableRules[0].Properties.at("p"), "shop");
+                 }},
+        RuleCase{"DashKeys", kRule + "- = a\n- = b\n",
+                 [](const Config& c) { EXPECT_EQ(c.TableRules.size(), 1u); }},
+        RuleCase{"NoRules", "", [](const Config& c) { EXPECT_TRUE(c.TableRules.empty()); }},
+        RuleCase{"AuthenticationNotReadForOtherKinds", kRule + "[db]\nauthentication = bogus\n",
+                 [](const Config& c) { EXPECT_EQ(c.DBAuthType, DBSourceAuthType::None); }},
+        RuleCase{"Timeout", kRule + "[db]\ntimeout = 60\n",
+                 [](const Config& c) { EXPECT_EQ(c.DBTimeoutSeconds, 60); }}),
+    [](const testing::TestParamInfo<RuleCase>& info) { return info.param.name; });
+
+TEST_F(ConfigTest, DefaultSectionReferences) {
+  Config config = Read("db = shop\nbase = /srv\n" + Db() +
+                       "[other]\noutput_dir = %(base)s/out\nbe_num = 3\nuse_decimal_v3 = 0\n"
+                       "[table-rule.1]\ndatabase = ^%(db)s$\ntable = t\n");
+  EXPECT_EQ(config.OutputDir, "/srv/out");
+  EXPECT_EQ(config.TableRules[0].DatabasePattern, "^shop$");
+  EXPECT_FALSE(config.UseDecimalV3);
+}
+
+TEST_F(ConfigTest, ReplicationNumFollowsSmallClusters) {
+  struct Case {
+    std::string beNum;
+    int64_t want;
+  };
+  for (const Case& c : std::vector<Case>{{"5", 3}, {"3", 3}, {"2", 2}, {"1", 1}, {"0", 0},
+                                         {"-1", -1}}) {
+    Config config = Read(Db() + "[other]\noutput_dir =\nbe_num = " + c.beNum +
+                         "\nuse_decimal_v3 = false\n" + kRule + "properties.replication_num = 9\n");
+    EXPECT_EQ(config.BENum, std::stoll(c.beNum));
+    EXPECT_EQ(config.ReplicationNum, c.want) << c.beNum;
+    EXPECT_EQ(config.TableRules[0].Properties.at("replication_num"), std::to_string(c.want));
+  }
+}
+
+TEST_F(ConfigTest, SourceKinds) {
+  struct Case {
+    std::string type;
+    DBSourceType want;
+  };
+  for (const Case& c : std::vector<Case>{{"mysql", DBSourceType::MySQL},
+                                         {"pgsql", DBSourceType::PgSQL},
+                                         {"oracle", DBSourceType::Oracle},
+                                         {"sqlserver", DBSourceType::SQLServer},
+                                         {"clickhouse", DBSourceType::ClickHouse},
+                                         {"tidb", DBSourceType::TiDB}}) {
+    Config config = Read(Db(c.type) + kOther + kRule + "schema = dbo\n");
+    EXPECT_EQ(config.DBType, c.want) << c.type;
+  }
+}
+
+TEST_F(ConfigTest, HiveAuthentication) {
+  struct Case {
+    std::string auth;
+    DBSourceAuthType want;
+  };
+  for (const Case& c : std::vector<Case>{{"kerberos", DBSourceAuthType::Kerberos},
+                                         {"nosasl", DBSourceAuthType::NoSasl},
+                                         {"none", DBSourceAuthType::NoAuth},
+                                         {"none_http", DBSourceAuthType::NoneHttp},
+                                         {"kerberos_http", DBSourceAuthType::KerberosHttp},
+                                         {"zk", DBSourceAuthType::ZooKeeper},
+                                         {"ldap", DBSourceAuthType::LDAP}}) {
+    Config config = Read(Db("hive") + "authentication = " + c.auth + "\n" + kOther + kRule);
+    EXPECT_EQ(config.DBType, DBSourceType::Hive);
+    EXPECT_EQ(config.DBAuthType, c.want) << c.auth;
+  }
+}
+
+struct FailCase {
+  std::string name;
+  std::string text;
+  std::string want;
+};
+
+class ConfigFailTest : public ConfigTest, public testing::WithParamInterface<FailCase> {};
+
+TEST_P(ConfigFailTest, Refuses) { EXPECT_EQ(ReadError(GetParam().text), GetParam().want); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, ConfigFailTest,
+    testing::Values(
+        FailCase{"NoDbSection", kOther + kRule, "section 'db' not found"},
+        FailCase{"NoHost", "[db]\nport = 1\n" + kOther, "key 'host' not found"},
+        FailCase{"NoPassword", "[db]\nhost = h\nport = 1\nuser = u\n" + kOther,
+                 "key 'password' not found"},
+        FailCase{"PortNotANumber", "[db]\nhost = h\nport = abc\n",
+                 "parsing \"abc\": invalid syntax"},
+        FailCase{"PortOutOfRange", "[db]\nhost = h\nport = 99999999999999999999\n",
+                 "parsing \"99999999999999999999\": value out of range"},
+        FailCase{"NoOtherSection", Db() + kRule, "section 'other' not found"},
+        FailCase{"NoOutputDir", Db() + "[other]\nbe_num = 1\n", "key 'output_dir' not found"},
+        FailCase{"BeNumNotANumber",
+                 Db() + "[other]\noutput_dir =\nbe_num = many\nuse_decimal_v3 = true\n",
+                 "parsing \"many\": invalid syntax"},
+        FailCase{"DecimalNotABoolean",
+                 Db() + "[other]\noutput_dir =\nbe_num = 1\nuse_decimal_v3 = yes\n",
+                 "parsing \"yes\": invalid syntax"},
+        FailCase{"TypeInCapitals", Db("MySQL") + kOther + kRule, "Unsupported db source."},
+        FailCase{"TypeMissing",
+                 "[db]\nhost = h\nport = 1\nuser = u\npassword =\n" + kOther + kRule,
+                 "Unsupported db source."},
+        // The settings are read before the type is looked at.
+        FailCase{"SettingsBeforeType", Db("nope") + "[other]\noutput_dir =\n",
+                 "key 'be_num' not found"},
+        FailCase{"TypeBeforeRules", Db("nope") + kOther + "[table-rule.1]\n",
+                 "Unsupported db source."},
+        FailCase{"RuleWithoutDatabase", Db() + kOther + "[table-rule.1]\ntable = t\n",
+                 "config [table-rule.1].database not found"},
+        FailCase{"FallbackSectionWithoutDatabase",
+                 Db() + kOther + "[table-rule]\ntable = t\n[table-rule.7]\ntable = t\n",
+                 "config [table-rule.7].database not found"},
+        FailCase{"RuleWithoutTable", Db() + kOther + "[table-rule.1]\ndatabase = d\n",
+                 "config [table-rule.1].table not found"},
+        FailCase{"PgsqlWithoutSchema", Db("pgsql") + kOther + kRule,
+                 "config [table-rule.1].schema not found"},
+        FailCase{"OracleWithoutSchema", Db("oracle") + kOther + kRule,
+                 "config [table-rule.1].schema not found"},
+        FailCase{"SqlserverWithoutSchema", Db("sqlserver") + kOther + kRule,
+                 "config [table-rule.1].schema not found"},
+        FailCase{"SchemaCheckedBeforeTable",
+                 Db("pgsql") + kOther + "[table-rule.1]\ndatabase = d\n",
+                 "config [table-rule.1].schema not found"},
+        FailCase{"HiveWithoutAuthentication", Db("hive") + kOther + kRule,
+                 "Unsupported db authentication type."},
+        FailCase{"HiveWithUnknownAuthentication",
+                 Db("hive") + "authentication = Kerberos\n" + kOther + kRule,
+                 "Unsupported db authentication type."},
+        FailCase{"RulesBeforeAuthentication",
+                 Db("hive") + kOther + "[table-rule.1]\ntable = t\n",
+                 "config [table-rule.1].database not found"},
+        FailCase{"LineStartingWithColon", Db() + kOther + ": = 1\n" + kRule,
+                 "could not parse line: : = 1"},
+        FailCase{"KeyAfterEmptyHeader", Db() + "[]\nx = 1\n" + kOther,
+                 "empty section name not allowed"},
+        FailCase{"TimeoutNotANumber", Db() + "timeout = soon\n" + kOther + kRule,
+                 "config [db].timeout: parsing \"soon\": invalid syntax"},
+        FailCase{"TimeoutZero", Db() + "timeout = 0\n" + kOther + kRule,
+                 "config [db].timeout: 0 is not a positive number of seconds"},
+        FailCase{"SelfDoublingReference",
+                 Db() + kOther + "[table-rule.1]\ndatabase = %(database)s%(database)s\n",
+                 "[table-rule.1] database: value grows beyond 1048576 bytes while replacing "
+                 "%(name)s references"}),
+    [](const testing::TestParamInfo<FailCase>& info) { return info.param.name; });
+
+TEST_F(ConfigTest, MissingFileNamesThePath) {
+  Config config;
+  config.ConfigPath = (dir_ / "none.conf").string() + ",other.conf";
+  try {
+    config.readProps();
+    FAIL() << "read";
+  } catch (const Error& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "open " + (dir_ / "none.conf").string() + ": no such file or directory");
+  }
+}
+
+TEST_F(ConfigTest, BadPatternsAreRefusedWithTheirPlace) {
+  struct Case {
+    std::string type, rule, prefix;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"mysql", "database = (\ntable = t\n",
+            "config [table-rule.1].database: invalid pattern \"(\": "},
+           {"mysql", "database = d\ntable = a[\n",
+            "config [table-rule.1].table: invalid pattern \"a[\": "},
+           {"pgsql", "database = d\nschema = *x\ntable = t\n",
+            "config [table-rule.1].schema: invalid pattern \"*x\": "},
+       }) {
+    std::string error = ReadError(Db(c.type) + kOther + "[table-rule.1]\n" + c.rule);
+    EXPECT_TRUE(error.starts_with(c.prefix)) << error;
+    EXPECT_GT(error.size(), c.prefix.size()) << "no reason given: " << error;
+  }
+  // The backtracking engine's syntax is accepted; an Oracle rule's database
+  // is a service name, and a MySQL rule's schema is replaced by ".*".
+  EXPECT_NO_THROW(Read(Db() + kOther + "[table-rule.1]\ndatabase = ^(?!tmp)\ntable = (a)\\1\n"));
+  EXPECT_NO_THROW(Read(Db("oracle") + kOther + "[table-rule.1]\ndatabase = ORCL(\nschema = s\ntable = t\n"));
+  EXPECT_NO_THROW(Read(Db() + kOther + "[table-rule.1]\ndatabase = d\nschema = (\ntable = t\n"));
+}
+
+// Collects what the logger is given.
+class CapturingSink : public google::LogSink {
+ public:
+  CapturingSink() { google::AddLogSink(this); }
+  ~CapturingSink() override { google::RemoveLogSink(this); }
+  void send(google::LogSeverity severity, const char*, const char*, int,
+            const google::LogMessageTime&, const char* message, size_t length) override {
+    lines.emplace_back(severity, std::string(message, length));
+  }
+  std::vector<std::pair<google::LogSeverity, std::string>> lines;
+};
+
+TEST_F(ConfigTest, LogsTheConfigurationWithoutSecrets) {
+  CapturingSink sink;
+  Config config = Read(Db() + kOther + kRule +
+                       "external.properties.password = ext-pw\nflink.corvane.Password = sink-pw\n"
+                       "flink.cdc.scan.startup.mode = initial\n");
+  ASSERT_EQ(sink.lines.size(), 1u);
+  EXPECT_EQ(sink.lines[0].first, google::GLOG_INFO);
+  const std::string& line = sink.lines[0].second;
+  EXPECT_EQ(line,
+            "loading configurations: [DBHost:127.0.0.1 DBPort:3306 DBUser:root "
+            "DBPassword:****** DBType:1 DBAuthType:0 UseDecimalV3:true BENum:5 "
+            "ReplicationNum:3 TableRules:[{Seq:1 DatabasePattern:^shop$ SchemaPattern:.* "
+            "TablePattern:^orders_[0-9]+$ PartitionKey: Partitions: DuplicateKeys: "
+            "DistributedBy: Buckets:0 FromShardingSrc:true Properties:map[replication_num:3] "
+            "ExternalProperties:map[password:******] FlinkSinkProps:map[Password:******] "
+            "FlinkSourceProps:map[scan.startup.mode:initial]}] OutputDir:out ConfigPath:" +
+                config.ConfigPath + " DBTimeoutSeconds:300]");
+  for (const char* secret : {"s3cr#t-pw", "ext-pw", "sink-pw"})
+    EXPECT_EQ(line.find(secret), std::string::npos) << secret;
+}
+
+TEST_F(ConfigTest, NothingIsLoggedOnFailure) {
+  CapturingSink sink;
+  EXPECT_EQ(ReadError(Db("hive") + kOther + kRule), "Unsupported db authentication type.");
+  EXPECT_TRUE(sink.lines.empty());
+}
+
+std::vector<char*> Argv(std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+TEST_F(ConfigTest, LoadParsesTheCommandLine) {
+  std::string path = Write(Db() + kOther + kRule, "a.conf");
+  std::vector<std::string> args{"/opt/app/corvane-ddl", "-logtostderr", "-v=1",
+                                "-c",                   path + ",b.conf", "ignored"};
+  std::vector<char*> argv = Argv(args);
+  CapturingSink sink;
+  Config config;
+  config.Load(static_cast<int>(args.size()), argv.data());
+  EXPECT_EQ(config.ConfigPath, path + ",b.conf");
+  EXPECT_EQ(config.DBHost, "127.0.0.1");
+  EXPECT_EQ(sink.lines.size(), 1u);
+  // Loading again is harmless.
+  Config again;
+  again.Load(static_cast<int>(args.size()), argv.data());
+  EXPECT_EQ(again.TableRules.size(), 1u);
+  EXPECT_EQ(FLAGS_v, 1);
+}
+
+TEST_F(ConfigTest, LoadDefaultsToTheProgramsDirectory) {
+  struct Case {
+    std::string argv0, want;
+  };
+  std::string cwd = fs::current_path().string();
+  for (const Case& c : std::vector<Case>{
+           {"/opt/./app/bin/corvane-ddl", "/opt/app/bin/conf/config_prod.conf"},
+           {"bin/../tool/corvane-ddl", cwd + "/tool/conf/config_prod.conf"},
+           {"corvane-ddl", cwd + "/conf/config_prod.conf"},
+       }) {
+    std::vector<std::string> args{c.argv0, "-logtostderr"};
+    std::vector<char*> argv = Argv(args);
+    Config config;
+    try {
+      config.Load(static_cast<int>(args.size()), argv.data());
+      ADD_FAILURE() << "loaded " << config.ConfigPath;
+    } catch (const Error& error) {
+      EXPECT_EQ(config.ConfigPath, c.want);
+      EXPECT_EQ(std::string(error.what()), "open " + c.want + ": no such file or directory");
+    }
+  }
+}
+
+TEST_F(ConfigTest, LoadExitsOnBadOptionsAndHelp) {
+  std::vector<std::string> bad{"prog", "-nope"};
+  std::vector<char*> badArgv = Argv(bad);
+  EXPECT_EXIT(Config().Load(2, badArgv.data()), testing::ExitedWithCode(2),
+              "^flag provided but not defined: -nope\nUsage of prog:\n");
+  std::vector<std::string> help{"prog", "-help"};
+  std::vector<char*> helpArgv = Argv(help);
+  EXPECT_EXIT(Config().Load(2, helpArgv.data()), testing::ExitedWithCode(0), "^Usage of prog:\n");
+}
+
+}  // namespace
+}  // namespace cddl
