@@ -3,12 +3,21 @@
 #include <fmt/format.h>
 #include <libpq-fe.h>
 
+#include <poll.h>
+
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "common/error.h"
 
 namespace cddl::db {
+
+void detail::ResultDeleter::operator()(pg_result* result) const { PQclear(result); }
+
 namespace {
+
+using detail::ResultPtr;
 
 std::string_view TrimRight(std::string_view text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ' ||
@@ -38,11 +47,6 @@ std::string ResultMessage(const PGresult* result, const PGconn* handle) {
   }
   return ConnectionMessage(handle);
 }
-
-struct ResultDeleter {
-  void operator()(PGresult* result) const { PQclear(result); }
-};
-using ResultPtr = std::unique_ptr<PGresult, ResultDeleter>;
 
 class PgRows : public Rows {
  public:
@@ -119,7 +123,7 @@ std::unique_ptr<PgConnection> PgConnection::Open(const PgParams& params) {
     ReportConnectFailure(message);
     throw Error(message);
   }
-  return std::unique_ptr<PgConnection>(new PgConnection(handle));
+  return std::unique_ptr<PgConnection>(new PgConnection(handle, params.timeoutSeconds));
 }
 
 PgConnection::~PgConnection() { PQfinish(handle_); }
@@ -154,12 +158,46 @@ std::unique_ptr<Rows> PgConnection::execute(std::string_view sql,
   for (const std::string& text : texts) values.push_back(text.c_str());
 
   std::string numbered = PgNumberPlaceholders(sql);
-  ResultPtr result(PQexecParams(handle_, numbered.c_str(), static_cast<int>(values.size()),
-                                nullptr, values.data(), nullptr, nullptr, 0));
+  if (!PQsendQueryParams(handle_, numbered.c_str(), static_cast<int>(values.size()), nullptr,
+                         values.data(), nullptr, nullptr, 0))
+    throw Error(ConnectionMessage(handle_));
+  ResultPtr result = awaitResult();
   ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
   if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
     throw Error(ResultMessage(result.get(), handle_));
   return std::make_unique<PgRows>(std::move(result));
+}
+
+void PgConnection::awaitReadable() {
+  // The server cancels a slow statement itself after the timeout and says
+  // so; this wait, a little longer, catches a server or network that has
+  // gone silent.
+  constexpr int64_t kGraceSeconds = 2;
+  int waitMs = timeoutSeconds_ > 0 ? static_cast<int>((timeoutSeconds_ + kGraceSeconds) * 1000) : -1;
+  pollfd socket{.fd = PQsocket(handle_), .events = POLLIN, .revents = 0};
+  for (;;) {
+    int ready = ::poll(&socket, 1, waitMs);
+    if (ready > 0) return;
+    if (ready == 0)
+      throw Error(fmt::format("no answer from the server within {} s", timeoutSeconds_ + kGraceSeconds));
+    if (errno != EINTR) throw Error(fmt::format("poll: {}", std::strerror(errno)));
+  }
+}
+
+detail::ResultPtr PgConnection::awaitResult() {
+  ResultPtr kept;
+  for (;;) {
+    while (PQisBusy(handle_)) {
+      awaitReadable();
+      if (!PQconsumeInput(handle_)) throw Error(ConnectionMessage(handle_));
+    }
+    ResultPtr next(PQgetResult(handle_));
+    if (!next) return kept;
+    // A failure reported after a first result is the one that counts.
+    ExecStatusType status = PQresultStatus(next.get());
+    bool failed = status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK;
+    if (!kept || failed) kept = std::move(next);
+  }
 }
 
 }  // namespace cddl::db

@@ -7,7 +7,8 @@
 // text; SQL NULL is nullopt.
 //
 // Opening fails with libpq's own message (the password is never part of
-// it); a statement fails with the server's message.
+// it); a statement fails with the server's message, or with libpq's when
+// the connection broke, or after the timeout when the server went silent.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +19,16 @@
 #include "db/connection.h"
 
 struct pg_conn;
+struct pg_result;
 
 namespace cddl::db {
+
+namespace detail {
+struct ResultDeleter {
+  void operator()(pg_result* result) const;
+};
+using ResultPtr = std::unique_ptr<pg_result, ResultDeleter>;
+}  // namespace detail
 
 struct PgParams {
   std::string host;
@@ -29,7 +38,8 @@ struct PgParams {
   // Empty: the server's default database for the user (its own name).
   std::string database;
   // Seconds to wait for the server to accept the connection and to answer
-  // a statement; 0 or less waits without limit.
+  // a statement (the server cancels it then; a silent server is given up
+  // on two seconds later); 0 or less waits without limit.
   int64_t timeoutSeconds = 0;
 };
 
@@ -50,8 +60,15 @@ class PgConnection : public Connection {
                                 std::span<const Param> args) override;
 
  private:
-  explicit PgConnection(pg_conn* handle) : handle_(handle) {}
+  PgConnection(pg_conn* handle, int64_t timeoutSeconds)
+      : handle_(handle), timeoutSeconds_(timeoutSeconds) {}
+  // Waits until the server sends something; throws Error after the timeout.
+  void awaitReadable();
+  // The statement's result, or the failure that ended it.
+  detail::ResultPtr awaitResult();
+
   pg_conn* handle_;
+  int64_t timeoutSeconds_;
 };
 
 // The connection string in libpq's key/value form. Every value is quoted,

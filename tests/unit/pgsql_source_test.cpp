@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -500,6 +502,25 @@ TEST_F(PgsqlRealServer, FailuresCarryTheServersWords) {
   }
   EXPECT_THAT(reports_.str(), HasSubstr("failed to initialize database, got error connection to server"));
   EXPECT_THAT(reports_.str(), Not(HasSubstr(wrong.password)));
+}
+
+TEST_F(PgsqlRealServer, SilentServerIsGivenUp) {
+  db::PgParams quick = params_;
+  quick.database = kDatabase;
+  quick.timeoutSeconds = 1;
+  auto connection = db::PgConnection::Open(quick);
+  std::vector<std::string> pid = Rows(*connection, "SELECT pg_backend_pid() AS pid");
+  ASSERT_EQ(pid.size(), 1u);
+  pid_t backend = std::stoi(pid[0].substr(4));
+  // A stopped backend answers nothing, not even its own statement timeout.
+  if (::kill(backend, SIGSTOP) != 0) GTEST_SKIP() << "cannot stop the server process";
+  try {
+    Rows(*connection, "SELECT 1");
+    ADD_FAILURE() << "a stopped server answered";
+  } catch (const Error& error) {
+    EXPECT_EQ(std::string(error.what()), "no answer from the server within 3 s");
+  }
+  ::kill(backend, SIGCONT);
 }
 
 TEST_F(PgsqlRealServer, SourceListingsAndBuild) {
