@@ -57,44 +57,81 @@ class RuleMatcher {
   const CompiledPattern& table_;
 };
 
-// Index from name triple to the selected tables that carry it. Open
-// addressing over slots of (hash, first table); tables with the same triple
-// are chained so that each of them gathers every matching record.
+bool SameTriple(const ModelBase& a, const ModelBase& b) {
+  return a.TABLE_NAME == b.TABLE_NAME && a.TABLE_SCHEMA == b.TABLE_SCHEMA &&
+         a.TABLE_CATALOG == b.TABLE_CATALOG;
+}
+
+// Index from name triple to the tables of the input list, and from each
+// input table to the selected tables that share its triple. Open addressing
+// over slots of (hash, first input table). Tables with the same triple match
+// the same rules, so they are selected together; they are chained so that
+// each of them gathers every matching record.
 class TripleIndex {
  public:
-  explicit TripleIndex(const std::vector<TableColumns>& tables)
-      : tables_(tables), next_(tables.size(), kNone) {
+  // `selectedOf[i]`: the position among the selected tables of input table
+  // i, or kNone when it was dropped.
+  TripleIndex(const std::vector<Table*>& tables,
+              const std::vector<uint32_t>& selectedOf, size_t selectedCount)
+      : tables_(tables), headOf_(tables.size()), next_(selectedCount, kNone) {
     size_t capacity = 16;
     while (capacity < tables.size() * 2) capacity <<= 1;
     slots_.assign(capacity, Slot{0, kNone});
     mask_ = capacity - 1;
-    std::vector<uint32_t> last(tables.size(), kNone);
+    std::vector<uint32_t> tail(selectedCount, kNone);
     for (uint32_t i = 0; i < tables.size(); ++i) {
-      const Table& table = *tables[i].Table;
-      uint64_t hash = Hash(table);
-      Slot& slot = slots_[find(hash, table)];
-      if (slot.head == kNone) {
-        slot = Slot{hash, i};
-        last[i] = i;
-      } else {
-        // Append, so a chain lists its tables in input order.
-        next_[last[slot.head]] = i;
-        last[slot.head] = i;
+      uint64_t hash = Hash(*tables[i]);
+      Slot& slot = slots_[find(hash, *tables[i])];
+      if (slot.first == kNone) slot = Slot{hash, i};
+      uint32_t head = selectedOf[slot.first];
+      headOf_[i] = head;
+      if (head == kNone || slot.first == i) {
+        if (head != kNone) tail[head] = head;
+        continue;
       }
+      // Append, so a chain lists its tables in input order.
+      next_[tail[head]] = selectedOf[i];
+      tail[head] = selectedOf[i];
     }
   }
 
-  // The first selected table with the record's triple, or kNone.
-  uint32_t Head(const ModelBase& record) const {
-    return slots_[find(Hash(record), record)].head;
-  }
-  // The next table in the chain, or kNone.
-  uint32_t Next(uint32_t table) const { return next_[table]; }
+  // Finds the selected tables of records one after another: the first of
+  // the chain for the record's triple, or kNone. Catalogs list records
+  // either table by table or position by position across the tables in
+  // their order, so the table of the previous record and the few after it
+  // are tried before hashing.
+  class Cursor {
+   public:
+    explicit Cursor(const TripleIndex& index) : index_(index) {}
+
+    uint32_t Head(const ModelBase& record) {
+      const std::vector<Table*>& tables = index_.tables_;
+      size_t end = std::min(tables.size(), at_ + kLookAhead);
+      for (size_t i = at_; i < end; ++i) {
+        if (SameTriple(*tables[i], record)) {
+          at_ = i;
+          return index_.headOf_[i];
+        }
+      }
+      const Slot& slot = index_.slots_[index_.find(Hash(record), record)];
+      if (slot.first == kNone) return kNone;
+      at_ = slot.first;
+      return index_.headOf_[slot.first];
+    }
+
+   private:
+    static constexpr size_t kLookAhead = 4;
+    const TripleIndex& index_;
+    size_t at_ = 0;
+  };
+
+  // The next selected table in the chain, or kNone.
+  uint32_t Next(uint32_t selected) const { return next_[selected]; }
 
  private:
   struct Slot {
     uint64_t hash;
-    uint32_t head;
+    uint32_t first;
   };
 
   static uint64_t Hash(const ModelBase& record) {
@@ -109,21 +146,19 @@ class TripleIndex {
   size_t find(uint64_t hash, const ModelBase& record) const {
     for (size_t at = hash & mask_;; at = (at + 1) & mask_) {
       const Slot& slot = slots_[at];
-      if (slot.head == kNone) return at;
-      if (slot.hash != hash) continue;
-      const Table& table = *tables_[slot.head].Table;
-      if (table.TABLE_NAME == record.TABLE_NAME &&
-          table.TABLE_SCHEMA == record.TABLE_SCHEMA &&
-          table.TABLE_CATALOG == record.TABLE_CATALOG)
-        return at;
+      if (slot.first == kNone) return at;
+      if (slot.hash == hash && SameTriple(*tables_[slot.first], record)) return at;
     }
   }
 
-  const std::vector<TableColumns>& tables_;
+  const std::vector<Table*>& tables_;
   std::vector<Slot> slots_;
+  std::vector<uint32_t> headOf_;
   std::vector<uint32_t> next_;
   size_t mask_ = 0;
 };
+
+constexpr size_t kPrefetch = 16;
 
 // Files every record of `records` with each selected table of its triple,
 // in input order. Counts first so that each list is allocated once.
@@ -132,8 +167,16 @@ void Gather(const std::vector<Record*>& records, const TripleIndex& index,
             std::vector<TableColumns>& tables, Target target) {
   std::vector<uint32_t> heads(records.size());
   std::vector<uint32_t> counts(tables.size() * 2, 0);
+  TripleIndex::Cursor cursor(index);
   for (size_t j = 0; j < records.size(); ++j) {
-    heads[j] = index.Head(*records[j]);
+    // Records are scattered over the heap; fetching the name triples ahead
+    // hides much of the memory latency that dominates this loop.
+    if (j + kPrefetch < records.size()) {
+      const char* ahead = reinterpret_cast<const char*>(records[j + kPrefetch]);
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + sizeof(ModelBase) - 1);
+    }
+    heads[j] = cursor.Head(*records[j]);
     for (uint32_t t = heads[j]; t != kNone; t = index.Next(t))
       ++counts[t * 2 + target.Which(*records[j])];
   }
@@ -247,10 +290,12 @@ void DBSource::calculateRuledTablesMap(const std::vector<Table*>& tables,
   // the last and the first match decides; matching has no side effects.
   std::vector<TableColumns> selected;
   std::vector<uint32_t> ruleOf;
-  for (Table* table : tables) {
+  std::vector<uint32_t> selectedOf(tables.size(), kNone);
+  for (size_t i = 0; i < tables.size(); ++i) {
     for (size_t r = matchers.size(); r-- > 0;) {
-      if (matchers[r].Matches(*table)) {
-        selected.emplace_back().Table = table;
+      if (matchers[r].Matches(*tables[i])) {
+        selectedOf[i] = static_cast<uint32_t>(selected.size());
+        selected.emplace_back().Table = tables[i];
         ruleOf.push_back(static_cast<uint32_t>(r));
         break;
       }
@@ -258,7 +303,7 @@ void DBSource::calculateRuledTablesMap(const std::vector<Table*>& tables,
   }
 
   {
-    TripleIndex index(selected);
+    TripleIndex index(tables, selectedOf, selected.size());
     Gather(columns, index, selected, ColumnTarget{});
     Gather(keyColumns, index, selected, KeyColumnTarget{});
   }

@@ -1,6 +1,7 @@
 // Rule selection, gathering by name triple and shard merging.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <map>
@@ -449,6 +450,97 @@ TEST_F(RulesTest, RulesDecideIndependentlyInConfigurationOrder) {
   EXPECT_TRUE(config_.TableRules[0].FromShardingSrc);
   EXPECT_FALSE(config_.TableRules[1].FromShardingSrc);
   EXPECT_FALSE(config_.TableRules[2].FromShardingSrc);
+}
+
+// Whatever order the catalog lists its records in, each selected table gets
+// exactly the records of its triple, in input order.
+TEST_F(RulesTest, GatheringAgreesWithAPlainScanInEveryRecordOrder) {
+  struct Order {
+    const char* name;
+    // Permutes the positions 0..n-1 of the generated records.
+    std::vector<size_t> (*permute)(const std::vector<std::pair<size_t, size_t>>&);
+  };
+  // Each record is (table, ordinal position) before ordering.
+  auto byTable = +[](const std::vector<std::pair<size_t, size_t>>& records) {
+    std::vector<size_t> order(records.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      return records[a].first < records[b].first;
+    });
+    return order;
+  };
+  auto byPosition = +[](const std::vector<std::pair<size_t, size_t>>& records) {
+    std::vector<size_t> order(records.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      return records[a].second < records[b].second;
+    });
+    return order;
+  };
+  auto reversed = +[](const std::vector<std::pair<size_t, size_t>>& records) {
+    std::vector<size_t> order(records.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = order.size() - 1 - i;
+    return order;
+  };
+  auto shuffled = +[](const std::vector<std::pair<size_t, size_t>>& records) {
+    std::vector<size_t> order(records.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    uint64_t x = 12345;
+    for (size_t i = order.size(); i > 1; --i) {
+      x = x * 6364136223846793005ull + 1442695040888963407ull;
+      std::swap(order[i - 1], order[(x >> 33) % i]);
+    }
+    return order;
+  };
+
+  for (const Order& order : {Order{"ByTable", byTable}, Order{"ByPosition", byPosition},
+                             Order{"Reversed", reversed}, Order{"Shuffled", shuffled}}) {
+    SCOPED_TRACE(order.name);
+    SetRules({{"1", "^db_[0-2]$", ".*", "^(?!tmp_)"}, {"2", "^db_3$"}});
+    tables_.clear();
+    columns_.clear();
+    keys_.clear();
+    // 4 databases × 30 tables with 1 to 9 columns: tmp_ tables and db_4
+    // are dropped, db_3's t_7 appears twice, and some tables have no
+    // columns at all.
+    std::vector<std::pair<size_t, size_t>> records;
+    for (int d = 0; d < 5; ++d)
+      for (int t = 0; t < 30; ++t) {
+        std::string name = (t % 7 == 3 ? "tmp_" : "t_") + std::to_string(t);
+        AddTable("db_" + std::to_string(d), "s", name, {});
+        if (d == 3 && t == 7) AddTable("db_3", "s", name, {});
+        size_t count = (d * 31 + t * 17) % 10;
+        for (size_t c = 0; c < count; ++c) records.emplace_back(tables_.size() - 1, c);
+      }
+    for (size_t i : order.permute(records)) {
+      const auto& [table, position] = records[i];
+      AddColumn(tables_[table], "c" + std::to_string(position), "int");
+      AddKey(tables_[table], position % 3 == 0 ? "PRIMARY" : "uk", "c");
+    }
+
+    const RuledTablesMap& map = Run();
+    size_t seen = 0;
+    for (const RuledTables& entry : map) {
+      for (const TableColumns& table : entry.Tables) {
+        ++seen;
+        std::vector<Column*> columns;
+        std::vector<KeyColumnUsage*> primary, unique;
+        for (Column& column : columns_)
+          if (column.TABLE_CATALOG == table.Table->TABLE_CATALOG &&
+              column.TABLE_NAME == table.Table->TABLE_NAME)
+            columns.push_back(&column);
+        for (KeyColumnUsage& key : keys_)
+          if (key.TABLE_CATALOG == table.Table->TABLE_CATALOG &&
+              key.TABLE_NAME == table.Table->TABLE_NAME)
+            (key.CONSTRAINT_NAME == "PRIMARY" ? primary : unique).push_back(&key);
+        std::string name = table.Table->TABLE_CATALOG + "." + table.Table->TABLE_NAME;
+        EXPECT_EQ(table.Columns, columns) << name;
+        EXPECT_EQ(table.PrimaryKCU, primary) << name;
+        EXPECT_EQ(table.UniqueKCU, unique) << name;
+      }
+    }
+    EXPECT_EQ(seen, 3u * 26 + 31);  // no rule merges: column counts differ
+  }
 }
 
 TEST_F(RulesTest, ASecondRunReplacesTheMap) {
