@@ -148,7 +148,7 @@ class DriverTest : public ::testing::Test {
     for (std::string& arg : args) argv.push_back(arg.data());
     std::ostringstream out;
     try {
-      Run(static_cast<int>(argv.size()), argv.data(),
+      cddl::Run(static_cast<int>(argv.size()), argv.data(),
           [&](Config& config) {
             return std::make_unique<MemorySource>(config, converters, failAt);
           },
