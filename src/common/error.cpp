@@ -1,7 +1,10 @@
 #include "common/error.h"
 
 #include <backtrace.h>
+#include <cxxabi.h>
 #include <fmt/format.h>
+
+#include <cstdlib>
 
 namespace cddl {
 namespace {
@@ -22,9 +25,14 @@ struct Frames {
 int OnFrame(void* data, uintptr_t pc, const char* file, int line,
             const char* function) {
   auto* frames = static_cast<Frames*>(data);
+  int status = 0;
+  char* demangled =
+      function ? abi::__cxa_demangle(function, nullptr, nullptr, &status) : nullptr;
   fmt::format_to(std::back_inserter(frames->text), "#{} 0x{:x} {}\n\t{}:{}\n",
-                 frames->index++, pc, function ? function : "??",
+                 frames->index++, pc,
+                 demangled ? demangled : function ? function : "??",
                  file ? file : "??", line);
+  std::free(demangled);
   return 0;
 }
 
