@@ -18,7 +18,9 @@ def ident(name):
     return "`" + name.replace("`", "``") + "`"
 
 def literal(text):
-    return "'" + text.replace("\\", "\\\\").replace("'", "''") + "'"
+    # The client would drop a raw carriage return: send line breaks escaped.
+    return "'" + (text.replace("\\", "\\\\").replace("'", "''")
+                  .replace("\r", "\\r").replace("\n", "\\n")) + "'"
 
 nasty = "`\"'\\ %s %d {} {0}\ttab"
 variants = {
@@ -36,7 +38,7 @@ with open(f"{work}/schema.sql", "w") as out:
     for v in variants.values():
         db, t, (c1, c2, c3) = ident(v["db"]), ident(v["table"]), [ident(c) for c in v["columns"]]
         out.write(f"DROP DATABASE IF EXISTS {db};\nCREATE DATABASE {db};\n")
-        out.write(f"CREATE TABLE {db}.{t} ({c1} int NOT NULL, {c2} varchar(20) NOT NULL "
+        out.write(f"CREATE TABLE {db}.{t} ({c1} int NOT NULL, {c2} varchar(64) NOT NULL "
                   f"DEFAULT {literal(v['default'])} COMMENT {literal(v['column_comment'])}, "
                   f"{c3} text, PRIMARY KEY ({c1}), UNIQUE KEY uk ({c2})) "
                   f"COMMENT={literal(v['table_comment'])};\n")

@@ -11,7 +11,7 @@ work=$(mktemp -d /tmp/cddl-it.XXXXXX)
 own_server=""
 cleanup() {
   [ -n "$own_server" ] && bash "$root/tests/servers/mariadb.sh" stop "$own_server"
-  rm -rf "$work"
+  [ -n "${CDDL_KEEP:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
 
