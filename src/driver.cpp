@@ -3,9 +3,12 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <ostream>
 
@@ -78,27 +81,39 @@ fs::path OutputDirectory(const std::string& argv0, const Config& config) {
 
 void writeFile(const std::vector<std::string>& statements, const fs::path& dir,
                const std::string& name) {
-  std::string content;
-  for (size_t i = 0; i < statements.size(); ++i) {
-    if (i > 0) content += ";\n\n";
-    content += statements[i];
-  }
-  content += ";\n";
-
   fs::path path = Clean(dir.string() + "/" + name);
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0)
     throw Error(fmt::format("open {}: {}", path.string(), std::strerror(errno)));
-  size_t written = 0;
-  while (written < content.size()) {
-    ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+
+  // Statements and separators go out in batches straight from where they
+  // lie: the files of a large catalog run to hundreds of megabytes.
+  static constexpr std::string_view kBetween = ";\n\n", kEnd = ";\n";
+  std::vector<iovec> pieces;
+  pieces.reserve(2 * statements.size() + 1);
+  for (size_t i = 0; i < statements.size(); ++i) {
+    if (i > 0) pieces.push_back({const_cast<char*>(kBetween.data()), kBetween.size()});
+    pieces.push_back({const_cast<char*>(statements[i].data()), statements[i].size()});
+  }
+  pieces.push_back({const_cast<char*>(kEnd.data()), kEnd.size()});
+
+  for (size_t first = 0; first < pieces.size();) {
+    int count = static_cast<int>(std::min<size_t>(pieces.size() - first, IOV_MAX));
+    ssize_t n = ::writev(fd, &pieces[first], count);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       int error = errno;
       ::close(fd);
       throw Error(fmt::format("write {}: {}", path.string(), std::strerror(error)));
     }
-    written += static_cast<size_t>(n);
+    // Skip what went out; a short write leaves the rest of a piece.
+    auto done = static_cast<size_t>(n);
+    while (first < pieces.size() && done >= pieces[first].iov_len)
+      done -= pieces[first++].iov_len;
+    if (done > 0) {
+      pieces[first].iov_base = static_cast<char*>(pieces[first].iov_base) + done;
+      pieces[first].iov_len -= done;
+    }
   }
   if (::close(fd) != 0)
     throw Error(fmt::format("close {}: {}", path.string(), std::strerror(errno)));

@@ -298,6 +298,16 @@ TEST(WriteFile, JoinsStatementsWithSeparators) {
   EXPECT_EQ(Read(dir / "two.sql"), "A;\n\nB;\n");
   EXPECT_EQ(Read(dir / "none.sql"), ";\n");
   EXPECT_THROW(writeFile({"A"}, dir / "missing", "x.sql"), Error);
+
+  // More statements than one system call takes.
+  std::vector<std::string> many;
+  std::string expected;
+  for (int i = 0; i < 3000; ++i) {
+    many.push_back("S" + std::to_string(i));
+    expected += (i ? ";\n\n" : "") + many.back();
+  }
+  writeFile(many, dir, "many.sql");
+  EXPECT_EQ(Read(dir / "many.sql"), expected + ";\n");
   fs::remove_all(dir);
 }
 
