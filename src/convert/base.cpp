@@ -25,43 +25,11 @@ std::vector<std::unique_ptr<IConverter>> MakeConverters(
   return converters;
 }
 
-std::string quoteName(std::string_view name) {
-  std::string out;
-  out.reserve(name.size() + 2);
-  out += '`';
-  for (char c : name) {
-    if (c == '`') out += '`';
-    out += c;
-  }
-  out += '`';
-  return out;
-}
-
-std::string escapeDoubleQuoted(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c == '\\' || c == '"') out += '\\';
-    out += c;
-  }
-  return out;
-}
-
-std::string escapeSingleQuoted(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c == '\'') out += '\'';
-    out += c;
-  }
-  return out;
-}
-
 std::string joinKeyNames(const std::vector<std::string>& names) {
   std::string out;
   for (size_t i = 0; i < names.size(); ++i) {
     if (i > 0) out += ", ";
-    out += quoteName(names[i]);
+    out += QuoteName(names[i]);
   }
   return out;
 }
@@ -71,7 +39,7 @@ std::string formatProperties(const PropertyMap& properties) {
   for (const auto& [key, value] : properties) {
     if (!out.empty()) out += ",\n";
     fmt::format_to(std::back_inserter(out), "  \"{}\" = \"{}\"",
-                   escapeDoubleQuoted(key), escapeDoubleQuoted(value));
+                   EscapeDoubleQuoted(key), EscapeDoubleQuoted(value));
   }
   return out;
 }

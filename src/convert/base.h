@@ -16,6 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/quote.h"
 #include "common/time.h"
 #include "conf/config.h"
 #include "source/base.h"
@@ -41,17 +42,7 @@ std::vector<std::unique_ptr<IConverter>> MakeConverters(
     int converterSet, Config& config, IDBSourceProvider& provider,
     const Time& now);
 
-// Quoting of names and values placed in generated SQL.
-//
-// quoteName: the name between backquotes, each backquote in it doubled.
-// escapeDoubleQuoted: each backslash and double quote preceded by a
-//   backslash, for texts placed between double quotes.
-// escapeSingleQuoted: each single quote doubled, for texts placed between
-//   single quotes.
-// joinKeyNames: each name quoted, joined with ", ".
-std::string quoteName(std::string_view name);
-std::string escapeDoubleQuoted(std::string_view text);
-std::string escapeSingleQuoted(std::string_view text);
+// Each name between backquotes, joined with ", ".
 std::string joinKeyNames(const std::vector<std::string>& names);
 
 // The lines "  \"key\" = \"value\"" of a property set, joined with ",\n",

@@ -34,7 +34,7 @@ std::string LeadingColumns(const std::vector<Column*>& columns) {
   size_t count = std::min<size_t>(columns.size(), 3);
   for (size_t i = 0; i < count; ++i) {
     if (i > 0) out += ", ";
-    out += quoteName(columns[i]->COLUMN_NAME);
+    out += QuoteName(columns[i]->COLUMN_NAME);
   }
   return out;
 }
@@ -117,7 +117,7 @@ void Corvane::convertTable(const TableRule& rule, TableColumns& table,
   const Table& source = *table.Table;
   const std::string& database = source.TABLE_CATALOG;
   out.AddDatabase(
-      fmt::format("CREATE DATABASE IF NOT EXISTS {}", quoteName(database)));
+      fmt::format("CREATE DATABASE IF NOT EXISTS {}", QuoteName(database)));
 
   KeySelection key = selectPrimaryOrUniqueKey(table);
   bool keyed = !key.keyNames.empty();
@@ -166,8 +166,8 @@ void Corvane::convertTable(const TableRule& rule, TableColumns& table,
 
   std::string statement;
   auto it = std::back_inserter(statement);
-  fmt::format_to(it, "CREATE TABLE IF NOT EXISTS {}.{} (\n", quoteName(database),
-                 quoteName(targetTableName(rule, source)));
+  fmt::format_to(it, "CREATE TABLE IF NOT EXISTS {}.{} (\n", QuoteName(database),
+                 QuoteName(targetTableName(rule, source)));
   statement += columnLines;
   statement += "\n) ENGINE=olap\n";
   statement += keyClause;

@@ -28,8 +28,8 @@ void CorvaneExternal::beginWalk(StatementLists& out) {
   out.AddToAll(fmt::format(
       "CREATE EXTERNAL RESOURCE \"{}\"\nPROPERTIES (\n  \"type\" = \"hive\",\n"
       "  \"hive.metastore.uris\" = \"thrift://{}:{}\"\n)",
-      kHiveResource, escapeDoubleQuoted(config.DBHost),
-      escapeDoubleQuoted(port)));
+      kHiveResource, EscapeDoubleQuoted(config.DBHost),
+      EscapeDoubleQuoted(port)));
 }
 
 void CorvaneExternal::convertTable(const TableRule& rule, TableColumns& table,
@@ -52,7 +52,7 @@ void CorvaneExternal::convertTable(const TableRule& rule, TableColumns& table,
   }
 
   std::string database =
-      quoteName(fmt::format("{}_external_{}", engine, source.TABLE_CATALOG));
+      QuoteName(fmt::format("{}_external_{}", engine, source.TABLE_CATALOG));
   out.AddDatabase(fmt::format("CREATE DATABASE IF NOT EXISTS {}", database));
 
   selectUniqueKey(table);
@@ -61,7 +61,7 @@ void CorvaneExternal::convertTable(const TableRule& rule, TableColumns& table,
   std::string statement;
   auto it = std::back_inserter(statement);
   fmt::format_to(it, "CREATE EXTERNAL TABLE {}.{} (\n", database,
-                 quoteName(targetTableName(rule, source)));
+                 QuoteName(targetTableName(rule, source)));
   statement += columnLines;
   fmt::format_to(it, "\n) ENGINE={}\n", engine);
   fmt::format_to(it, "COMMENT \"{}\"\n", encodeComment(source.TABLE_COMMENT));

@@ -26,7 +26,7 @@ std::string FormatOptions(const PropertyMap& options) {
   for (const auto& [key, value] : options) {
     if (!out.empty()) out += ",\n";
     fmt::format_to(std::back_inserter(out), "  '{}' = '{}'",
-                   escapeSingleQuoted(key), escapeSingleQuoted(value));
+                   EscapeSingleQuoted(key), EscapeSingleQuoted(value));
   }
   return out;
 }
@@ -99,7 +99,7 @@ void Flink::convertTable(const TableRule& rule, TableColumns& table,
   const Table& source = *table.Table;
   const std::string& database = source.TABLE_CATALOG;
   std::string catalogDatabase =
-      fmt::format("{}.{}", quoteName(kCatalog), quoteName(database));
+      fmt::format("{}.{}", QuoteName(kCatalog), QuoteName(database));
   out.AddDatabase(fmt::format("CREATE DATABASE IF NOT EXISTS {}", catalogDatabase));
 
   KeySelection key = selectPrimaryOrUniqueKey(table);
@@ -118,9 +118,9 @@ void Flink::convertTable(const TableRule& rule, TableColumns& table,
   sinkOptions["table-name"] = name;
 
   std::string sourceTable =
-      fmt::format("{}.{}", catalogDatabase, quoteName(name + "_src"));
+      fmt::format("{}.{}", catalogDatabase, QuoteName(name + "_src"));
   std::string sinkTable =
-      fmt::format("{}.{}", catalogDatabase, quoteName(name + "_sink"));
+      fmt::format("{}.{}", catalogDatabase, QuoteName(name + "_sink"));
   bool hive = config.DBType == DBSourceType::Hive;
   // A Hive job reads the Hive table itself, so its source table is only
   // kept in the rule's file for reference.
@@ -133,7 +133,7 @@ void Flink::convertTable(const TableRule& rule, TableColumns& table,
   out.Add(TableStatement(sinkTable, columnLines, keyNames, sinkOptions));
   out.Add(fmt::format(
       "INSERT INTO {} SELECT * FROM {}", sinkTable,
-      hive ? fmt::format("{}.{}", quoteName(database), quoteName(name))
+      hive ? fmt::format("{}.{}", QuoteName(database), QuoteName(name))
            : sourceTable));
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "common/quote.h"
 
 namespace cddl::db {
 namespace {
@@ -123,17 +124,8 @@ MySQLConnection MySQLConnection::Open(const std::string& host, int64_t port,
   return MySQLConnection(std::move(handle));
 }
 
-std::string QuoteMySQLIdentifier(std::string_view name) {
-  std::string out = "`";
-  for (char c : name) {
-    if (c == '`') out += '`';
-    out += c;
-  }
-  return out + "`";
-}
-
 std::string MySQLConnection::QuoteIdentifier(std::string_view name) const {
-  return QuoteMySQLIdentifier(name);
+  return QuoteName(name);
 }
 
 std::unique_ptr<Rows> MySQLConnection::execute(std::string_view sql,

@@ -59,7 +59,4 @@ class MySQLConnection : public Connection {
   bool mariaDB_ = false;
 };
 
-// `name` in backquotes, each backquote inside doubled.
-std::string QuoteMySQLIdentifier(std::string_view name);
-
 }  // namespace cddl::db

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "common/error.h"
+#include "common/quote.h"
 #include "source/mysql.h"
 #include "source/pgsql.h"
 #include "source/tidb.h"
@@ -92,15 +93,7 @@ std::unique_ptr<IDBSource> Create(Config& config) {
 std::string encodeComment(std::string_view comment) {
   std::string out;
   out.reserve(comment.size());
-  for (char c : comment) {
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      case '\n':
-      case '\r': out += ' '; break;
-      default: out += c;
-    }
-  }
+  AppendEncodedComment(out, comment);
   return out;
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/error.h"
+#include "common/quote.h"
 #include "db/mysql.h"
 #include "model/scan.h"
 
@@ -399,8 +400,8 @@ std::vector<SampleRow> MySQLSource::Sample(const std::string& database,
                                            const std::string& table, int64_t count) {
   std::vector<SampleRow> samples;
   std::string sql = fmt::format("SELECT * FROM {}.{} LIMIT {}",
-                                db::QuoteMySQLIdentifier(database),
-                                db::QuoteMySQLIdentifier(table), count);
+                                QuoteName(database),
+                                QuoteName(table), count);
   Open(db).Query(sql, {}, [&](const db::Rows& rows) {
     SampleRow& row = samples.emplace_back();
     for (size_t i = 0; i < rows.Columns().size(); ++i) {
@@ -415,14 +416,14 @@ std::string MySQLSource::FormatCorvaneColumnDef(const Table&, Column& column) {
   DefaultClause defaultClause = CorvaneDefault(column);
   bool nullable = column.IS_NULLABLE == "YES" || defaultClause.forceNullable;
   return fmt::format("  {} {} {} {} COMMENT \"{}\"",
-                     db::QuoteMySQLIdentifier(column.COLUMN_NAME),
+                     QuoteName(column.COLUMN_NAME),
                      CorvaneType(column, config.UseDecimalV3),
                      nullable ? "NULL" : "NOT NULL", defaultClause.clause,
                      encodeComment(column.COLUMN_COMMENT));
 }
 
 std::string MySQLSource::FormatFlinkColumnDef(const Table&, Column& column) {
-  return fmt::format("  {} {} {}", db::QuoteMySQLIdentifier(column.COLUMN_NAME),
+  return fmt::format("  {} {} {}", QuoteName(column.COLUMN_NAME),
                      FlinkType(column, config.UseDecimalV3),
                      column.IS_NULLABLE == "YES" ? "NULL" : "NOT NULL");
 }

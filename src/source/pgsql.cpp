@@ -8,7 +8,7 @@
 
 #include "common/error.h"
 #include "common/utils.h"
-#include "convert/base.h"
+#include "common/quote.h"
 #include "db/pgsql.h"
 #include "model/scan.h"
 
@@ -310,13 +310,13 @@ IDBSourceProvider& PostgreSQLSource::Build() {
 }
 
 std::string PostgreSQLSource::FormatCorvaneColumnDef(const Table&, Column& column) {
-  return fmt::format("  {} {} {} {} COMMENT \"{}\"", quoteName(column.COLUMN_NAME),
+  return fmt::format("  {} {} {} {} COMMENT \"{}\"", QuoteName(column.COLUMN_NAME),
                      convertType(column, config.UseDecimalV3, false), NullClause(column), "",
                      encodeComment(column.COLUMN_COMMENT));
 }
 
 std::string PostgreSQLSource::FormatFlinkColumnDef(const Table&, Column& column) {
-  return fmt::format("  {} {} {}", quoteName(column.COLUMN_NAME),
+  return fmt::format("  {} {} {}", QuoteName(column.COLUMN_NAME),
                      convertType(column, config.UseDecimalV3, true), NullClause(column));
 }
 

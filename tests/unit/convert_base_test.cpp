@@ -25,13 +25,13 @@ TEST(QuotingTest, EscapesOnlyTheQuoteOfItsContext) {
   struct Case {
     std::string got, want;
   } cases[] = {
-      {quoteName("orders"), "`orders`"},
-      {quoteName("a`b``c"), "`a``b````c`"},
-      {quoteName(""), "``"},
-      {escapeDoubleQuoted(R"(C:\dir "x" 'y' `z`)"), R"(C:\\dir \"x\" 'y' `z`)"},
-      {escapeDoubleQuoted("ends\\"), "ends\\\\"},
-      {escapeSingleQuoted(R"(it's "a" \n)"), R"(it''s "a" \n)"},
-      {escapeSingleQuoted("''"), "''''"},
+      {QuoteName("orders"), "`orders`"},
+      {QuoteName("a`b``c"), "`a``b````c`"},
+      {QuoteName(""), "``"},
+      {EscapeDoubleQuoted(R"(C:\dir "x" 'y' `z`)"), R"(C:\\dir \"x\" 'y' `z`)"},
+      {EscapeDoubleQuoted("ends\\"), "ends\\\\"},
+      {EscapeSingleQuoted(R"(it's "a" \n)"), R"(it''s "a" \n)"},
+      {EscapeSingleQuoted("''"), "''''"},
       {joinKeyNames({"c", "a`"}), "`c`, `a```"},
       {joinKeyNames({}), ""},
       {formatProperties({{"b", "2"}, {"a\"", "x\\y"}}),

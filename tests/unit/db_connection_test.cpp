@@ -153,12 +153,6 @@ TEST_F(ReportTest, ConnectFailureWording) {
             "failed to initialize database, got error Access denied for user 'u'@'h'\n");
 }
 
-TEST(QuoteMySQLIdentifier, DoublesBackquotes) {
-  EXPECT_EQ(db::QuoteMySQLIdentifier("orders"), "`orders`");
-  EXPECT_EQ(db::QuoteMySQLIdentifier("a`b``c"), "`a``b````c`");
-  EXPECT_EQ(db::QuoteMySQLIdentifier(""), "``");
-}
-
 // --- The MySQL client against a real server -----------------------------------
 
 class MySQLServerTest : public ReportTest {

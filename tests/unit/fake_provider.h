@@ -128,7 +128,7 @@ class FakeProvider : public IDBSourceProvider {
     return column.DATA_TYPE;
   }
   static std::string line(const Column& column, const std::string& type) {
-    return fmt::format("  {} {} {}", quoteName(column.COLUMN_NAME), type,
+    return fmt::format("  {} {} {}", QuoteName(column.COLUMN_NAME), type,
                        column.IS_NULLABLE == "YES" ? "NULL" : "NOT NULL");
   }
 
