@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <iterator>
 
 #include "convert/corvane.h"
@@ -80,57 +81,100 @@ DDLResult Converter::ToCreateDDL() {
   return out.Take();
 }
 
+namespace {
+
+// What key selection needs to know of one key column name.
+struct KeyName {
+  std::string_view name;
+  size_t first = std::string::npos;  // the first column of that name
+  bool nullable = false;             // some column of that name is
+  bool chosen = false;               // it is in the chosen constraint
+};
+
+// The distinct key names of one table. Tables have a handful, so a scan
+// beats hashing every column name; a hash index takes over for many.
+class KeyNames {
+ public:
+  void Add(std::string_view name) {
+    if (Find(name)) return;
+    if (names_.size() == kScanLimit) {
+      for (size_t i = 0; i < names_.size(); ++i) index_.emplace(names_[i].name, i);
+    }
+    if (names_.size() >= kScanLimit) index_.emplace(name, names_.size());
+    names_.push_back(KeyName{name});
+  }
+  KeyName* Find(std::string_view name) {
+    if (names_.size() > kScanLimit) {
+      auto it = index_.find(name);
+      return it == index_.end() ? nullptr : &names_[it->second];
+    }
+    for (KeyName& key : names_)
+      if (key.name == name) return &key;
+    return nullptr;
+  }
+
+ private:
+  static constexpr size_t kScanLimit = 16;
+  std::vector<KeyName> names_;
+  std::unordered_map<std::string_view, size_t> index_;
+};
+
+}  // namespace
+
 KeySelection Converter::reorderTableColumns(
     const std::vector<KeyColumnUsage*>& keyColumns,
     const std::vector<Column*>& columns) {
-  // Constraints in order of first occurrence, each with its column names.
-  std::vector<std::vector<std::string_view>> constraints;
-  std::unordered_map<std::string_view, size_t> constraintIndex;
-  for (const KeyColumnUsage* usage : keyColumns) {
-    auto [it, added] =
-        constraintIndex.try_emplace(usage->CONSTRAINT_NAME, constraints.size());
-    if (added) constraints.emplace_back();
-    constraints[it->second].push_back(usage->COLUMN_NAME);
+  if (keyColumns.empty()) return {{}, columns};
+
+  // Constraints in order of first occurrence, each with its column names;
+  // a table has few, so they are found by a scan.
+  struct Constraint {
+    std::string_view name;
+    std::vector<KeyName*> columns;
+  };
+  std::vector<Constraint> constraints;
+  KeyNames keyNames;
+  for (const KeyColumnUsage* usage : keyColumns) keyNames.Add(usage->COLUMN_NAME);
+  // Pointers into keyNames stay valid from here on: every name is added.
+  for (size_t i = 0; i < keyColumns.size(); ++i) {
+    std::string_view constraintName = keyColumns[i]->CONSTRAINT_NAME;
+    auto it = std::find_if(constraints.begin(), constraints.end(),
+                           [&](const Constraint& c) { return c.name == constraintName; });
+    if (it == constraints.end()) it = constraints.insert(constraints.end(), {constraintName, {}});
+    it->columns.push_back(keyNames.Find(keyColumns[i]->COLUMN_NAME));
   }
 
-  std::unordered_set<std::string_view> nullable;
-  for (const Column* column : columns)
-    if (column->IS_NULLABLE == "YES") nullable.insert(column->COLUMN_NAME);
+  for (size_t i = 0; i < columns.size(); ++i) {
+    KeyName* key = keyNames.Find(columns[i]->COLUMN_NAME);
+    if (key == nullptr) continue;
+    if (key->first == std::string::npos) key->first = i;
+    if (columns[i]->IS_NULLABLE == "YES") key->nullable = true;
+  }
 
-  const std::vector<std::string_view>* chosen = nullptr;
-  for (const auto& names : constraints) {
-    bool qualifies = true;
-    for (std::string_view name : names)
-      if (nullable.contains(name)) {
-        qualifies = false;
-        break;
-      }
-    if (qualifies) {
-      chosen = &names;
+  const Constraint* chosen = nullptr;
+  for (const Constraint& constraint : constraints)
+    if (std::none_of(constraint.columns.begin(), constraint.columns.end(),
+                     [](const KeyName* key) { return key->nullable; })) {
+      chosen = &constraint;
       break;
     }
-  }
   if (chosen == nullptr) return {{}, columns};
 
   KeySelection selection;
-  std::unordered_map<std::string_view, size_t> firstByName;
-  for (size_t i = 0; i < columns.size(); ++i)
-    firstByName.try_emplace(columns[i]->COLUMN_NAME, i);
-  std::unordered_set<std::string_view> keyNames;
-  std::vector<bool> placed(columns.size(), false);
-  for (std::string_view name : *chosen) {
-    selection.keyNames.emplace_back(name);
-    keyNames.insert(name);
+  selection.keyNames.reserve(chosen->columns.size());
+  selection.columns.reserve(columns.size());
+  for (KeyName* key : chosen->columns) {
+    selection.keyNames.emplace_back(key->name);
     // A key name without a column places nothing; a name listed twice
     // places its column once.
-    auto it = firstByName.find(name);
-    if (it == firstByName.end() || placed[it->second]) continue;
-    placed[it->second] = true;
-    selection.columns.push_back(columns[it->second]);
+    if (key->first != std::string::npos && !key->chosen)
+      selection.columns.push_back(columns[key->first]);
+    key->chosen = true;
   }
-  for (Column* column : columns)
-    if (!keyNames.contains(column->COLUMN_NAME))
-      selection.columns.push_back(column);
+  for (Column* column : columns) {
+    const KeyName* key = keyNames.Find(column->COLUMN_NAME);
+    if (key == nullptr || !key->chosen) selection.columns.push_back(column);
+  }
   return selection;
 }
 

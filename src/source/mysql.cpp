@@ -169,17 +169,6 @@ int64_t BitDefault(std::string_view value) {
   return static_cast<int64_t>(magnitude);
 }
 
-// Backslashes and double quotes escaped, for a text inside double quotes.
-std::string EscapeDoubleQuoted(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c == '\\' || c == '"') out += '\\';
-    out += c;
-  }
-  return out;
-}
-
 struct DefaultClause {
   std::string clause;
   // A date default that cannot be carried over makes the column nullable,
@@ -415,11 +404,20 @@ std::vector<SampleRow> MySQLSource::Sample(const std::string& database,
 std::string MySQLSource::FormatCorvaneColumnDef(const Table&, Column& column) {
   DefaultClause defaultClause = CorvaneDefault(column);
   bool nullable = column.IS_NULLABLE == "YES" || defaultClause.forceNullable;
-  return fmt::format("  {} {} {} {} COMMENT \"{}\"",
-                     QuoteName(column.COLUMN_NAME),
-                     CorvaneType(column, config.UseDecimalV3),
-                     nullable ? "NULL" : "NOT NULL", defaultClause.clause,
-                     encodeComment(column.COLUMN_COMMENT));
+  // Built in place: one line per column of every selected table.
+  std::string line;
+  line.reserve(48 + column.COLUMN_NAME.size() + column.COLUMN_TYPE.size() +
+               defaultClause.clause.size() + column.COLUMN_COMMENT.size());
+  line += "  ";
+  AppendQuotedName(line, column.COLUMN_NAME);
+  line += ' ';
+  line += CorvaneType(column, config.UseDecimalV3);
+  line += nullable ? " NULL " : " NOT NULL ";
+  line += defaultClause.clause;
+  line += " COMMENT \"";
+  AppendEncodedComment(line, column.COLUMN_COMMENT);
+  line += '"';
+  return line;
 }
 
 std::string MySQLSource::FormatFlinkColumnDef(const Table&, Column& column) {

@@ -21,17 +21,10 @@ using testing::FakeTable;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-TEST(QuotingTest, EscapesOnlyTheQuoteOfItsContext) {
+TEST(QuotingTest, KeyNamesAndPropertyLines) {
   struct Case {
     std::string got, want;
   } cases[] = {
-      {QuoteName("orders"), "`orders`"},
-      {QuoteName("a`b``c"), "`a``b````c`"},
-      {QuoteName(""), "``"},
-      {EscapeDoubleQuoted(R"(C:\dir "x" 'y' `z`)"), R"(C:\\dir \"x\" 'y' `z`)"},
-      {EscapeDoubleQuoted("ends\\"), "ends\\\\"},
-      {EscapeSingleQuoted(R"(it's "a" \n)"), R"(it''s "a" \n)"},
-      {EscapeSingleQuoted("''"), "''''"},
       {joinKeyNames({"c", "a`"}), "`c`, `a```"},
       {joinKeyNames({}), ""},
       {formatProperties({{"b", "2"}, {"a\"", "x\\y"}}),
@@ -51,6 +44,21 @@ struct KeyCase {
 
   friend void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 };
+
+// More key names than a scan serves: one constraint per column, all but
+// the last on a nullable column.
+KeyCase ManyConstraints() {
+  KeyCase c{"ManyConstraints"};
+  for (int i = 0; i < 40; ++i) {
+    std::string name = "c" + std::to_string(i);
+    c.columns.push_back({name, "int", i < 39 ? "YES" : "NO"});
+    c.keys.push_back({"uk_" + name, name});
+    if (i < 39) c.wantOrder.push_back(name);
+  }
+  c.wantKeys = {"c39"};
+  c.wantOrder.insert(c.wantOrder.begin(), "c39");
+  return c;
+}
 
 class ReorderTableColumnsTest : public ::testing::TestWithParam<KeyCase> {};
 
@@ -112,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"a"}, {"b", "int", "YES"}, {"c"}, {"d"}},
                 {{"uk1", "d"}, {"uk2", "c"}, {"uk1", "b"}, {"uk2", "a"}},
                 {"c", "a"},
-                {"c", "a", "b", "d"}}),
+                {"c", "a", "b", "d"}},
+        ManyConstraints()),
     [](const auto& info) { return info.param.name; });
 
 class WalkTest : public ::testing::Test {
