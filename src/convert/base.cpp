@@ -50,22 +50,30 @@ void StatementLists::SelectRule(const std::string& seq) {
   ruleDatabasesOfRule_ = &ruleDatabases_[seq];
 }
 
-void StatementLists::AddDatabase(const std::string& statement) {
-  if (allDatabases_.insert(statement).second) result_.all.push_back(statement);
-  if (ruleDatabasesOfRule_->insert(statement).second) rule_->push_back(statement);
+void StatementLists::AddDatabase(std::string statement) {
+  bool toAll = !allDatabases_.contains(statement);
+  bool toRule = !ruleDatabasesOfRule_->contains(statement);
+  if (toAll) {
+    allDatabases_.insert(statement);
+    result_.all.push_back(statement);
+  }
+  if (toRule) {
+    ruleDatabasesOfRule_->insert(statement);
+    rule_->push_back(std::move(statement));
+  }
 }
 
-void StatementLists::Add(const std::string& statement) {
+void StatementLists::Add(std::string statement) {
   result_.all.push_back(statement);
-  rule_->push_back(statement);
+  rule_->push_back(std::move(statement));
 }
 
-void StatementLists::AddToAll(const std::string& statement) {
-  result_.all.push_back(statement);
+void StatementLists::AddToAll(std::string statement) {
+  result_.all.push_back(std::move(statement));
 }
 
-void StatementLists::AddToRule(const std::string& statement) {
-  rule_->push_back(statement);
+void StatementLists::AddToRule(std::string statement) {
+  rule_->push_back(std::move(statement));
 }
 
 DDLResult Converter::ToCreateDDL() {

@@ -57,11 +57,11 @@ class StatementLists {
   void SelectRule(const std::string& seq);
   // A CREATE DATABASE statement: added to each list that does not hold
   // exactly this text yet.
-  void AddDatabase(const std::string& statement);
+  void AddDatabase(std::string statement);
   // Added to both lists.
-  void Add(const std::string& statement);
-  void AddToAll(const std::string& statement);
-  void AddToRule(const std::string& statement);
+  void Add(std::string statement);
+  void AddToAll(std::string statement);
+  void AddToRule(std::string statement);
 
   DDLResult Take() { return std::move(result_); }
 

@@ -177,7 +177,7 @@ void Corvane::convertTable(const TableRule& rule, TableColumns& table,
                  rule.DistributedBy.empty() ? hashColumns : rule.DistributedBy,
                  buckets);
   fmt::format_to(it, "PROPERTIES (\n{}\n)", formatProperties(properties));
-  out.Add(statement);
+  out.Add(std::move(statement));
 }
 
 }  // namespace cddl

@@ -66,7 +66,7 @@ void CorvaneExternal::convertTable(const TableRule& rule, TableColumns& table,
   fmt::format_to(it, "\n) ENGINE={}\n", engine);
   fmt::format_to(it, "COMMENT \"{}\"\n", encodeComment(source.TABLE_COMMENT));
   fmt::format_to(it, "PROPERTIES (\n{}\n)", formatProperties(properties));
-  out.Add(statement);
+  out.Add(std::move(statement));
 }
 
 }  // namespace cddl

@@ -127,9 +127,9 @@ void Flink::convertTable(const TableRule& rule, TableColumns& table,
   std::string sourceStatement =
       TableStatement(sourceTable, columnLines, keyNames, sourceOptions);
   if (hive)
-    out.AddToRule(sourceStatement);
+    out.AddToRule(std::move(sourceStatement));
   else
-    out.Add(sourceStatement);
+    out.Add(std::move(sourceStatement));
   out.Add(TableStatement(sinkTable, columnLines, keyNames, sinkOptions));
   out.Add(fmt::format(
       "INSERT INTO {} SELECT * FROM {}", sinkTable,

@@ -90,11 +90,13 @@ std::string ReplaceAll(std::string_view text, std::string_view from,
   return out;
 }
 
-std::string DecimalType(const Column& column, bool useDecimalV3) {
+void AppendDecimalType(std::string& out, const Column& column, bool useDecimalV3) {
   uint64_t precision = column.NUMERIC_PRECISION;
   if (precision <= 38 && (useDecimalV3 || precision <= 27))
-    return fmt::format("DECIMAL({}, {})", precision, column.NUMERIC_SCALE);
-  return "STRING";
+    fmt::format_to(std::back_inserter(out), "DECIMAL({}, {})", precision,
+                   column.NUMERIC_SCALE);
+  else
+    out += "STRING";
 }
 
 std::string_view BitType(uint64_t bits) {
@@ -105,32 +107,36 @@ std::string_view BitType(uint64_t bits) {
   return "LARGEINT";
 }
 
-std::string CorvaneType(const Column& column, bool useDecimalV3) {
-  std::string type;
-  if (const IntegerType* integer = Find(kIntegerTypes, column.DATA_TYPE))
-    type = ReplaceAll(column.COLUMN_TYPE, column.DATA_TYPE,
-                      isUnsigned(column) ? integer->corvaneUnsigned : integer->corvane);
-  else if (column.DATA_TYPE == "bit")
-    type = BitType(column.NUMERIC_PRECISION);
-  else if (column.DATA_TYPE == "decimal")
-    type = DecimalType(column, useDecimalV3);
-  else if (const NamedType* named = Find(kCorvaneTypes, column.DATA_TYPE))
-    type = named->target;
-  else
-    type = kCorvaneFallback;
-  // Only the word goes; the blank before it stays.
-  return ReplaceAll(ReplaceAll(type, "unsigned", ""), "UNSIGNED", "");
+void AppendCorvaneType(std::string& out, const Column& column, bool useDecimalV3) {
+  if (const IntegerType* integer = Find(kIntegerTypes, column.DATA_TYPE)) {
+    std::string type = ReplaceAll(column.COLUMN_TYPE, column.DATA_TYPE,
+                                  isUnsigned(column) ? integer->corvaneUnsigned
+                                                     : integer->corvane);
+    // Only the word goes; the blank before it stays. The other types come
+    // from fixed names, which never hold it.
+    out += ReplaceAll(ReplaceAll(type, "unsigned", ""), "UNSIGNED", "");
+  } else if (column.DATA_TYPE == "bit") {
+    out += BitType(column.NUMERIC_PRECISION);
+  } else if (column.DATA_TYPE == "decimal") {
+    AppendDecimalType(out, column, useDecimalV3);
+  } else if (const NamedType* named = Find(kCorvaneTypes, column.DATA_TYPE)) {
+    out += named->target;
+  } else {
+    out += kCorvaneFallback;
+  }
 }
 
-std::string FlinkType(const Column& column, bool useDecimalV3) {
+void AppendFlinkType(std::string& out, const Column& column, bool useDecimalV3) {
   if (const IntegerType* integer = Find(kIntegerTypes, column.DATA_TYPE))
-    return std::string(isUnsigned(column) ? integer->flinkUnsigned : integer->flink);
-  if (column.DATA_TYPE == "bit")
-    return column.NUMERIC_PRECISION == 1 ? "BOOLEAN" : "BINARY";
-  if (column.DATA_TYPE == "decimal") return DecimalType(column, useDecimalV3);
-  if (const NamedType* named = Find(kFlinkTypes, column.DATA_TYPE))
-    return std::string(named->target);
-  return std::string(kFlinkFallback);
+    out += isUnsigned(column) ? integer->flinkUnsigned : integer->flink;
+  else if (column.DATA_TYPE == "bit")
+    out += column.NUMERIC_PRECISION == 1 ? "BOOLEAN" : "BINARY";
+  else if (column.DATA_TYPE == "decimal")
+    AppendDecimalType(out, column, useDecimalV3);
+  else if (const NamedType* named = Find(kFlinkTypes, column.DATA_TYPE))
+    out += named->target;
+  else
+    out += kFlinkFallback;
 }
 
 // --- Defaults ----------------------------------------------------------------
@@ -411,7 +417,7 @@ std::string MySQLSource::FormatCorvaneColumnDef(const Table&, Column& column) {
   line += "  ";
   AppendQuotedName(line, column.COLUMN_NAME);
   line += ' ';
-  line += CorvaneType(column, config.UseDecimalV3);
+  AppendCorvaneType(line, column, config.UseDecimalV3);
   line += nullable ? " NULL " : " NOT NULL ";
   line += defaultClause.clause;
   line += " COMMENT \"";
@@ -421,9 +427,14 @@ std::string MySQLSource::FormatCorvaneColumnDef(const Table&, Column& column) {
 }
 
 std::string MySQLSource::FormatFlinkColumnDef(const Table&, Column& column) {
-  return fmt::format("  {} {} {}", QuoteName(column.COLUMN_NAME),
-                     FlinkType(column, config.UseDecimalV3),
-                     column.IS_NULLABLE == "YES" ? "NULL" : "NOT NULL");
+  std::string line;
+  line.reserve(32 + column.COLUMN_NAME.size());
+  line += "  ";
+  AppendQuotedName(line, column.COLUMN_NAME);
+  line += ' ';
+  AppendFlinkType(line, column, config.UseDecimalV3);
+  line += column.IS_NULLABLE == "YES" ? " NULL" : " NOT NULL";
+  return line;
 }
 
 }  // namespace cddl
