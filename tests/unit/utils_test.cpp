@@ -14,6 +14,10 @@ struct MatchCase {
   std::string pattern;
   std::string text;
   bool matches;
+
+  friend void PrintTo(const MatchCase& c, std::ostream* os) {
+    *os << '/' << c.pattern << "/ on \"" << c.text << '"';
+  }
 };
 
 class RegMatchStringTest : public ::testing::TestWithParam<MatchCase> {};
