@@ -224,10 +224,11 @@ void Config::readProps() {
   // [db] timeout, in seconds; optional.
   DBTimeoutSeconds = 300;
   if (std::optional<std::string> timeout = file.TryGetValue("db", "timeout")) {
-    auto seconds = ParseInt64(*timeout);
+    NumberError error;
+    auto seconds = ParseInt64(*timeout, &error);
     if (!seconds)
-      throw Error(fmt::format("config [db].timeout: {}",
-                              DescribeNumberError(*timeout, seconds.error())));
+      throw Error(
+          fmt::format("config [db].timeout: {}", DescribeNumberError(*timeout, error)));
     if (*seconds < 1)
       throw Error(fmt::format("config [db].timeout: {} is not a positive number of seconds",
                               *seconds));

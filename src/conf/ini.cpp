@@ -107,38 +107,42 @@ std::string_view ReferenceName(std::string_view reference) {
 
 }  // namespace
 
-std::expected<int64_t, NumberError> ParseInt64(std::string_view text) {
+std::optional<int64_t> ParseInt64(std::string_view text, NumberError* error) {
+  auto fail = [error](NumberError why) -> std::optional<int64_t> {
+    if (error != nullptr) *error = why;
+    return std::nullopt;
+  };
   std::string_view digits = text;
   bool negative = false;
   if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) {
     negative = digits[0] == '-';
     digits.remove_prefix(1);
   }
-  if (digits.empty()) return std::unexpected(NumberError::kSyntax);
+  if (digits.empty()) return fail(NumberError::kSyntax);
   for (char c : digits)
-    if (c < '0' || c > '9') return std::unexpected(NumberError::kSyntax);
+    if (c < '0' || c > '9') return fail(NumberError::kSyntax);
   // Accumulate the magnitude, which may be one beyond INT64_MAX when
   // negative.
   constexpr uint64_t kLimit = uint64_t{1} << 63;
   uint64_t magnitude = 0;
   for (char c : digits) {
     uint64_t digit = static_cast<uint64_t>(c - '0');
-    if (magnitude > (kLimit - digit) / 10) return std::unexpected(NumberError::kRange);
+    if (magnitude > (kLimit - digit) / 10) return fail(NumberError::kRange);
     magnitude = magnitude * 10 + digit;
   }
   if (negative) return magnitude == kLimit ? INT64_MIN : -static_cast<int64_t>(magnitude);
-  if (magnitude == kLimit) return std::unexpected(NumberError::kRange);
+  if (magnitude == kLimit) return fail(NumberError::kRange);
   return static_cast<int64_t>(magnitude);
 }
 
-std::expected<bool, NumberError> ParseBool(std::string_view text) {
+std::optional<bool> ParseBool(std::string_view text) {
   if (text == "1" || text == "t" || text == "T" || text == "TRUE" || text == "true" ||
       text == "True")
     return true;
   if (text == "0" || text == "f" || text == "F" || text == "FALSE" || text == "false" ||
       text == "False")
     return false;
-  return std::unexpected(NumberError::kSyntax);
+  return std::nullopt;
 }
 
 std::string DescribeNumberError(std::string_view text, NumberError error) {
@@ -294,6 +298,8 @@ std::string IniFile::Resolve(const Section& section, std::string_view key,
     if (replacement == nullptr) replacement = section.Find(name);
     static const std::string kNothing;
     if (replacement == nullptr) replacement = &kNothing;
+    // A reference to exactly itself stays as it is in every further round.
+    if (*replacement == reference) break;
 
     // Replace every occurrence, left to right, refusing a result that grows
     // past the bound before building it.
@@ -326,15 +332,16 @@ std::string IniFile::Resolve(const Section& section, std::string_view key,
 
 int64_t IniFile::Int64(std::string_view section, std::string_view key) const {
   std::string value = GetValue(section, key);
-  auto number = ParseInt64(value);
-  if (!number) throw Error(DescribeNumberError(value, number.error()));
+  NumberError error;
+  auto number = ParseInt64(value, &error);
+  if (!number) throw Error(DescribeNumberError(value, error));
   return *number;
 }
 
 bool IniFile::Bool(std::string_view section, std::string_view key) const {
   std::string value = GetValue(section, key);
   auto flag = ParseBool(value);
-  if (!flag) throw Error(DescribeNumberError(value, flag.error()));
+  if (!flag) throw Error(DescribeNumberError(value, NumberError::kSyntax));
   return *flag;
 }
 

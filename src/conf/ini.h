@@ -24,7 +24,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,15 +31,22 @@
 #include <utility>
 #include <vector>
 
+// The fuzz build lowers the bound below so that values near it stay cheap
+// to build a million times over; the logic is the same.
+#ifndef CDDL_INI_MAX_RESOLVED_LENGTH
+#define CDDL_INI_MAX_RESOLVED_LENGTH (1 << 20)
+#endif
+
 namespace cddl {
 
 // Why a typed value could not be read.
 enum class NumberError { kSyntax, kRange };
 
-// A decimal integer with an optional sign that fits in 64 bits.
-std::expected<int64_t, NumberError> ParseInt64(std::string_view text);
+// A decimal integer with an optional sign that fits in 64 bits; nullopt
+// otherwise, with the reason in *error when given.
+std::optional<int64_t> ParseInt64(std::string_view text, NumberError* error = nullptr);
 // "1", "t", "T", "TRUE", "true", "True" or their false counterparts.
-std::expected<bool, NumberError> ParseBool(std::string_view text);
+std::optional<bool> ParseBool(std::string_view text);
 // `parsing "TEXT": invalid syntax` or `parsing "TEXT": value out of range`,
 // the text quoted with its special characters escaped.
 std::string DescribeNumberError(std::string_view text, NumberError error);
@@ -53,7 +59,7 @@ class IniFile {
   // The longest value that reference replacement may produce: a value that
   // refers to itself twice doubles every round and would otherwise exhaust
   // memory long before the last round.
-  static constexpr size_t kMaxResolvedLength = 1 << 20;
+  static constexpr size_t kMaxResolvedLength = CDDL_INI_MAX_RESOLVED_LENGTH;
 
   // Reads and parses a file. Throws "open PATH: REASON" or "read PATH:
   // REASON" when it cannot be read, and the syntax errors of Parse.

@@ -83,6 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"NameLosesAllTrailingS", "[s]\ncla = A\nclas = B\nclass = C\nv = %(classs)s",
                   "s", "v", "A"},
         ValueCase{"NameLosesLeadingPercentAndParen", "[s]\nx = X\nv = %(%(x)s", "s", "v", "X"},
+        ValueCase{"SelfReferenceGrowsFor200Rounds", "[s]\na = <%(a)s>", "s", "a",
+                  std::string(201, '<') + "%(a)s" + std::string(201, '>')},
+        ValueCase{"ExactSelfReferenceStays", "[s]\na = %(a)s", "s", "a", "%(a)s"},
         ValueCase{"NotAReference", "[s]\nv = %()s %(x) %(x)", "s", "v", "%()s %(x) %(x)"},
         ValueCase{"ReferenceResolvedInHolder",
                   "[table-rule]\nd = %(n)s\nn = parent\n[table-rule.1]\nn = child\n",
@@ -218,13 +221,15 @@ TEST(ParseInt64, Table) {
            {"1_000", std::nullopt},
            {"many", std::nullopt},
        }) {
-    auto got = ParseInt64(c.text);
+    NumberError error = NumberError::kSyntax;
+    if (c.error == NumberError::kSyntax) error = NumberError::kRange;  // must be overwritten
+    auto got = ParseInt64(c.text, &error);
     if (c.want) {
       ASSERT_TRUE(got.has_value()) << c.text;
       EXPECT_EQ(*got, *c.want) << c.text;
     } else {
       ASSERT_FALSE(got.has_value()) << c.text;
-      EXPECT_EQ(got.error(), c.error) << c.text;
+      EXPECT_EQ(error, c.error) << c.text;
     }
   }
 }
