@@ -3,14 +3,23 @@
 namespace cddl {
 namespace {
 
-// Copies `text`, calling `escape` only for the bytes in `special`; most
-// texts hold none and go out in one piece.
+// The bytes one form escapes, as a table: looking each byte up beats a
+// search for any of several bytes.
+struct Special {
+  bool bytes[256] = {};
+  constexpr explicit Special(std::string_view set) {
+    for (char c : set) bytes[static_cast<unsigned char>(c)] = true;
+  }
+};
+
+// Copies `text`, calling `escape` only for the special bytes; runs of plain
+// bytes go out in one piece.
 template <class Escape>
-void AppendEscaped(std::string& out, std::string_view text, std::string_view special,
+void AppendEscaped(std::string& out, std::string_view text, const Special& special,
                    Escape escape) {
   size_t start = 0;
-  for (size_t i = text.find_first_of(special); i != std::string_view::npos;
-       i = text.find_first_of(special, i + 1)) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!special.bytes[static_cast<unsigned char>(text[i])]) continue;
     out.append(text, start, i - start);
     escape(out, text[i]);
     start = i + 1;
@@ -18,27 +27,32 @@ void AppendEscaped(std::string& out, std::string_view text, std::string_view spe
   out.append(text, start);
 }
 
+constexpr Special kBackquote("`");
+constexpr Special kDoubleQuoted("\\\"");
+constexpr Special kSingleQuoted("'");
+constexpr Special kComment("\\\"\n\r");
+
 }  // namespace
 
 void AppendQuotedName(std::string& out, std::string_view name) {
   out += '`';
-  AppendEscaped(out, name, "`", [](std::string& o, char) { o += "``"; });
+  AppendEscaped(out, name, kBackquote, [](std::string& o, char) { o += "``"; });
   out += '`';
 }
 
 void AppendDoubleQuotedEscaped(std::string& out, std::string_view text) {
-  AppendEscaped(out, text, "\\\"", [](std::string& o, char c) {
+  AppendEscaped(out, text, kDoubleQuoted, [](std::string& o, char c) {
     o += '\\';
     o += c;
   });
 }
 
 void AppendSingleQuotedEscaped(std::string& out, std::string_view text) {
-  AppendEscaped(out, text, "'", [](std::string& o, char) { o += "''"; });
+  AppendEscaped(out, text, kSingleQuoted, [](std::string& o, char) { o += "''"; });
 }
 
 void AppendEncodedComment(std::string& out, std::string_view comment) {
-  AppendEscaped(out, comment, "\\\"\n\r", [](std::string& o, char c) {
+  AppendEscaped(out, comment, kComment, [](std::string& o, char c) {
     if (c == '\n' || c == '\r') {
       o += ' ';
     } else {

@@ -211,13 +211,11 @@ std::string Converter::targetTableName(const TableRule& rule,
   return table.TABLE_NAME;
 }
 
-std::string Converter::corvaneColumnLines(TableColumns& table) {
-  std::string lines;
+void Converter::appendCorvaneColumnLines(std::string& out, TableColumns& table) {
   for (size_t i = 0; i < table.Columns.size(); ++i) {
-    if (i > 0) lines += ",\n";
-    lines += dbProvider.FormatCorvaneColumnDef(*table.Table, *table.Columns[i]);
+    if (i > 0) out += ",\n";
+    out += dbProvider.FormatCorvaneColumnDef(*table.Table, *table.Columns[i]);
   }
-  return lines;
 }
 
 }  // namespace cddl

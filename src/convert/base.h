@@ -120,8 +120,9 @@ class Converter : public IConverter {
   // table's own name.
   std::string targetTableName(const TableRule& rule, const Table& table) const;
 
-  // The provider's Corvane column lines of the table, joined with ",\n".
-  std::string corvaneColumnLines(TableColumns& table);
+  // Appends the provider's Corvane column lines of the table, joined with
+  // ",\n", to the statement being built.
+  void appendCorvaneColumnLines(std::string& out, TableColumns& table);
 
   Config& config;
   IDBSourceProvider& dbProvider;

@@ -121,7 +121,13 @@ void Corvane::convertTable(const TableRule& rule, TableColumns& table,
 
   KeySelection key = selectPrimaryOrUniqueKey(table);
   bool keyed = !key.keyNames.empty();
-  std::string columnLines = corvaneColumnLines(table);
+  // The statement grows in place from its head on; the other pieces
+  // follow once the column lines are in.
+  std::string statement;
+  auto it = std::back_inserter(statement);
+  fmt::format_to(it, "CREATE TABLE IF NOT EXISTS {}.{} (\n", QuoteName(database),
+                 QuoteName(targetTableName(rule, source)));
+  appendCorvaneColumnLines(statement, table);
 
   std::string partitionColumn = rule.PartitionKey;
   if (partitionColumn.empty()) {
@@ -164,11 +170,6 @@ void Corvane::convertTable(const TableRule& rule, TableColumns& table,
     properties["dynamic_partition.buckets"] = std::to_string(buckets);
   }
 
-  std::string statement;
-  auto it = std::back_inserter(statement);
-  fmt::format_to(it, "CREATE TABLE IF NOT EXISTS {}.{} (\n", QuoteName(database),
-                 QuoteName(targetTableName(rule, source)));
-  statement += columnLines;
   statement += "\n) ENGINE=olap\n";
   statement += keyClause;
   fmt::format_to(it, "COMMENT \"{}\"\n", encodeComment(source.TABLE_COMMENT));

@@ -56,13 +56,12 @@ void CorvaneExternal::convertTable(const TableRule& rule, TableColumns& table,
   out.AddDatabase(fmt::format("CREATE DATABASE IF NOT EXISTS {}", database));
 
   selectUniqueKey(table);
-  std::string columnLines = corvaneColumnLines(table);
 
   std::string statement;
   auto it = std::back_inserter(statement);
   fmt::format_to(it, "CREATE EXTERNAL TABLE {}.{} (\n", database,
                  QuoteName(targetTableName(rule, source)));
-  statement += columnLines;
+  appendCorvaneColumnLines(statement, table);
   fmt::format_to(it, "\n) ENGINE={}\n", engine);
   fmt::format_to(it, "COMMENT \"{}\"\n", encodeComment(source.TABLE_COMMENT));
   fmt::format_to(it, "PROPERTIES (\n{}\n)", formatProperties(properties));
