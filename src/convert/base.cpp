@@ -35,14 +35,25 @@ std::string joinKeyNames(const std::vector<std::string>& names) {
   return out;
 }
 
-std::string formatProperties(const PropertyMap& properties) {
+std::string formatEntries(const PropertyMap& entries, char quote) {
+  auto append = quote == '\'' ? AppendSingleQuotedEscaped : AppendDoubleQuotedEscaped;
   std::string out;
-  for (const auto& [key, value] : properties) {
+  for (const auto& [key, value] : entries) {
     if (!out.empty()) out += ",\n";
-    fmt::format_to(std::back_inserter(out), "  \"{}\" = \"{}\"",
-                   EscapeDoubleQuoted(key), EscapeDoubleQuoted(value));
+    out += "  ";
+    out += quote;
+    append(out, key);
+    out += quote;
+    out += " = ";
+    out += quote;
+    append(out, value);
+    out += quote;
   }
   return out;
+}
+
+std::string formatProperties(const PropertyMap& properties) {
+  return formatEntries(properties, '"');
 }
 
 void StatementLists::SelectRule(const std::string& seq) {

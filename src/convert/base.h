@@ -48,6 +48,9 @@ std::string joinKeyNames(const std::vector<std::string>& names);
 // The lines "  \"key\" = \"value\"" of a property set, joined with ",\n",
 // in key order.
 std::string formatProperties(const PropertyMap& properties);
+// The same lines with `quote` (a single or a double quote) around keys and
+// values, escaped for that quote.
+std::string formatEntries(const PropertyMap& entries, char quote);
 
 // The two result lists of a walk while they are being filled. Statements go
 // to the all-statements list and to the list of the current rule.

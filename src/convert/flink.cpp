@@ -21,16 +21,6 @@ int64_t ReadServerId(std::string_view text) {
   return value;
 }
 
-std::string FormatOptions(const PropertyMap& options) {
-  std::string out;
-  for (const auto& [key, value] : options) {
-    if (!out.empty()) out += ",\n";
-    fmt::format_to(std::back_inserter(out), "  '{}' = '{}'",
-                   EscapeSingleQuoted(key), EscapeSingleQuoted(value));
-  }
-  return out;
-}
-
 std::string TableStatement(const std::string& name, const std::string& columns,
                            const std::string& keyNames,
                            const PropertyMap& options) {
@@ -41,7 +31,7 @@ std::string TableStatement(const std::string& name, const std::string& columns,
   if (!keyNames.empty())
     fmt::format_to(it, ",\n  PRIMARY KEY({})\n NOT ENFORCED", keyNames);
   out += "\n) with (\n";
-  out += FormatOptions(options);
+  out += formatEntries(options, '\'');
   out += "\n)";
   return out;
 }
