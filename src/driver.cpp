@@ -19,12 +19,6 @@ namespace cddl {
 namespace fs = std::filesystem;
 namespace {
 
-fs::path ProgramDirectory(const std::string& argv0) {
-  fs::path dir = fs::path(argv0).parent_path();
-  if (dir.empty()) dir = ".";
-  return fs::absolute(dir).lexically_normal();
-}
-
 // Cleans like a path should read: no "." or "..", no doubled or trailing
 // separator.
 fs::path Clean(const fs::path& path) {

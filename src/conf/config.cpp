@@ -103,9 +103,9 @@ std::string RenderConfig(const Config& config) {
       config.DBTimeoutSeconds);
 }
 
-// The program's directory, made absolute against the current directory,
-// followed by "/conf/config_prod.conf".
-std::string DefaultConfigPath(const std::string& argv0) {
+}  // namespace
+
+std::filesystem::path ProgramDirectory(const std::string& argv0) {
   namespace fs = std::filesystem;
   fs::path dir = fs::path(argv0).parent_path();
   if (dir.empty()) dir = ".";
@@ -113,15 +113,13 @@ std::string DefaultConfigPath(const std::string& argv0) {
   fs::path absolute = fs::absolute(dir, ignored);
   if (absolute.empty()) absolute = dir;
   std::string text = absolute.lexically_normal().string();
-  while (!text.empty() && text.back() == '/') text.pop_back();
-  return text + "/conf/config_prod.conf";
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
 }
-
-}  // namespace
 
 void Config::Load(int argc, char** argv) {
   std::string program = argc > 0 && argv[0] != nullptr ? argv[0] : "";
-  ConfigPath = DefaultConfigPath(program);
+  ConfigPath = ProgramDirectory(program).string() + "/conf/config_prod.conf";
 
   FlagSet flags(program);
   flags.String("c", &ConfigPath, "Set config path: [/path/to/xxx.conf]");

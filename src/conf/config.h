@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -64,5 +65,10 @@ struct Config {
   // record. Throws Error on the first failure.
   void readProps();
 };
+
+// The directory part of the command the program was started by, made
+// absolute against the current directory: the default configuration and
+// the output directory are placed under it.
+std::filesystem::path ProgramDirectory(const std::string& argv0);
 
 }  // namespace cddl
