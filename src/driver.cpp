@@ -73,7 +73,7 @@ fs::path OutputDirectory(const std::string& argv0, const Config& config) {
   return dir;
 }
 
-void writeFile(const std::vector<std::string>& statements, const fs::path& dir,
+void writeFile(const std::vector<std::string_view>& statements, const fs::path& dir,
                const std::string& name) {
   fs::path path = Clean(dir.string() + "/" + name);
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);

@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/time.h"
@@ -32,7 +33,7 @@ std::filesystem::path OutputDirectory(const std::string& argv0,
 
 // Writes the statements joined by ";\n\n" and ended by ";\n", readable by
 // the owner only: the files carry the source's password.
-void writeFile(const std::vector<std::string>& statements,
+void writeFile(const std::vector<std::string_view>& statements,
                const std::filesystem::path& dir, const std::string& name);
 
 }  // namespace cddl

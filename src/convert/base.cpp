@@ -61,30 +61,37 @@ void StatementLists::SelectRule(const std::string& seq) {
   ruleDatabasesOfRule_ = &ruleDatabases_[seq];
 }
 
+std::string_view StatementLists::store(std::string statement) {
+  return result_.texts.emplace_back(std::move(statement));
+}
+
 void StatementLists::AddDatabase(std::string statement) {
   bool toAll = !allDatabases_.contains(statement);
   bool toRule = !ruleDatabasesOfRule_->contains(statement);
+  if (!toAll && !toRule) return;
+  std::string_view text = store(std::move(statement));
   if (toAll) {
-    allDatabases_.insert(statement);
-    result_.all.push_back(statement);
+    allDatabases_.insert(text);
+    result_.all.push_back(text);
   }
   if (toRule) {
-    ruleDatabasesOfRule_->insert(statement);
-    rule_->push_back(std::move(statement));
+    ruleDatabasesOfRule_->insert(text);
+    rule_->push_back(text);
   }
 }
 
 void StatementLists::Add(std::string statement) {
-  result_.all.push_back(statement);
-  rule_->push_back(std::move(statement));
+  std::string_view text = store(std::move(statement));
+  result_.all.push_back(text);
+  rule_->push_back(text);
 }
 
 void StatementLists::AddToAll(std::string statement) {
-  result_.all.push_back(std::move(statement));
+  result_.all.push_back(store(std::move(statement)));
 }
 
 void StatementLists::AddToRule(std::string statement) {
-  rule_->push_back(std::move(statement));
+  rule_->push_back(store(std::move(statement)));
 }
 
 DDLResult Converter::ToCreateDDL() {

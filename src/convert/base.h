@@ -8,6 +8,7 @@
 // written then.
 #pragma once
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,9 +24,19 @@
 
 namespace cddl {
 
+// A generator's statements: each text is stored once, and both lists refer
+// to it, since nearly every statement stands in both. Move-only, as the
+// lists point into the store.
 struct DDLResult {
-  std::vector<std::string> all;
-  std::map<std::string, std::vector<std::string>> perRule;
+  DDLResult() = default;
+  DDLResult(DDLResult&&) = default;
+  DDLResult& operator=(DDLResult&&) = default;
+  DDLResult(const DDLResult&) = delete;
+  DDLResult& operator=(const DDLResult&) = delete;
+
+  std::deque<std::string> texts;  // stable addresses
+  std::vector<std::string_view> all;
+  std::map<std::string, std::vector<std::string_view>> perRule;
 };
 
 class IConverter {
@@ -69,11 +80,13 @@ class StatementLists {
   DDLResult Take() { return std::move(result_); }
 
  private:
+  std::string_view store(std::string statement);
+
   DDLResult result_;
-  std::unordered_set<std::string> allDatabases_;
-  std::unordered_map<std::string, std::unordered_set<std::string>> ruleDatabases_;
-  std::vector<std::string>* rule_ = nullptr;
-  std::unordered_set<std::string>* ruleDatabasesOfRule_ = nullptr;
+  std::unordered_set<std::string_view> allDatabases_;
+  std::unordered_map<std::string, std::unordered_set<std::string_view>> ruleDatabases_;
+  std::vector<std::string_view>* rule_ = nullptr;
+  std::unordered_set<std::string_view>* ruleDatabasesOfRule_ = nullptr;
 };
 
 // What key selection gives: the key column names (empty when the table has
@@ -122,6 +135,11 @@ class Converter : public IConverter {
   // schema__table for merged shards and schema-carrying sources, else the
   // table's own name.
   std::string targetTableName(const TableRule& rule, const Table& table) const;
+
+  // Room for a statement of the table, so that it grows without copies.
+  static size_t statementCapacity(const TableColumns& table) {
+    return 1024 + 128 * table.Columns.size();
+  }
 
   // Appends the provider's Corvane column lines of the table, joined with
   // ",\n", to the statement being built.

@@ -124,6 +124,7 @@ void Corvane::convertTable(const TableRule& rule, TableColumns& table,
   // The statement grows in place from its head on; the other pieces
   // follow once the column lines are in.
   std::string statement;
+  statement.reserve(statementCapacity(table));
   auto it = std::back_inserter(statement);
   fmt::format_to(it, "CREATE TABLE IF NOT EXISTS {}.{} (\n", QuoteName(database),
                  QuoteName(targetTableName(rule, source)));

@@ -58,6 +58,7 @@ void CorvaneExternal::convertTable(const TableRule& rule, TableColumns& table,
   selectUniqueKey(table);
 
   std::string statement;
+  statement.reserve(statementCapacity(table));
   auto it = std::back_inserter(statement);
   fmt::format_to(it, "CREATE EXTERNAL TABLE {}.{} (\n", database,
                  QuoteName(targetTableName(rule, source)));

@@ -25,6 +25,7 @@ std::string TableStatement(const std::string& name, const std::string& columns,
                            const std::string& keyNames,
                            const PropertyMap& options) {
   std::string out;
+  out.reserve(columns.size() + 1024);
   auto it = std::back_inserter(out);
   fmt::format_to(it, "CREATE TABLE IF NOT EXISTS {} (\n", name);
   out += columns;

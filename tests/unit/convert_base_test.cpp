@@ -148,10 +148,10 @@ TEST_F(WalkTest, CreatesEachDatabaseOncePerList) {
 
   DDLResult got = RunCorvane();
 
-  auto isDatabase = [](const std::string& s) {
+  auto isDatabase = [](std::string_view s) {
     return s.starts_with("CREATE DATABASE");
   };
-  std::vector<std::string> databases;
+  std::vector<std::string_view> databases;
   for (const auto& s : got.all)
     if (isDatabase(s)) databases.push_back(s);
   EXPECT_THAT(databases, ElementsAre("CREATE DATABASE IF NOT EXISTS `shop`",

@@ -33,7 +33,7 @@ class CorvaneTest : public ::testing::Test {
     provider.AddTable(rule, def);
     DDLResult result = Run();
     EXPECT_EQ(result.all.size(), 2u);
-    return result.all.back();
+    return std::string(result.all.back());
   }
 
   Config config;

@@ -24,9 +24,9 @@ void SetSource(Config& config, DBSourceType type) {
 }
 
 // The options of a table statement, read back from its "  'k' = 'v'" lines.
-PropertyMap Options(const std::string& statement) {
+PropertyMap Options(std::string_view statement) {
   PropertyMap options;
-  std::istringstream lines(statement.substr(statement.find(") with (\n") + 9));
+  std::istringstream lines(std::string(statement.substr(statement.find(") with (\n") + 9)));
   std::string line;
   while (std::getline(lines, line)) {
     if (line == ")") break;
@@ -43,7 +43,7 @@ std::vector<std::string> SourceTables(const DDLResult& result) {
   for (const auto& [seq, statements] : result.perRule)
     for (const auto& s : statements)
       if (s.starts_with("CREATE TABLE") && s.find("_src` (") != std::string::npos)
-        out.push_back(s);
+        out.emplace_back(s);
   return out;
 }
 

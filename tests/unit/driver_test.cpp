@@ -306,7 +306,7 @@ TEST(WriteFile, JoinsStatementsWithSeparators) {
     many.push_back("S" + std::to_string(i));
     expected += (i ? ";\n\n" : "") + many.back();
   }
-  writeFile(many, dir, "many.sql");
+  writeFile(std::vector<std::string_view>(many.begin(), many.end()), dir, "many.sql");
   EXPECT_EQ(Read(dir / "many.sql"), expected + ";\n");
   fs::remove_all(dir);
 }
