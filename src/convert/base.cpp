@@ -232,7 +232,7 @@ std::string Converter::targetTableName(const TableRule& rule,
 void Converter::appendCorvaneColumnLines(std::string& out, TableColumns& table) {
   for (size_t i = 0; i < table.Columns.size(); ++i) {
     if (i > 0) out += ",\n";
-    out += dbProvider.FormatCorvaneColumnDef(*table.Table, *table.Columns[i]);
+    dbProvider.AppendCorvaneColumnDef(out, *table.Table, *table.Columns[i]);
   }
 }
 

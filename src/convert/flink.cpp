@@ -98,7 +98,7 @@ void Flink::convertTable(const TableRule& rule, TableColumns& table,
   std::string columnLines;
   for (size_t i = 0; i < table.Columns.size(); ++i) {
     if (i > 0) columnLines += ",\n";
-    columnLines += dbProvider.FormatFlinkColumnDef(source, *table.Columns[i]);
+    dbProvider.AppendFlinkColumnDef(columnLines, source, *table.Columns[i]);
   }
 
   PropertyMap sourceOptions = this->sourceOptions(rule, source);

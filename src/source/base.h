@@ -36,6 +36,15 @@ class IDBSourceProvider {
   // trailing comma or line feed. Some sources adjust the column in place.
   virtual std::string FormatFlinkColumnDef(const Table& table, Column& column) = 0;
   virtual std::string FormatCorvaneColumnDef(const Table& table, Column& column) = 0;
+  // The same lines appended to a statement being built. Generators call
+  // these, once per column of every selected table; a source may write in
+  // place instead of handing back a text.
+  virtual void AppendFlinkColumnDef(std::string& out, const Table& table, Column& column) {
+    out += FormatFlinkColumnDef(table, column);
+  }
+  virtual void AppendCorvaneColumnDef(std::string& out, const Table& table, Column& column) {
+    out += FormatCorvaneColumnDef(table, column);
+  }
   virtual std::string GetFlinkConnectorName() const = 0;
   // Options this source adds to the Flink source table of the rule's
   // tables; nullopt and an empty map mean the same.

@@ -407,13 +407,15 @@ std::vector<SampleRow> MySQLSource::Sample(const std::string& database,
   return samples;
 }
 
-std::string MySQLSource::FormatCorvaneColumnDef(const Table&, Column& column) {
+std::string MySQLSource::FormatCorvaneColumnDef(const Table& table, Column& column) {
+  std::string line;
+  AppendCorvaneColumnDef(line, table, column);
+  return line;
+}
+
+void MySQLSource::AppendCorvaneColumnDef(std::string& line, const Table&, Column& column) {
   DefaultClause defaultClause = CorvaneDefault(column);
   bool nullable = column.IS_NULLABLE == "YES" || defaultClause.forceNullable;
-  // Built in place: one line per column of every selected table.
-  std::string line;
-  line.reserve(48 + column.COLUMN_NAME.size() + column.COLUMN_TYPE.size() +
-               defaultClause.clause.size() + column.COLUMN_COMMENT.size());
   line += "  ";
   AppendQuotedName(line, column.COLUMN_NAME);
   line += ' ';
@@ -423,18 +425,20 @@ std::string MySQLSource::FormatCorvaneColumnDef(const Table&, Column& column) {
   line += " COMMENT \"";
   AppendEncodedComment(line, column.COLUMN_COMMENT);
   line += '"';
+}
+
+std::string MySQLSource::FormatFlinkColumnDef(const Table& table, Column& column) {
+  std::string line;
+  AppendFlinkColumnDef(line, table, column);
   return line;
 }
 
-std::string MySQLSource::FormatFlinkColumnDef(const Table&, Column& column) {
-  std::string line;
-  line.reserve(32 + column.COLUMN_NAME.size());
+void MySQLSource::AppendFlinkColumnDef(std::string& line, const Table&, Column& column) {
   line += "  ";
   AppendQuotedName(line, column.COLUMN_NAME);
   line += ' ';
   AppendFlinkType(line, column, config.UseDecimalV3);
   line += column.IS_NULLABLE == "YES" ? " NULL" : " NOT NULL";
-  return line;
 }
 
 }  // namespace cddl

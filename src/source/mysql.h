@@ -29,6 +29,8 @@ class MySQLSource : public DBSource {
   // Never fail; neither reads the table.
   std::string FormatFlinkColumnDef(const Table& table, Column& column) override;
   std::string FormatCorvaneColumnDef(const Table& table, Column& column) override;
+  void AppendFlinkColumnDef(std::string& out, const Table& table, Column& column) override;
+  void AppendCorvaneColumnDef(std::string& out, const Table& table, Column& column) override;
   std::string GetFlinkConnectorName() const override { return "mysql-cdc"; }
   std::optional<PropertyMap> GetFlinkSpecialProps(const TableRule&) override {
     return std::nullopt;
