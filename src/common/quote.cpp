@@ -17,12 +17,25 @@ struct Special {
 template <class Escape>
 void AppendEscaped(std::string& out, std::string_view text, const Special& special,
                    Escape escape) {
+  auto isSpecial = [&](size_t i) {
+    return special.bytes[static_cast<unsigned char>(text[i])];
+  };
   size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (!special.bytes[static_cast<unsigned char>(text[i])]) continue;
-    out.append(text, start, i - start);
-    escape(out, text[i]);
-    start = i + 1;
+  size_t i = 0;
+  while (i < text.size()) {
+    // Eight bytes a step while none is special: one branch for the lot.
+    if (i + 8 <= text.size() &&
+        !(isSpecial(i) | isSpecial(i + 1) | isSpecial(i + 2) | isSpecial(i + 3) |
+          isSpecial(i + 4) | isSpecial(i + 5) | isSpecial(i + 6) | isSpecial(i + 7))) {
+      i += 8;
+      continue;
+    }
+    if (isSpecial(i)) {
+      out.append(text, start, i - start);
+      escape(out, text[i]);
+      start = i + 1;
+    }
+    ++i;
   }
   out.append(text, start);
 }

@@ -66,8 +66,10 @@ constexpr std::string_view kFlinkFallback = "STRING";
 
 template <class T, size_t N>
 const T* Find(const std::array<T, N>& table, std::string_view source) {
+  if (source.empty()) return nullptr;
+  // Every column asks: the first byte settles most candidates cheaply.
   for (const T& entry : table)
-    if (entry.source == source) return &entry;
+    if (entry.source[0] == source[0] && entry.source == source) return &entry;
   return nullptr;
 }
 

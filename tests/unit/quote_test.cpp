@@ -37,5 +37,31 @@ TEST(Quote, AppendsToWhatIsThere) {
   EXPECT_EQ(out, "x=`a``b`\\\"'' \\\\");
 }
 
+// Texts are scanned several bytes at a time: a special byte anywhere in a
+// text of any length must still be found.
+TEST(Quote, FindsSpecialBytesAtEveryPosition) {
+  for (size_t length = 1; length <= 40; ++length) {
+    for (size_t at = 0; at < length; ++at) {
+      for (char special : {'"', '\\', '\n', '\r', '`', '\''}) {
+        std::string text(length, 'x');
+        text[at] = special;
+        std::string want = text;
+        std::string comment = text;
+        if (special == '"' || special == '\\') {
+          want.insert(at, 1, '\\');
+          comment = want;
+        } else if (special == '\n' || special == '\r') {
+          comment[at] = ' ';
+        }
+        EXPECT_EQ(EscapeDoubleQuoted(text), want) << length << " " << at;
+        EXPECT_EQ(encodeComment(text), comment) << length << " " << at;
+        std::string name = "`" + text + "`";
+        if (special == '`') name.insert(at + 1, 1, '`');
+        EXPECT_EQ(QuoteName(text), name) << length << " " << at;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace cddl
