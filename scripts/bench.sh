@@ -15,9 +15,13 @@ echo "== rule matching (Google Benchmark)"
 ./build-release/bench/rules_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 
 echo "== pipeline"
-pipeline=$(./build-release/bench/pipeline_bench | tee /dev/stderr | grep '^pipeline_seconds=')
+pipeline_out=$(./build-release/bench/pipeline_bench)
+echo "$pipeline_out"
+pipeline=$(grep '^pipeline_seconds=' <<<"$pipeline_out")
 
 echo "== real server"
-server=$(bash bench/mariadb_bench.sh build-release/corvane-ddl | tee /dev/stderr | grep '^mariadb_ratio=')
+server_out=$(bash bench/mariadb_bench.sh build-release/corvane-ddl)
+echo "$server_out"
+server=$(grep '^mariadb_ratio=' <<<"$server_out")
 
 echo "bench: $pipeline $server"
