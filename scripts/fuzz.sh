@@ -56,10 +56,18 @@ mkdir -p "$out/corpus/ini_config_fuzz" "$out/corpus/flags_fuzz"
 cp -n "$root"/fuzz/seeds/ini/* "$out/corpus/ini_config_fuzz/" 2>/dev/null || true
 cp -n "$root"/fuzz/seeds/flags/* "$out/corpus/flags_fuzz/" 2>/dev/null || true
 
+# The targets run side by side, one a core; each keeps its own log.
 status=0
+pids=()
 for target in "${targets[@]}"; do
-  echo "== $target: $runs runs"
-  (cd "$out" && ASAN_OPTIONS=detect_leaks=1 "./$target" -runs="$runs" -max_len=4096 \
-     -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 "corpus/$target") || status=1
+  echo "== $target: $runs runs (log: $out/$target.log)"
+  (cd "$out" && ASAN_OPTIONS=detect_leaks=1 nice "./$target" -runs="$runs" -max_len=4096 \
+     -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 "corpus/$target" >"$target.log" 2>&1) &
+  pids+=($!)
+done
+for i in "${!targets[@]}"; do
+  wait "${pids[$i]}" || status=1
+  echo "== ${targets[$i]}"
+  grep -E '^(Done|stat::|==[0-9]+==ERROR|SUMMARY)' "$out/${targets[$i]}.log" || tail -n 5 "$out/${targets[$i]}.log"
 done
 exit $status
