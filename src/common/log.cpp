@@ -1,7 +1,11 @@
 #include "common/log.h"
 
+#include <fmt/format.h>
 #include <glog/logging.h>
 #include <glog/vlog_is_on.h>
+#include <pwd.h>
+#include <sys/utsname.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdlib>
@@ -124,6 +128,32 @@ void SetBacktraceLocation(const std::string& location) {
   sink->SetLocation(location);
 }
 
+// The host name up to its first dot, as log file names carry it.
+std::string ShortHostName() {
+  struct utsname name {};
+  if (uname(&name) != 0) return "unknown";
+  std::string host = name.nodename;
+  return host.substr(0, host.find('.'));
+}
+
+std::string UserName() {
+  if (const char* user = std::getenv("USER"); user != nullptr && *user != '\0') return user;
+  if (const passwd* entry = getpwuid(geteuid()); entry != nullptr) return entry->pw_name;
+  return "invalid-user";
+}
+
+// Files named "program.host.user.log.LEVEL.yyyymmdd-hhmmss.pid" in the log
+// directory, with the host name cut at its first dot; the logger adds the
+// time and process id, and links "program.LEVEL" to the newest file.
+void NameLogFiles(const std::string& argv0, const std::string& dir) {
+  std::string program = argv0.substr(argv0.rfind('/') + 1);
+  std::string prefix =
+      fmt::format("{}/{}.{}.{}.log.", dir, program, ShortHostName(), UserName());
+  for (int severity = 0; severity < static_cast<int>(kSeverityNames.size()); ++severity)
+    google::SetLogDestination(severity,
+                              (prefix + std::string(kSeverityNames[severity]) + ".").c_str());
+}
+
 }  // namespace
 
 void RegisterLogFlags(FlagSet& flags, LogOptions& options) {
@@ -180,6 +210,7 @@ void StartLogging(const std::string& argv0, const LogOptions& options) {
     programName = new std::string(argv0);
     google::InitGoogleLogging(programName->c_str());
   }
+  NameLogFiles(argv0, FLAGS_log_dir);
   std::vector<std::pair<std::string, int>> modules;
   ParseModuleSpec(options.vmodule, &modules);
   for (const auto& [pattern, level] : modules) google::SetVLOGLevel(pattern.c_str(), level);
