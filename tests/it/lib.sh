@@ -37,6 +37,26 @@ program_dir() {
   echo "$dir"
 }
 
+# run DIR [OPTION...]: runs the program of DIR with its conf/run.conf and
+# keeps its stdout, stderr, exit status and seconds taken beside it.
+run() {
+  local dir=$1
+  shift
+  local start=$SECONDS
+  timeout 120 "$dir/corvane-ddl" -c "$dir/conf/run.conf" -log_dir "$dir" "$@" \
+    >"$dir/stdout" 2>"$dir/stderr"
+  echo $? >"$dir/status"
+  echo $((SECONDS - start)) >"$dir/elapsed"
+}
+status_is() { [ "$(cat "$1/status")" = "$2" ]; }
+
+# A result an earlier run left, which failed runs must not touch.
+leave_earlier_result() {
+  mkdir -p "$1/result"
+  echo "SELECT 1;" >"$1/result/earlier.sql"
+}
+only_earlier_result() { [ "$(ls "$1/result")" = earlier.sql ]; }
+
 check() {
   local what=$1
   shift

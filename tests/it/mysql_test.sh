@@ -45,14 +45,6 @@ configure() {
   echo "$dir"
 }
 
-run() {  # run DIR: runs the program there, keeps stdout, stderr and status
-  local dir=$1
-  timeout 120 "$dir/corvane-ddl" -c "$dir/conf/run.conf" -log_dir "$dir" \
-    >"$dir/stdout" 2>"$dir/stderr"
-  echo $? >"$dir/status"
-}
-
-status_is() { [ "$(cat "$1/status")" = "$2" ]; }
 first_stderr_line_is() { [ "$(head -n 1 "$1/stderr")" = "$2" ]; }
 
 # The results with the server's port written as @PORT@, which is all that
@@ -115,11 +107,6 @@ check "tidb and mysql kinds give the same Corvane tables" \
 
 # --- Failures: exact error, status 2, earlier results untouched ---------------
 
-leave_earlier_result() {
-  mkdir -p "$1/result"
-  echo "SELECT 1;" >"$1/result/earlier.sql"
-}
-only_earlier_result() { [ "$(ls "$1/result")" = earlier.sql ]; }
 lacks_password() { ! grep -rqF -- "$password" "$1/stdout" "$1/stderr"; }
 
 dir=$(configure wrong_password mysql "$CDDL_MARIADB_PORT" 'not-the-password')

@@ -41,22 +41,6 @@ table = .*}
 CONF
 }
 
-run() {  # run DIR: runs the program there, keeps stdout/stderr/status
-  local dir=$1
-  shift
-  local start=$SECONDS
-  timeout 120 "$dir/corvane-ddl" -c "$dir/conf/run.conf" -log_dir "$dir" "$@" \
-    >"$dir/stdout" 2>"$dir/stderr"
-  echo $? >"$dir/status"
-  echo $((SECONDS - start)) >"$dir/elapsed"
-}
-
-leave_earlier_result() {
-  mkdir -p "$1/result"
-  echo "SELECT 1;" >"$1/result/earlier.sql"
-}
-only_earlier_result() { [ "$(ls "$1/result")" = earlier.sql ]; }
-status_is() { [ "$(cat "$1/status")" = "$2" ]; }
 stderr_starts() { head -n 1 "$1/stderr" | grep -qF -- "panic: $2"; }
 no_secret_in() { ! grep -rqF -- "$password" "$@"; }
 
@@ -68,7 +52,7 @@ start_relay() {  # start_relay PORT MODE [TRIGGER] [BYTES]
 }
 stop_relay() { kill "$relay_pid" 2>/dev/null; wait "$relay_pid" 2>/dev/null; relay_pid=""; }
 
-relay_port=13346
+relay_port=13366
 statements=(tables columns key_column_usage)
 
 # A connection cut while a catalog statement is answered, at its first byte
