@@ -1,5 +1,5 @@
-# Shared by the end-to-end tests: a MariaDB server to test against, a
-# program directory to run the built binary from, and checks.
+# Shared by the end-to-end tests: the test servers, a program directory to
+# run the built binary from, result comparison and checks.
 #
 # Source it after setting `binary` to the program under test.
 
@@ -8,9 +8,12 @@ failures=0
 checks=0
 
 work=$(mktemp -d /tmp/cddl-it.XXXXXX)
-own_server=""
+own_servers=()  # "kind dir" of each server this test started
 cleanup() {
-  [ -n "$own_server" ] && bash "$root/tests/servers/mariadb.sh" stop "$own_server"
+  local server
+  for server in "${own_servers[@]}"; do
+    bash "$root/tests/servers/${server% *}.sh" stop "${server#* }"
+  done
   [ -n "${CDDL_KEEP:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
@@ -19,8 +22,15 @@ trap cleanup EXIT
 mariadb_up() {
   if [ -z "${CDDL_MARIADB_PORT:-}" ]; then
     export CDDL_MARIADB_PORT=${1:-13336}
-    own_server=$work/server
-    bash "$root/tests/servers/mariadb.sh" start "$own_server" "$CDDL_MARIADB_PORT"
+    own_servers+=("mariadb $work/mariadb")
+    bash "$root/tests/servers/mariadb.sh" start "$work/mariadb" "$CDDL_MARIADB_PORT"
+  fi
+}
+postgres_up() {
+  if [ -z "${CDDL_PG_PORT:-}" ]; then
+    export CDDL_PG_PORT=${1:-15442}
+    own_servers+=("postgres $work/postgres")
+    bash "$root/tests/servers/postgres.sh" start "$work/postgres" "$CDDL_PG_PORT"
   fi
 }
 
@@ -56,6 +66,31 @@ leave_earlier_result() {
   echo "SELECT 1;" >"$1/result/earlier.sql"
 }
 only_earlier_result() { [ "$(ls "$1/result")" = earlier.sql ]; }
+
+# matches_expected RESULT_DIR EXPECTED_DIR PORT: the result files, with the
+# server's port written as @PORT@ (all that differs between servers), equal
+# the expected ones. CDDL_UPDATE_EXPECTED=1 rewrites the expected files from
+# this run instead (review the diff before committing it).
+matches_expected() {
+  local from=$1 expected=$2 port=$3 got=$work/normalised/$(basename "$2") f
+  rm -rf "$got"
+  mkdir -p "$got"
+  for f in "$from"/*; do
+    sed -e "s/'port' = '$port'/'port' = '@PORT@'/" \
+        -e "s/\"port\" = \"$port\"/\"port\" = \"@PORT@\"/" "$f" >"$got/$(basename "$f")"
+  done
+  if [ "${CDDL_UPDATE_EXPECTED:-}" = 1 ]; then
+    rm -rf "$expected"
+    mkdir -p "$(dirname "$expected")"
+    cp -r "$got" "$expected"
+    echo "updated $expected"
+  fi
+  if [ ! -d "$expected" ]; then
+    echo "no expected results in $expected"
+    return 1
+  fi
+  diff -r "$expected" "$got"
+}
 
 check() {
   local what=$1

@@ -9,7 +9,7 @@
 #
 # Uses the server on $CDDL_MARIADB_PORT when set, else starts its own.
 # CDDL_UPDATE_EXPECTED=1 rewrites the expected files from this run instead
-# of comparing (review the diff before committing it).
+# of comparing.
 set -uo pipefail
 binary=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -47,35 +47,6 @@ configure() {
 
 first_stderr_line_is() { [ "$(head -n 1 "$1/stderr")" = "$2" ]; }
 
-# The results with the server's port written as @PORT@, which is all that
-# differs between servers.
-normalised() {
-  local from=$1 to=$2 f
-  rm -rf "$to"
-  mkdir -p "$to"
-  for f in "$from"/*; do
-    sed -e "s/'port' = '$CDDL_MARIADB_PORT'/'port' = '@PORT@'/" \
-        -e "s/\"port\" = \"$CDDL_MARIADB_PORT\"/\"port\" = \"@PORT@\"/" \
-        "$f" >"$to/$(basename "$f")"
-  done
-}
-
-matches_expected() {  # matches_expected DIR CASE
-  local expected=$fixtures/expected/$2
-  normalised "$1/result" "$work/normalised/$2"
-  if [ "${CDDL_UPDATE_EXPECTED:-}" = 1 ]; then
-    rm -rf "$expected"
-    mkdir -p "$(dirname "$expected")"
-    cp -r "$work/normalised/$2" "$expected"
-    echo "updated $expected"
-  fi
-  if [ ! -d "$expected" ]; then
-    echo "no expected results for $2"
-    return 1
-  fi
-  diff -r "$expected" "$work/normalised/$2"
-}
-
 # --- Successful runs -------------------------------------------------------
 
 for case in mysql decimal_v2 tidb_pd; do
@@ -83,7 +54,8 @@ for case in mysql decimal_v2 tidb_pd; do
   run "$dir"
   check "$case: exits 0" status_is "$dir" 0
   check "$case: nothing on standard error" test ! -s "$dir/stderr"
-  check "$case: result files as expected" matches_expected "$dir" "$case"
+  check "$case: result files as expected" \
+    matches_expected "$dir/result" "$fixtures/expected/$case" "$CDDL_MARIADB_PORT"
   # A second run over the same catalog writes the same bytes.
   cp -r "$dir/result" "$dir/first"
   run "$dir"

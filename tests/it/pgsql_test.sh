@@ -13,22 +13,9 @@ set -uo pipefail
 
 binary=$(readlink -f "${1:?usage: pgsql_test.sh PATH-TO-corvane-ddl}")
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
 cases=$here/pgsql
-
-work=$(mktemp -d /tmp/cddl-pg.XXXXXX)
-own_server=""
-cleanup() {
-  [ -n "$own_server" ] && bash "$root/tests/servers/postgres.sh" stop "$own_server"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-if [ -z "${CDDL_PG_PORT:-}" ]; then
-  CDDL_PG_PORT=${CDDL_PG_OWN_PORT:-15442}
-  own_server=$work/server
-  bash "$root/tests/servers/postgres.sh" start "$own_server" "$CDDL_PG_PORT" || exit 1
-fi
+source "$here/lib.sh"
+postgres_up 15442 || exit 1
 port=$CDDL_PG_PORT
 
 admin() {
@@ -41,20 +28,6 @@ dead_port=$((port + 1))
 while listening "$dead_port"; do dead_port=$((dead_port + 1)); done
 
 admin -f "$cases/fixtures.sql" >/dev/null || { echo "FAIL: loading the fixtures"; exit 1; }
-
-failures=0
-checks=0
-check() {
-  local what=$1
-  shift
-  checks=$((checks + 1))
-  if "$@"; then
-    echo "ok: $what"
-  else
-    echo "FAIL: $what"
-    failures=$((failures + 1))
-  fi
-}
 
 # The program runs through a link in its own directory: results land
 # beside it.
@@ -73,28 +46,6 @@ run() {
   err=$(cat "$work/$1.err")
 }
 
-# The result files of a run, with the server's port made neutral.
-normalized() {
-  local from=$1 to=$2
-  rm -rf "$to"
-  mkdir -p "$to"
-  local file
-  for file in "$from"/*; do
-    sed "s/'port' = '$port'/'port' = '@PORT@'/" "$file" >"$to/$(basename "$file")"
-  done
-}
-
-same_files() {
-  local name=$1 dir=$2
-  normalized "$dir" "$work/got/$name"
-  if [ "${CDDL_UPDATE_EXPECTED:-}" = 1 ]; then
-    rm -rf "$cases/expected/$name"
-    mkdir -p "$cases/expected"
-    cp -r "$work/got/$name" "$cases/expected/$name"
-  fi
-  diff -r "$cases/expected/$name" "$work/got/$name"
-}
-
 succeeds() {
   local name=$1 dir=$prog/out/$1
   run "$name"
@@ -109,7 +60,8 @@ succeeds() {
   check "$name: Corvane and Flink files only" \
     test -z "$(cd "$dir" 2>/dev/null && ls | grep -v -E '^(corvane|flink)-create\.(all|[0-9]+)\.sql$')"
   if [ -d "$cases/expected/$name" ] || [ "${CDDL_UPDATE_EXPECTED:-}" = 1 ]; then
-    check "$name: result files as expected" same_files "$name" "$dir"
+    check "$name: result files as expected" \
+      matches_expected "$dir" "$cases/expected/$name" "$port"
   else
     echo "note: $name: no expected files to compare with"
   fi
@@ -124,7 +76,8 @@ fails() {
   check "$name: panic: $message" test "$(head -n 1 <<<"$err")" = "panic: $message"
   check "$name: no progress line" bash -c '! grep -q -e "^Successfully got" -e "^Writing" <<<"$1"' _ "$out"
   if [ -d "$cases/expected/main" ]; then
-    check "$name: earlier results left in place" same_files main "$prog/out/main"
+    check "$name: earlier results left in place" \
+      matches_expected "$prog/out/main" "$cases/expected/main" "$port"
   fi
 }
 
@@ -152,5 +105,4 @@ fails unreachable "connection to server at \"127.0.0.1\", port $dead_port failed
 check "unreachable: libpq's hint follows" \
   grep -q -F "Is the server running on that host and accepting TCP/IP connections?" "$work/unreachable.err"
 
-echo "$((checks - failures)) passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish
