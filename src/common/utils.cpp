@@ -177,4 +177,18 @@ std::string LongestCommonXfix(const std::vector<std::string>& texts, bool prefix
   return std::string(candidate);
 }
 
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
+  if (from.empty()) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  size_t start = 0;
+  for (size_t at; (at = text.find(from, start)) != std::string_view::npos;
+       start = at + from.size()) {
+    out.append(text, start, at - start);
+    out.append(to);
+  }
+  out.append(text.substr(start));
+  return out;
+}
+
 }  // namespace cddl

@@ -21,6 +21,10 @@ std::optional<std::string> PatternError(std::string_view pattern);
 // difference within the shorter of each pair.
 std::string LongestCommonXfix(const std::vector<std::string>& texts, bool prefix);
 
+// `text` with every occurrence of `from` replaced by `to`, left to right;
+// an empty `from` leaves the text as it is.
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
+
 // A compiled pattern from the cache behind RegMatchString. Entries are never
 // evicted, so a reference stays valid for the life of the process; holding
 // one spares the cache lookup when one pattern is tested against many texts.

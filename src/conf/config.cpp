@@ -22,17 +22,6 @@ constexpr std::string_view kRulePrefix = "table-rule.";
 constexpr std::string_view kPasswordMask = "******";
 constexpr int64_t kDefaultReplicationNum = 3;
 
-std::string ReplaceAll(std::string_view text, std::string_view from) {
-  std::string out;
-  out.reserve(text.size());
-  while (true) {
-    size_t at = text.find(from);
-    out.append(text.substr(0, at));
-    if (at == std::string_view::npos) return out;
-    text.remove_prefix(at + from.size());
-  }
-}
-
 bool UsesSchema(DBSourceType type) {
   return type == DBSourceType::PgSQL || type == DBSourceType::Oracle ||
          type == DBSourceType::SQLServer;
@@ -160,7 +149,7 @@ void Config::readProps() {
   for (const std::string& section : file.SectionNames()) {
     if (!section.starts_with(kRulePrefix)) continue;
     TableRule& rule = TableRules.emplace_back();
-    rule.Seq = ReplaceAll(section, kRulePrefix);
+    rule.Seq = ReplaceAll(section, kRulePrefix, "");
 
     auto required = [&](std::string_view key) {
       std::optional<std::string> value = file.TryGetValue(section, key);
@@ -186,7 +175,7 @@ void Config::readProps() {
     for (const std::string& key : file.KeyNames(section)) {
       for (const PropertyPrefix& prefix : kPropertyPrefixes) {
         if (!key.starts_with(prefix.prefix)) continue;
-        (rule.*prefix.map)[ReplaceAll(key, prefix.prefix)] = file.GetValue(section, key);
+        (rule.*prefix.map)[ReplaceAll(key, prefix.prefix, "")] = file.GetValue(section, key);
         break;
       }
     }

@@ -9,6 +9,7 @@
 
 #include "common/error.h"
 #include "common/quote.h"
+#include "common/utils.h"
 #include "db/mysql.h"
 #include "model/scan.h"
 
@@ -76,20 +77,6 @@ const T* Find(const std::array<T, N>& table, std::string_view source) {
 bool isUnsigned(const Column& column) {
   return column.COLUMN_TYPE.find("unsigned") != std::string::npos ||
          column.COLUMN_TYPE.find("UNSIGNED") != std::string::npos;
-}
-
-std::string ReplaceAll(std::string_view text, std::string_view from,
-                       std::string_view to) {
-  std::string out;
-  if (from.empty()) return std::string(text);
-  size_t start = 0;
-  for (size_t at; (at = text.find(from, start)) != std::string_view::npos;
-       start = at + from.size()) {
-    out.append(text, start, at - start);
-    out.append(to);
-  }
-  out.append(text.substr(start));
-  return out;
 }
 
 void AppendDecimalType(std::string& out, const Column& column, bool useDecimalV3) {

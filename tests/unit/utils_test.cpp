@@ -192,3 +192,24 @@ TEST(LongestCommonXfixTest, Cases) {
 
 }  // namespace
 }  // namespace cddl
+
+namespace cddl {
+namespace {
+
+TEST(ReplaceAllTest, Cases) {
+  struct Case {
+    std::string_view text, from, to, want;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"table-rule.1", "table-rule.", "", "1"},
+           {"table-rule.table-rule.2", "table-rule.", "", "2"},
+           {"int(10) unsigned", "int", "BIGINT", "BIGINT(10) unsigned"},
+           {"aaa", "aa", "b", "ba"},
+           {"abc", "", "x", "abc"},
+           {"", "a", "b", ""},
+       })
+    EXPECT_EQ(ReplaceAll(c.text, c.from, c.to), c.want) << c.text;
+}
+
+}  // namespace
+}  // namespace cddl
