@@ -24,9 +24,9 @@ class InMemoryMySQLSource : public MySQLSource {
   InMemoryMySQLSource(Config& config, Catalog& catalog)
       : MySQLSource(config, nullptr), catalog_(catalog) {}
 
-  IDBSourceProvider& Build() override {
+  IDBSourceProvider& Build(const Time& now) override {
     calculateRuledTablesMap(Pointers(catalog_.tables), Pointers(catalog_.columns),
-                            Pointers(catalog_.keyColumns), Time::Now());
+                            Pointers(catalog_.keyColumns), now);
     return *this;
   }
 
@@ -66,11 +66,12 @@ int Main() {
     lap = now;
   };
   InMemoryMySQLSource source(config, catalog);
-  IDBSourceProvider& provider = source.Build();
+  const Time now = Time::Now();
+  IDBSourceProvider& provider = source.Build(now);
   phase("rule matching");
   size_t statements = 0;
   for (const auto& converter :
-       MakeConverters(provider.ResultConventers(), config, provider, Time::Now())) {
+       MakeConverters(provider.ResultConventers(), config, provider, now)) {
     DDLResult ddl = converter->ToCreateDDL();
     std::string prefix = converter->ResultFilePrefix();
     phase(prefix.c_str());

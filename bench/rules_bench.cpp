@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bench/catalog.h"
-#include "common/utils.h"
+#include "common/patterns.h"
 #include "source/base.h"
 
 namespace cddl::bench {
@@ -21,7 +21,7 @@ namespace {
 class CatalogSource : public DBSource {
  public:
   using DBSource::DBSource;
-  IDBSourceProvider& Build() override { return *this; }
+  IDBSourceProvider& Build(const Time&) override { return *this; }
   std::vector<std::string> Databases() override { return {}; }
   void InitDB() override {}
   std::vector<SampleRow> Sample(const std::string&, const std::string&,
@@ -40,6 +40,9 @@ class CatalogSource : public DBSource {
     return std::nullopt;
   }
   int ResultConventers() const override { return 0; }
+
+ protected:
+  std::unique_ptr<db::Connection> openConnection(const std::string&) override { return nullptr; }
 };
 
 double PeakRssMiB() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/log.h"
+#include "conf/log_flags.h"
 #include "conf/flags.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -4,7 +4,7 @@
 // targets explore; the loader's handling of a refused pattern is.
 #include <algorithm>
 
-#include "common/utils.h"
+#include "common/patterns.h"
 
 namespace cddl {
 

@@ -28,8 +28,8 @@ libs=(-lglog -lgflags -lfmt)
 # the error type without stack capture and a pattern check without the
 # process-wide cache of compiled patterns.
 sources=(
-  src/conf/ini.cpp src/conf/flags.cpp src/conf/config.cpp
-  src/common/log.cpp src/common/types.cpp
+  src/conf/ini.cpp src/conf/flags.cpp src/conf/config.cpp src/conf/log_flags.cpp
+  src/common/log.cpp src/common/numbers.cpp src/common/text.cpp src/common/types.cpp
   fuzz/error_fast.cpp fuzz/patterns_stub.cpp
 )
 objects=()

@@ -123,7 +123,7 @@ void Run(int argc, char** argv, const SourceFactory& create, std::ostream& out,
   std::unique_ptr<IDBSource> source = create(config);
   if (!source) throw Error("Failed to create db source.");
   source->InitDB();
-  IDBSourceProvider& provider = source->Build();
+  IDBSourceProvider& provider = source->Build(now);
   out << "Successfully got tables from the source database. Converting them to Corvane DDL...\n";
 
   auto converters = MakeConverters(provider.ResultConventers(), config, provider, now);

@@ -24,6 +24,14 @@ class Error : public std::runtime_error {
   std::string trace_;
 };
 
+// A failure that ends the run with one log line on standard error and
+// status 1 instead of the panic report (the Hive source's connection and
+// statement failures).
+class FatalError : public Error {
+ public:
+  using Error::Error;
+};
+
 // The symbolised stack of the caller, one frame a line, innermost first.
 std::string CurrentStackTrace(int skip = 0);
 

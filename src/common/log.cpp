@@ -15,68 +15,9 @@
 #include <vector>
 
 #include "common/error.h"
-#include "conf/flags.h"
-#include "conf/ini.h"
 
 namespace cddl {
 namespace {
-
-constexpr std::array<std::string_view, 4> kSeverityNames{"INFO", "WARNING", "ERROR",
-                                                          "FATAL"};
-
-bool ParseInt32(std::string_view text, int* out) {
-  auto value = ParseInt64(text);
-  if (!value || *value < INT32_MIN || *value > INT32_MAX) return false;
-  *out = static_cast<int>(*value);
-  return true;
-}
-
-// A severity by name (any case) or by number 0 to 3.
-bool ParseSeverity(std::string_view text, int* out) {
-  std::string upper(text);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  for (size_t i = 0; i < kSeverityNames.size(); ++i) {
-    if (upper == kSeverityNames[i]) {
-      *out = static_cast<int>(i);
-      return true;
-    }
-  }
-  int number = 0;
-  if (!ParseInt32(text, &number) || number < 0 || number > 3) return false;
-  *out = number;
-  return true;
-}
-
-// "pattern=N,pattern=N"; empty entries are skipped, N is not negative.
-bool ParseModuleSpec(std::string_view text,
-                     std::vector<std::pair<std::string, int>>* entries) {
-  std::vector<std::pair<std::string, int>> parsed;
-  while (!text.empty()) {
-    size_t comma = text.find(',');
-    std::string_view entry = text.substr(0, comma);
-    text.remove_prefix(comma == std::string_view::npos ? text.size() : comma + 1);
-    if (entry.empty()) continue;
-    size_t equals = entry.find('=');
-    if (equals == std::string_view::npos || equals == 0) return false;
-    int level = 0;
-    if (!ParseInt32(entry.substr(equals + 1), &level) || level < 0) return false;
-    parsed.emplace_back(std::string(entry.substr(0, equals)), level);
-  }
-  if (entries != nullptr) *entries = std::move(parsed);
-  return true;
-}
-
-// "file:N" with a file name holding a dot and a positive line; or empty.
-bool ParseTraceLocation(std::string_view text) {
-  if (text.empty()) return true;
-  size_t colon = text.find(':');
-  if (colon == std::string_view::npos || text.find(':', colon + 1) != std::string_view::npos)
-    return false;
-  if (text.substr(0, colon).find('.') == std::string_view::npos) return false;
-  int line = 0;
-  return ParseInt32(text.substr(colon + 1), &line) && line > 0;
-}
 
 // Adds the call stack to the log after a message logged at the line named
 // by -log_backtrace_at. The trace is logged from WaitTillSent, which glog
@@ -156,37 +97,6 @@ void NameLogFiles(const std::string& argv0, const std::string& dir) {
 
 }  // namespace
 
-void RegisterLogFlags(FlagSet& flags, LogOptions& options) {
-  flags.Bool("logtostderr", &options.logtostderr, "log to standard error instead of files");
-  flags.Bool("alsologtostderr", &options.alsologtostderr,
-             "log to standard error as well as files");
-  flags.Value(
-      "v", [&options](std::string_view text) { return ParseInt32(text, &options.v); },
-      std::to_string(options.v), "0", "log level for V logs");
-  flags.Value(
-      "stderrthreshold",
-      [&options](std::string_view text) { return ParseSeverity(text, &options.stderrthreshold); },
-      std::to_string(options.stderrthreshold), "0",
-      "logs at or above this threshold go to stderr");
-  flags.Value(
-      "vmodule",
-      [&options](std::string_view text) {
-        if (!ParseModuleSpec(text, nullptr)) return false;
-        options.vmodule = text;
-        return true;
-      },
-      options.vmodule, "", "comma-separated list of pattern=N settings for file-filtered logging");
-  flags.Value(
-      "log_backtrace_at",
-      [&options](std::string_view text) {
-        if (!ParseTraceLocation(text)) return false;
-        options.logBacktraceAt = text;
-        return true;
-      },
-      options.logBacktraceAt, "", "when logging hits line file:N, emit a stack trace");
-  flags.String("log_dir", &options.logDir, "If non-empty, write log files in this directory");
-}
-
 std::string LogDirectory(const LogOptions& options) {
   if (!options.logDir.empty()) return options.logDir;
   const char* tmpdir = std::getenv("TMPDIR");
@@ -211,9 +121,8 @@ void StartLogging(const std::string& argv0, const LogOptions& options) {
     google::InitGoogleLogging(programName->c_str());
   }
   NameLogFiles(argv0, FLAGS_log_dir);
-  std::vector<std::pair<std::string, int>> modules;
-  ParseModuleSpec(options.vmodule, &modules);
-  for (const auto& [pattern, level] : modules) google::SetVLOGLevel(pattern.c_str(), level);
+  for (const auto& [pattern, level] : options.vmoduleLevels)
+    google::SetVLOGLevel(pattern.c_str(), level);
   SetBacktraceLocation(options.logBacktraceAt);
 }
 

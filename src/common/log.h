@@ -2,11 +2,17 @@
 // itself is glog's LOG(INFO) and friends.
 #pragma once
 
+#include <array>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace cddl {
 
-class FlagSet;
+// The logger's severities by number, as names in options and log files.
+inline constexpr std::array<std::string_view, 4> kSeverityNames{"INFO", "WARNING", "ERROR",
+                                                                 "FATAL"};
 
 struct LogOptions {
   bool logtostderr = false;
@@ -14,14 +20,10 @@ struct LogOptions {
   int v = 0;
   int stderrthreshold = 2;  // ERROR
   std::string vmodule;      // "pattern=N,..."
+  std::vector<std::pair<std::string, int>> vmoduleLevels;  // vmodule, read
   std::string logBacktraceAt;  // "file:N"
   std::string logDir;
 };
-
-// Registers -logtostderr, -alsologtostderr, -v, -stderrthreshold, -vmodule,
-// -log_backtrace_at and -log_dir; parsing stores into `options`, which must
-// outlive the parse.
-void RegisterLogFlags(FlagSet& flags, LogOptions& options);
 
 // The directory log files go to: -log_dir, else $TMPDIR, else /tmp.
 std::string LogDirectory(const LogOptions& options);

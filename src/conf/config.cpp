@@ -11,7 +11,10 @@
 
 #include "common/error.h"
 #include "common/log.h"
-#include "common/utils.h"
+#include "conf/log_flags.h"
+#include "common/numbers.h"
+#include "common/patterns.h"
+#include "common/text.h"
 #include "conf/flags.h"
 #include "conf/ini.h"
 

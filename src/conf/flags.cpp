@@ -5,7 +5,7 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "conf/ini.h"
+#include "common/numbers.h"
 
 namespace cddl {
 namespace {

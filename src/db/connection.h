@@ -5,8 +5,9 @@
 // from an empty text. Every statement goes through Connection::Query, the
 // one place that expands list-valued bound values, times the statement and
 // reports it on standard output when it fails or is slow. Each wire protocol
-// is one subclass (mysql.cpp, pgsql.cpp, ...); tests may subclass it too,
-// answering statements from a table.
+// is one subclass (mysql.cpp, pgsql.cpp, ...) with a static
+// Open(const ConnectParams&); tests may subclass it too, answering
+// statements from a table.
 //
 // Failures throw Error: connecting fails with the client's own text,
 // a statement with the server's text. No report and no error ever carries
@@ -27,12 +28,43 @@
 
 namespace cddl::db {
 
+// Where and as whom to connect; the same record for every client.
+struct ConnectParams {
+  std::string host;
+  int64_t port = 0;
+  std::string user;
+  std::string password;
+  // Empty: the server's default database for the user.
+  std::string database;
+  // Seconds to wait for the server to accept the connection and to answer
+  // each read; 0 or less waits without limit.
+  int64_t timeoutSeconds = 0;
+};
+
 // A bound value. A list stands for a parenthesised list of bound values;
 // an empty list matches no row.
 using Param = std::variant<std::string, int64_t, std::vector<std::string>>;
 
+// What the placeholder scanner and the literal writer must know of a
+// dialect's quoting. Text between single or double quotes or backquotes,
+// and comments ("-- ..." to the end of the line, "/* ... */"), never hold
+// a placeholder.
+struct Dialect {
+  // Inside quotes a backslash escapes the next character (MySQL,
+  // ClickHouse, Hive); elsewhere a quote is escaped only by doubling it.
+  bool backslashEscapes = false;
+  // [name] is a quoted identifier (SQL Server).
+  bool bracketIdentifiers = false;
+  // Text literals are written N'...' (SQL Server's Unicode text).
+  bool nationalText = false;
+};
+
 // A forward-only cursor over one result. Values are views valid until the
 // next call of Next().
+//
+// A row callback must not send statements on the connection whose result
+// it is reading: results may stream from the wire (MySQL), and the
+// connection is busy until the last row has been read.
 class Rows {
  public:
   virtual ~Rows() = default;
@@ -40,10 +72,18 @@ class Rows {
   // Advances to the next row; false at the end. Throws Error when the
   // connection fails mid-result.
   virtual bool Next() = 0;
-  // The value of column i of the current row; nullopt for NULL.
-  virtual std::optional<std::string_view> Get(size_t i) const = 0;
+  // The value of column i of the current row; nullopt for NULL. Throws
+  // Error when the result has no column i.
+  std::optional<std::string_view> Get(size_t i) const;
+  // The position of the column named `name` (in any letter case); throws
+  // Error naming the column when the result has none. Look each column up
+  // once per result, not once per row.
+  size_t Index(std::string_view name) const;
 
  protected:
+  // Column i of the current row, i already checked.
+  virtual std::optional<std::string_view> value(size_t i) const = 0;
+
   std::vector<std::string> columns_;
 };
 
@@ -72,6 +112,8 @@ class Connection {
 
   // Quotes a name as an identifier of this dialect.
   virtual std::string QuoteIdentifier(std::string_view name) const = 0;
+  // The dialect's quoting, for finding placeholders and writing literals.
+  virtual const Dialect& SqlDialect() const;
 
   // Where statement reports go; standard output unless a test says else.
   static void SetReportStream(std::ostream* out);
@@ -88,14 +130,32 @@ class Connection {
 };
 
 // Rewrites `sql` so that each list-valued "?" becomes "(?, ?, ...)", or
-// "(NULL)" for an empty list, and flattens the values to match.
+// "(NULL)" for an empty list, and flattens the values to match. Throws
+// Error when there are more placeholders than values.
 std::string ExpandListParams(std::string_view sql, std::span<const Param> args,
-                             std::vector<Param>& flat);
+                             const Dialect& dialect, std::vector<Param>& flat);
 
-// Calls `onPlaceholder(index)` for each "?" outside quoted text and copies
-// the rest; what it appends replaces the mark.
+// Calls `onPlaceholder(index)` for each "?" outside quoted text, quoted
+// identifiers and comments of the dialect, and copies the rest; what it
+// appends replaces the mark.
 std::string ReplacePlaceholders(
-    std::string_view sql,
+    std::string_view sql, const Dialect& dialect,
     const std::function<void(size_t index, std::string& out)>& onPlaceholder);
+
+// Writes a bound value into a statement: a text or an integer, never a
+// list (ExpandListParams flattens those first).
+using LiteralWriter = std::function<void(const Param& value, std::string& out)>;
+
+// The statement with each placeholder replaced by its value as a literal,
+// for clients without server-side binding. Throws Error when the counts of
+// placeholders and values differ.
+std::string InlineParams(std::string_view sql, std::span<const Param> args,
+                         const Dialect& dialect, const LiteralWriter& write);
+
+// A value as a literal of the dialect: an integer in decimal; a text in
+// single quotes (N'...' where the dialect says), each quote doubled, or
+// each quote and backslash preceded by a backslash in a dialect with
+// backslash escapes.
+void AppendLiteral(const Param& value, const Dialect& dialect, std::string& out);
 
 }  // namespace cddl::db

@@ -44,8 +44,8 @@ class MySQLRows : public Rows {
     return false;
   }
 
-  std::optional<std::string_view> Get(size_t i) const override {
-    if (row_ == nullptr || i >= columns_.size() || row_[i] == nullptr)
+  std::optional<std::string_view> value(size_t i) const override {
+    if (row_ == nullptr || row_[i] == nullptr)
       return std::nullopt;
     return std::string_view(row_[i], lengths_[i]);
   }
@@ -57,15 +57,16 @@ class MySQLRows : public Rows {
   unsigned long* lengths_ = nullptr;
 };
 
-void AppendLiteral(MYSQL* handle, const Param& param, std::string& out) {
-  if (const auto* number = std::get_if<int64_t>(&param)) {
-    out += std::to_string(*number);
+constexpr Dialect kMySQLDialect{.backslashEscapes = true};
+
+// The escaping follows the session's character set and its
+// NO_BACKSLASH_ESCAPES mode, which only the connection knows.
+void AppendEscapedLiteral(MYSQL* handle, const Param& param, std::string& out) {
+  const auto* text = std::get_if<std::string>(&param);
+  if (text == nullptr) {
+    AppendLiteral(param, kMySQLDialect, out);
     return;
   }
-  const auto* text = std::get_if<std::string>(&param);
-  if (text == nullptr) throw Error("a list value reached the MySQL client unexpanded");
-  // The escaping follows the session's character set and its
-  // NO_BACKSLASH_ESCAPES mode, which only the connection knows.
   size_t start = out.size();
   out.resize(start + 2 * text->size() + 3);
   out[start] = '\'';
@@ -93,11 +94,7 @@ MySQLConnection::MySQLConnection(Handle handle) : handle_(std::move(handle)) {
   mariaDB_ = serverVersion_.find("MariaDB") != std::string::npos;
 }
 
-MySQLConnection MySQLConnection::Open(const std::string& host, int64_t port,
-                                      const std::string& user,
-                                      const std::string& password,
-                                      const std::string& database,
-                                      int64_t timeoutSeconds) {
+std::unique_ptr<MySQLConnection> MySQLConnection::Open(const ConnectParams& params) {
   Handle handle(mysql_init(nullptr));
   if (!handle) {
     Connection::ReportConnectFailure("out of memory");
@@ -106,41 +103,38 @@ MySQLConnection MySQLConnection::Open(const std::string& host, int64_t port,
   unsigned int protocol = MYSQL_PROTOCOL_TCP;
   mysql_options(handle.get(), MYSQL_OPT_PROTOCOL, &protocol);
   mysql_options(handle.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
-  if (timeoutSeconds > 0) {
+  if (params.timeoutSeconds > 0) {
     // Without these a stalled server would hang the run for good.
-    unsigned int timeout = Seconds(timeoutSeconds);
+    unsigned int timeout = Seconds(params.timeoutSeconds);
     mysql_options(handle.get(), MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
     mysql_options(handle.get(), MYSQL_OPT_READ_TIMEOUT, &timeout);
     mysql_options(handle.get(), MYSQL_OPT_WRITE_TIMEOUT, &timeout);
   }
-  if (mysql_real_connect(handle.get(), host.c_str(), user.c_str(),
-                         password.c_str(), database.c_str(),
-                         static_cast<unsigned int>(port), nullptr,
+  if (mysql_real_connect(handle.get(), params.host.c_str(), params.user.c_str(),
+                         params.password.c_str(), params.database.c_str(),
+                         static_cast<unsigned int>(params.port), nullptr,
                          CLIENT_REMEMBER_OPTIONS) == nullptr) {
     std::string error = mysql_error(handle.get());
     Connection::ReportConnectFailure(error);
     throw Error(error);
   }
-  return MySQLConnection(std::move(handle));
+  return std::unique_ptr<MySQLConnection>(new MySQLConnection(std::move(handle)));
 }
 
 std::string MySQLConnection::QuoteIdentifier(std::string_view name) const {
   return QuoteName(name);
 }
 
+const Dialect& MySQLConnection::SqlDialect() const { return kMySQLDialect; }
+
 std::unique_ptr<Rows> MySQLConnection::execute(std::string_view sql,
                                                std::span<const Param> args) {
   MYSQL* handle = handle_.get();
-  std::string statement;
-  if (args.empty()) {
-    statement.assign(sql);
-  } else {
-    statement = ReplacePlaceholders(sql, [&](size_t index, std::string& out) {
-      if (index >= args.size())
-        throw Error("statement has more placeholders than bound values");
-      AppendLiteral(handle, args[index], out);
-    });
-  }
+  std::string statement =
+      args.empty() ? std::string(sql)
+                   : InlineParams(sql, args, kMySQLDialect, [handle](const Param& value, std::string& out) {
+                       AppendEscapedLiteral(handle, value, out);
+                     });
   if (mysql_real_query(handle, statement.data(),
                        static_cast<unsigned long>(statement.size())) != 0)
     throw Error(mysql_error(handle));

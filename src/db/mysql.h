@@ -23,17 +23,12 @@ class MySQLConnection : public Connection {
  public:
   // Connects and logs in. Throws Error with the client's own text (which
   // never holds the password) after reporting the failure.
-  static MySQLConnection Open(const std::string& host, int64_t port,
-                              const std::string& user,
-                              const std::string& password,
-                              const std::string& database,
-                              int64_t timeoutSeconds);
-
-  MySQLConnection(MySQLConnection&&) noexcept = default;
-  MySQLConnection& operator=(MySQLConnection&&) noexcept = default;
+  static std::unique_ptr<MySQLConnection> Open(const ConnectParams& params);
 
   // `name` in backquotes, each backquote inside doubled.
   std::string QuoteIdentifier(std::string_view name) const override;
+  // Backslash escapes inside quotes, backquoted identifiers.
+  const Dialect& SqlDialect() const override;
 
   // Whether the server is MariaDB, whose catalog renders column defaults
   // as SQL literals rather than as bare values.

@@ -1,11 +1,14 @@
 #include "db/pgsql.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <libpq-fe.h>
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -48,6 +51,75 @@ std::string ResultMessage(const PGresult* result, const PGconn* handle) {
   return ConnectionMessage(handle);
 }
 
+constexpr std::string_view kInvalidCatalogName = "3D000";
+
+struct ConnectOutcome {
+  PgConnection::Handle handle;  // null when the connection failed
+  std::string message;
+  std::string sqlState;
+};
+
+// libpq reports a failed start-up with its message text only; in verbose
+// mode the text carries the SQLSTATE after the severity ("FATAL:  3D000:
+// database ... does not exist", then a LOCATION line). Takes the code out
+// and gives back the message as the default mode writes it.
+std::pair<std::string, std::string> SplitSqlState(std::string_view verbose) {
+  std::string state, message;
+  auto isCode = [](std::string_view code) {
+    return std::all_of(code.begin(), code.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); });
+  };
+  for (size_t at = 0; at < verbose.size();) {
+    size_t end = std::min(verbose.find('\n', at), verbose.size());
+    std::string_view line = verbose.substr(at, end - at);
+    at = end + 1;
+    if (line.starts_with("LOCATION:")) continue;
+    if (!message.empty()) message += '\n';
+    size_t mark = line.find(":  ");
+    if (state.empty() && mark != std::string_view::npos && line.size() >= mark + 10 &&
+        line.substr(mark + 8, 2) == ": " && isCode(line.substr(mark + 3, 5))) {
+      state = line.substr(mark + 3, 5);
+      message += line.substr(0, mark + 3);
+      message += line.substr(mark + 10);
+    } else {
+      message += line;
+    }
+  }
+  return {state, message};
+}
+
+// Opens one connection, waiting at most `timeoutSeconds` (none when 0).
+ConnectOutcome Connect(const std::string& conninfo, int64_t timeoutSeconds) {
+  PgConnection::Handle handle(PQconnectStart(conninfo.c_str()));
+  if (!handle) return {nullptr, "out of memory", ""};
+  PQsetErrorVerbosity(handle.get(), PQERRORS_VERBOSE);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  PostgresPollingStatusType status = PGRES_POLLING_WRITING;
+  while (PQstatus(handle.get()) != CONNECTION_BAD && status != PGRES_POLLING_OK &&
+         status != PGRES_POLLING_FAILED) {
+    pollfd socket{.fd = PQsocket(handle.get()),
+                  .events = static_cast<short>(status == PGRES_POLLING_READING ? POLLIN : POLLOUT),
+                  .revents = 0};
+    int waitMs = -1;
+    if (timeoutSeconds > 0) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return {nullptr, "timeout expired", ""};
+      waitMs = static_cast<int>(left.count());
+    }
+    int ready = ::poll(&socket, 1, waitMs);
+    if (ready < 0 && errno != EINTR) return {nullptr, fmt::format("poll: {}", std::strerror(errno)), ""};
+    if (ready == 0) continue;  // the deadline check above ends the wait
+    status = PQconnectPoll(handle.get());
+  }
+  if (PQstatus(handle.get()) == CONNECTION_OK) {
+    PQsetErrorVerbosity(handle.get(), PQERRORS_DEFAULT);
+    return {std::move(handle), "", ""};
+  }
+  auto [state, message] = SplitSqlState(ConnectionMessage(handle.get()));
+  return {nullptr, message, state};
+}
+
 class PgRows : public Rows {
  public:
   explicit PgRows(ResultPtr result) : result_(std::move(result)) {
@@ -59,7 +131,7 @@ class PgRows : public Rows {
 
   bool Next() override { return ++row_ < count_; }
 
-  std::optional<std::string_view> Get(size_t i) const override {
+  std::optional<std::string_view> value(size_t i) const override {
     int field = static_cast<int>(i);
     if (PQgetisnull(result_.get(), row_, field)) return std::nullopt;
     return std::string_view(PQgetvalue(result_.get(), row_, field),
@@ -86,7 +158,7 @@ std::string PgQuoteConnValue(std::string_view value) {
   return out;
 }
 
-std::string PgConnInfo(const PgParams& params) {
+std::string PgConnInfo(const ConnectParams& params) {
   std::string info = fmt::format(
       "host={} user={} password={} port={} sslmode={}",
       PgQuoteConnValue(params.host), PgQuoteConnValue(params.user),
@@ -110,23 +182,35 @@ std::string PgConnInfo(const PgParams& params) {
 }
 
 std::string PgNumberPlaceholders(std::string_view sql) {
-  return ReplacePlaceholders(sql, [](size_t index, std::string& out) {
+  return ReplacePlaceholders(sql, Dialect{}, [](size_t index, std::string& out) {
     fmt::format_to(std::back_inserter(out), "${}", index + 1);
   });
 }
 
-std::unique_ptr<PgConnection> PgConnection::Open(const PgParams& params) {
-  PGconn* handle = PQconnectdb(PgConnInfo(params).c_str());
-  if (handle == nullptr || PQstatus(handle) != CONNECTION_OK) {
-    std::string message = ConnectionMessage(handle);
-    PQfinish(handle);
-    ReportConnectFailure(message);
-    throw Error(message);
-  }
-  return std::unique_ptr<PgConnection>(new PgConnection(handle, params.timeoutSeconds));
-}
+void PgConnection::HandleCloser::operator()(pg_conn* handle) const { PQfinish(handle); }
 
-PgConnection::~PgConnection() { PQfinish(handle_); }
+std::unique_ptr<PgConnection> PgConnection::Open(const ConnectParams& params) {
+  // Without a database the server would pick the one named after the user.
+  std::vector<std::string> databases{params.database};
+  if (params.database.empty()) databases = {params.user, "postgres", "template1"};
+  std::vector<std::string> failures;
+  for (const std::string& database : databases) {
+    ConnectParams attempt = params;
+    attempt.database = database;
+    ConnectOutcome outcome = Connect(PgConnInfo(attempt), params.timeoutSeconds);
+    if (outcome.handle)
+      return std::unique_ptr<PgConnection>(
+          new PgConnection(std::move(outcome.handle), params.timeoutSeconds));
+    failures.push_back(fmt::format("database \"{}\": {}", database, outcome.message));
+    // Only a missing database is worth another try; anything else (a wrong
+    // password, a closed port) would fail the same way again.
+    if (outcome.sqlState != kInvalidCatalogName) break;
+  }
+  std::string message = failures.size() == 1 ? failures.front().substr(failures.front().find(": ") + 2)
+                                             : fmt::format("tried {}", fmt::join(failures, "; "));
+  ReportConnectFailure(message);
+  throw Error(message);
+}
 
 std::string PgConnection::QuoteIdentifier(std::string_view name) const {
   return PgQuoteIdentifier(name);
@@ -158,13 +242,13 @@ std::unique_ptr<Rows> PgConnection::execute(std::string_view sql,
   for (const std::string& text : texts) values.push_back(text.c_str());
 
   std::string numbered = PgNumberPlaceholders(sql);
-  if (!PQsendQueryParams(handle_, numbered.c_str(), static_cast<int>(values.size()), nullptr,
+  if (!PQsendQueryParams(handle_.get(), numbered.c_str(), static_cast<int>(values.size()), nullptr,
                          values.data(), nullptr, nullptr, 0))
-    throw Error(ConnectionMessage(handle_));
+    throw Error(ConnectionMessage(handle_.get()));
   ResultPtr result = awaitResult();
   ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
   if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
-    throw Error(ResultMessage(result.get(), handle_));
+    throw Error(ResultMessage(result.get(), handle_.get()));
   return std::make_unique<PgRows>(std::move(result));
 }
 
@@ -174,7 +258,7 @@ void PgConnection::awaitReadable() {
   // gone silent.
   constexpr int64_t kGraceSeconds = 2;
   int waitMs = timeoutSeconds_ > 0 ? static_cast<int>((timeoutSeconds_ + kGraceSeconds) * 1000) : -1;
-  pollfd socket{.fd = PQsocket(handle_), .events = POLLIN, .revents = 0};
+  pollfd socket{.fd = PQsocket(handle_.get()), .events = POLLIN, .revents = 0};
   for (;;) {
     int ready = ::poll(&socket, 1, waitMs);
     if (ready > 0) return;
@@ -187,11 +271,11 @@ void PgConnection::awaitReadable() {
 detail::ResultPtr PgConnection::awaitResult() {
   ResultPtr kept;
   for (;;) {
-    while (PQisBusy(handle_)) {
+    while (PQisBusy(handle_.get())) {
       awaitReadable();
-      if (!PQconsumeInput(handle_)) throw Error(ConnectionMessage(handle_));
+      if (!PQconsumeInput(handle_.get())) throw Error(ConnectionMessage(handle_.get()));
     }
-    ResultPtr next(PQgetResult(handle_));
+    ResultPtr next(PQgetResult(handle_.get()));
     if (!next) return kept;
     // A failure reported after a first result is the one that counts.
     ExecStatusType status = PQresultStatus(next.get());

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "db/connection.h"
 
@@ -30,27 +31,20 @@ struct ResultDeleter {
 using ResultPtr = std::unique_ptr<pg_result, ResultDeleter>;
 }  // namespace detail
 
-struct PgParams {
-  std::string host;
-  int64_t port = 0;
-  std::string user;
-  std::string password;
-  // Empty: the server's default database for the user (its own name).
-  std::string database;
-  // Seconds to wait for the server to accept the connection and to answer
-  // a statement (the server cancels it then; a silent server is given up
-  // on two seconds later); 0 or less waits without limit.
-  int64_t timeoutSeconds = 0;
-};
-
 class PgConnection : public Connection {
  public:
-  // Connects; reports and throws Error with libpq's message on failure.
-  static std::unique_ptr<PgConnection> Open(const PgParams& params);
+  // Owns the native handle; its only job is to close it.
+  struct HandleCloser {
+    void operator()(pg_conn* handle) const;
+  };
+  using Handle = std::unique_ptr<pg_conn, HandleCloser>;
 
-  ~PgConnection() override;
-  PgConnection(const PgConnection&) = delete;
-  PgConnection& operator=(const PgConnection&) = delete;
+  // Connects to params.database; reports and throws Error with libpq's
+  // message on failure. Without a database the server picks the one named
+  // after the user, which a read-only login rarely has: when that one does
+  // not exist, "postgres" and then "template1" are tried, as PostgreSQL's
+  // own tools pick a maintenance database.
+  static std::unique_ptr<PgConnection> Open(const ConnectParams& params);
 
   // PgQuoteIdentifier.
   std::string QuoteIdentifier(std::string_view name) const override;
@@ -60,21 +54,21 @@ class PgConnection : public Connection {
                                 std::span<const Param> args) override;
 
  private:
-  PgConnection(pg_conn* handle, int64_t timeoutSeconds)
-      : handle_(handle), timeoutSeconds_(timeoutSeconds) {}
+  PgConnection(Handle handle, int64_t timeoutSeconds)
+      : handle_(std::move(handle)), timeoutSeconds_(timeoutSeconds) {}
   // Waits until the server sends something; throws Error after the timeout.
   void awaitReadable();
   // The statement's result, or the failure that ended it.
   detail::ResultPtr awaitResult();
 
-  pg_conn* handle_;
+  Handle handle_;
   int64_t timeoutSeconds_;
 };
 
 // The connection string in libpq's key/value form. Every value is quoted,
 // so a blank, a quote or a backslash in it stays part of the value and
 // cannot start another parameter.
-std::string PgConnInfo(const PgParams& params);
+std::string PgConnInfo(const ConnectParams& params);
 
 // A value between single quotes, with each single quote and backslash
 // preceded by a backslash.

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/text.h"
 #include "db/connection.h"
 #include "model/fields.h"
 
@@ -23,15 +24,14 @@ void SetUnsigned(uint64_t& field, std::string_view value);
 void SetBool(bool& field, std::string_view value);
 // DATE and DATETIME texts are points in time in the local zone.
 void SetTime(Time& field, std::string_view value);
-bool SameName(std::string_view a, std::string_view b);
 
 template <class R>
 std::vector<const Field<R>*> MatchColumns(const db::Rows& rows) {
   std::vector<const Field<R>*> fields(rows.Columns().size(), nullptr);
   for (size_t i = 0; i < fields.size(); ++i)
     for (const Field<R>& field : R::Fields())
-      if (SameName(rows.Columns()[i], field.catalogName) ||
-          SameName(rows.Columns()[i], field.fieldName)) {
+      if (EqualIgnoringCase(rows.Columns()[i], field.catalogName) ||
+          EqualIgnoringCase(rows.Columns()[i], field.fieldName)) {
         fields[i] = &field;
         break;
       }

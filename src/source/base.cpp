@@ -1,93 +1,27 @@
 #include "source/base.h"
 
-#include <fmt/format.h>
-
 #include "common/error.h"
 #include "common/quote.h"
-#include "source/mysql.h"
-#include "source/pgsql.h"
-#include "source/tidb.h"
 
 namespace cddl {
-namespace {
 
-// A kind whose catalog reader this build does not have yet: it answers the
-// kind's constants but refuses to connect, rather than pretend to work.
-class PendingSource : public DBSource {
- public:
-  struct Answers {
-    int converters;
-    bool combineSchemaName;
-    std::string_view connector;
-  };
+void DBSource::switchDB(const std::string& database) {
+  db.reset();
+  db = openConnection(database);
+}
 
-  PendingSource(Config& config, Answers answers)
-      : DBSource(config), answers_(answers) {}
+db::ConnectParams DBSource::connectParams(const std::string& database) const {
+  return {.host = config.DBHost,
+          .port = config.DBPort,
+          .user = config.DBUser,
+          .password = config.DBPassword,
+          .database = database,
+          .timeoutSeconds = config.DBTimeoutSeconds};
+}
 
-  void InitDB() override {
-    throw Error(fmt::format(
-        "source type '{}' is not yet supported by this build of corvane-ddl",
-        ToString(config.DBType)));
-  }
-  IDBSourceProvider& Build() override { InitDB(); return *this; }
-  std::vector<std::string> Databases() override { InitDB(); return {}; }
-  std::vector<SampleRow> Sample(const std::string&, const std::string&,
-                                const std::string&, int64_t) override {
-    InitDB();
-    return {};
-  }
-  std::vector<std::string> Schemas(const std::string&) override { InitDB(); return {}; }
-  std::vector<std::string> Tables(const std::string&, const std::string&) override {
-    InitDB();
-    return {};
-  }
-
-  bool CombineSchemaName() const override { return answers_.combineSchemaName; }
-  std::string FormatFlinkColumnDef(const Table&, Column&) override { InitDB(); return {}; }
-  std::string FormatCorvaneColumnDef(const Table&, Column&) override { InitDB(); return {}; }
-  std::string GetFlinkConnectorName() const override {
-    return std::string(answers_.connector);
-  }
-  std::optional<PropertyMap> GetFlinkSpecialProps(const TableRule&) override {
-    return std::nullopt;
-  }
-  int ResultConventers() const override { return answers_.converters; }
-
- private:
-  Answers answers_;
-};
-
-constexpr int kAllConverters = kCorvaneConverter | kExternalConverter | kFlinkConverter;
-constexpr int kTablesAndJobs = kCorvaneConverter | kFlinkConverter;
-
-}  // namespace
-
-std::unique_ptr<IDBSource> Create(Config& config) {
-  switch (config.DBType) {
-    case DBSourceType::MySQL:
-      return std::make_unique<MySQLSource>(config);
-    case DBSourceType::TiDB:
-      return std::make_unique<TiDBSource>(config);
-    case DBSourceType::PgSQL:
-      return std::make_unique<PostgreSQLSource>(config);
-    case DBSourceType::Oracle:
-      return std::make_unique<PendingSource>(
-          config, PendingSource::Answers{kTablesAndJobs, true, "oracle-cdc"});
-    case DBSourceType::SQLServer:
-      return std::make_unique<PendingSource>(
-          config, PendingSource::Answers{kTablesAndJobs, true, "sqlserver-cdc"});
-    case DBSourceType::ClickHouse:
-      for (TableRule& rule : config.TableRules) rule.SchemaPattern = ".*";
-      return std::make_unique<PendingSource>(
-          config, PendingSource::Answers{kCorvaneConverter, false, "jdbc"});
-    case DBSourceType::Hive:
-      for (TableRule& rule : config.TableRules) rule.SchemaPattern = ".*";
-      return std::make_unique<PendingSource>(
-          config, PendingSource::Answers{kAllConverters, false, ""});
-    case DBSourceType::None:
-      break;
-  }
-  return nullptr;
+db::Connection& DBSource::connection() {
+  if (!db) throw Error("the source database is not connected");
+  return *db;
 }
 
 std::string encodeComment(std::string_view comment) {

@@ -59,8 +59,9 @@ class IDBSource {
  public:
   virtual ~IDBSource() = default;
   // Reads the catalog, selects and merges tables; gives this source back
-  // as the provider.
-  virtual IDBSourceProvider& Build() = 0;
+  // as the provider. `now` is the run's current time: sources never read
+  // the clock themselves.
+  virtual IDBSourceProvider& Build(const Time& now) = 0;
   virtual std::vector<std::string> Databases() = 0;
   virtual void Destroy() = 0;
   // Opens the connection from the configuration.
@@ -81,6 +82,13 @@ class DBSource : public IDBSource, public IDBSourceProvider {
 
   RuledTablesMap& GetRuledTablesMap() override { return ruledTablesMap; }
   void Destroy() override { db.reset(); }
+  // Connects to the server's default database.
+  void InitDB() override { switchDB(""); }
+
+  // Replaces the connection by one to `database` (empty: the server's
+  // default). At most one connection at a time: the old one goes before
+  // the new one is opened, and none remains when opening fails.
+  void switchDB(const std::string& database);
 
   // Selects the tables by the rules (the last matching rule wins), gathers
   // each table's columns and key columns by name triple, and merges each
@@ -92,6 +100,14 @@ class DBSource : public IDBSource, public IDBSourceProvider {
                                const Time& now);
 
  protected:
+  // Opens a connection to `database` (empty: the server's default); tests
+  // answer from a table instead. Throws Error when it cannot connect.
+  virtual std::unique_ptr<db::Connection> openConnection(const std::string& database) = 0;
+  // The configured server and login, for `database`.
+  db::ConnectParams connectParams(const std::string& database) const;
+  // The open connection; throws Error when there is none.
+  db::Connection& connection();
+
   Config& config;
   std::unique_ptr<db::Connection> db;
   RuledTablesMap ruledTablesMap;

@@ -9,7 +9,7 @@
 
 #include "common/error.h"
 #include "common/quote.h"
-#include "common/utils.h"
+#include "common/text.h"
 #include "db/mysql.h"
 #include "model/scan.h"
 
@@ -257,20 +257,14 @@ MySQLSource::MySQLSource(Config& config, std::unique_ptr<db::Connection> connect
   mariaDB_ = mariaDB;
 }
 
-void MySQLSource::InitDB() {
-  auto connection = std::make_unique<db::MySQLConnection>(db::MySQLConnection::Open(
-      config.DBHost, config.DBPort, config.DBUser, config.DBPassword,
-      "information_schema", config.DBTimeoutSeconds));
+std::unique_ptr<db::Connection> MySQLSource::openConnection(const std::string& database) {
+  auto connection = db::MySQLConnection::Open(
+      connectParams(database.empty() ? "information_schema" : database));
   mariaDB_ = connection->IsMariaDB();
-  db = std::move(connection);
+  return connection;
 }
 
 namespace {
-
-db::Connection& Open(const std::unique_ptr<db::Connection>& db) {
-  if (!db) throw Error("the source database is not connected");
-  return *db;
-}
 
 // Reads every row of `select` into `out`; a failure becomes `step` wrapped
 // around the cause.
@@ -300,17 +294,10 @@ db::Select CatalogSelect(std::string_view relation, std::string_view condition,
   return select;
 }
 
-size_t ColumnIndex(const db::Rows& rows, std::string_view name) {
-  const auto& columns = rows.Columns();
-  for (size_t i = 0; i < columns.size(); ++i)
-    if (detail::SameName(columns[i], name)) return i;
-  throw Error(fmt::format("the result has no column {}", name));
-}
-
 }  // namespace
 
-IDBSourceProvider& MySQLSource::Build() {
-  db::Connection& connection = Open(db);
+IDBSourceProvider& MySQLSource::Build(const Time& now) {
+  db::Connection& connection = this->connection();
   tables_.clear();
   columns_.clear();
   keyColumns_.clear();
@@ -341,7 +328,7 @@ IDBSourceProvider& MySQLSource::Build() {
   CopySchemaToCatalog(keyColumns_);
 
   calculateRuledTablesMap(Pointers(tables_), Pointers(columns_),
-                          Pointers(keyColumns_), Time::Now());
+                          Pointers(keyColumns_), now);
   if (ruledTablesMap.empty()) throw Error("No matching table columns found.");
   return *this;
 }
@@ -350,9 +337,9 @@ std::vector<std::string> MySQLSource::Databases() {
   std::vector<std::string> names;
   size_t index = 0;
   bool located = false;
-  Open(db).Query("SHOW DATABASES", {}, [&](const db::Rows& rows) {
+  connection().Query("SHOW DATABASES", {}, [&](const db::Rows& rows) {
     if (!located) {
-      index = ColumnIndex(rows, "Database");
+      index = rows.Index("Database");
       located = true;
     }
     names.emplace_back(rows.Get(index).value_or(""));
@@ -369,9 +356,9 @@ std::vector<std::string> MySQLSource::Tables(const std::string& database,
   bool located = false;
   db::Select select = CatalogSelect(Table::TableName(), "TABLE_SCHEMA=?", {database}, "");
   select.selection = "TABLE_NAME";
-  Open(db).Query(select, [&](const db::Rows& rows) {
+  connection().Query(select, [&](const db::Rows& rows) {
     if (!located) {
-      index = ColumnIndex(rows, "TABLE_NAME");
+      index = rows.Index("TABLE_NAME");
       located = true;
     }
     names.emplace_back(rows.Get(index).value_or(""));
@@ -386,7 +373,7 @@ std::vector<SampleRow> MySQLSource::Sample(const std::string& database,
   std::string sql = fmt::format("SELECT * FROM {}.{} LIMIT {}",
                                 QuoteName(database),
                                 QuoteName(table), count);
-  Open(db).Query(sql, {}, [&](const db::Rows& rows) {
+  connection().Query(sql, {}, [&](const db::Rows& rows) {
     SampleRow& row = samples.emplace_back();
     for (size_t i = 0; i < rows.Columns().size(); ++i) {
       auto value = rows.Get(i);

@@ -15,9 +15,8 @@ class MySQLSource : public DBSource {
   // schema, so only the database pattern selects.
   explicit MySQLSource(Config& config);
 
-  IDBSourceProvider& Build() override;
+  IDBSourceProvider& Build(const Time& now) override;
   std::vector<std::string> Databases() override;
-  void InitDB() override;
   std::vector<SampleRow> Sample(const std::string& database,
                                 const std::string& schema,
                                 const std::string& table, int64_t count) override;
@@ -40,6 +39,9 @@ class MySQLSource : public DBSource {
   }
 
  protected:
+  // Opens `database`, information_schema by default.
+  std::unique_ptr<db::Connection> openConnection(const std::string& database) override;
+
   // For tests and for TiDB: a source over an already open connection.
   // `mariaDB` says whether the catalog renders defaults the MariaDB way.
   MySQLSource(Config& config, std::unique_ptr<db::Connection> connection,

@@ -7,7 +7,7 @@
 #include <unordered_set>
 
 #include "common/error.h"
-#include "common/utils.h"
+#include "common/patterns.h"
 #include "common/quote.h"
 #include "db/pgsql.h"
 #include "model/scan.h"
@@ -194,21 +194,7 @@ bool IsServerPrimaryKeyName(std::string_view name) {
 PostgreSQLSource::PostgreSQLSource(Config& config) : DBSource(config) {}
 
 std::unique_ptr<db::Connection> PostgreSQLSource::openConnection(const std::string& database) {
-  return db::PgConnection::Open({.host = config.DBHost,
-                                 .port = config.DBPort,
-                                 .user = config.DBUser,
-                                 .password = config.DBPassword,
-                                 .database = database,
-                                 .timeoutSeconds = config.DBTimeoutSeconds});
-}
-
-void PostgreSQLSource::InitDB() { SwitchDB(""); }
-
-void PostgreSQLSource::SwitchDB(const std::string& database) {
-  // At most one connection at a time: the old one goes before the new one
-  // is opened, and none remains when opening fails.
-  db.reset();
-  db = openConnection(database);
+  return db::PgConnection::Open(connectParams(database));
 }
 
 std::vector<std::string> PostgreSQLSource::Databases() {
@@ -216,20 +202,20 @@ std::vector<std::string> PostgreSQLSource::Databases() {
 }
 
 std::vector<std::string> PostgreSQLSource::Schemas(const std::string& database) {
-  SwitchDB(database);
+  switchDB(database);
   return FirstColumn(db.get(), SchemasQuery(database));
 }
 
 std::vector<std::string> PostgreSQLSource::Tables(const std::string& database,
                                                   const std::string& schema) {
-  SwitchDB(database);
+  switchDB(database);
   return FirstColumn(db.get(), TableNamesQuery(database, schema));
 }
 
 std::vector<SampleRow> PostgreSQLSource::Sample(const std::string& database,
                                                 const std::string& schema,
                                                 const std::string& table, int64_t count) {
-  SwitchDB(database);
+  switchDB(database);
   std::string sql = fmt::format("SELECT * FROM {}.{} LIMIT ?", db->QuoteIdentifier(schema),
                                 db->QuoteIdentifier(table));
   std::vector<db::Param> args{count};
@@ -249,8 +235,7 @@ std::vector<SampleRow> PostgreSQLSource::Sample(const std::string& database,
   return out;
 }
 
-IDBSourceProvider& PostgreSQLSource::Build() {
-  const Time now = Time::Now();
+IDBSourceProvider& PostgreSQLSource::Build(const Time& now) {
   const Time created = Time::Local(now.unix - kYearSeconds);
   ruledTablesMap.clear();
   tables_.clear();
@@ -276,7 +261,7 @@ IDBSourceProvider& PostgreSQLSource::Build() {
 
   for (const std::string& database : databases) {
     if (!namedByRule(database)) continue;
-    SwitchDB(database);
+    switchDB(database);
 
     std::deque<Table> read;
     Scan(*db, TablesQuery(), read);

@@ -15,18 +15,14 @@ class PostgreSQLSource : public DBSource {
  public:
   explicit PostgreSQLSource(Config& config);
 
-  IDBSourceProvider& Build() override;
+  IDBSourceProvider& Build(const Time& now) override;
   std::vector<std::string> Databases() override;
-  void InitDB() override;
   std::vector<SampleRow> Sample(const std::string& database,
                                 const std::string& schema,
                                 const std::string& table, int64_t count) override;
   std::vector<std::string> Schemas(const std::string& database) override;
   std::vector<std::string> Tables(const std::string& database,
                                   const std::string& schema) override;
-
-  // Replaces the connection by one to `database` (none: the server only).
-  void SwitchDB(const std::string& database);
 
   bool CombineSchemaName() const override { return true; }
   std::string FormatFlinkColumnDef(const Table& table, Column& column) override;
@@ -40,9 +36,7 @@ class PostgreSQLSource : public DBSource {
   }
 
  protected:
-  // Opens a connection to `database` (empty: the server only); tests
-  // answer from a table instead. Throws Error when it cannot connect.
-  virtual std::unique_ptr<db::Connection> openConnection(const std::string& database);
+  std::unique_ptr<db::Connection> openConnection(const std::string& database) override;
 };
 
 }  // namespace cddl

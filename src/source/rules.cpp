@@ -10,7 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/utils.h"
+#include "common/patterns.h"
+#include "common/text.h"
 #include "source/base.h"
 
 namespace cddl {

@@ -21,8 +21,8 @@ TiDBSource::TiDBSource(Config& config) : MySQLSource(config) {}
 TiDBSource::TiDBSource(Config& config, std::unique_ptr<db::Connection> connection)
     : MySQLSource(config, std::move(connection)) {}
 
-IDBSourceProvider& TiDBSource::Build() {
-  MySQLSource::Build();
+IDBSourceProvider& TiDBSource::Build(const Time& now) {
+  MySQLSource::Build(now);
   for (const RuledTables& ruled : ruledTablesMap) {
     if (!ruled.Rule->FlinkSourceProps.contains(std::string(kPdAddresses))) {
       pdInstance();
@@ -35,10 +35,8 @@ IDBSourceProvider& TiDBSource::Build() {
 std::string TiDBSource::pdInstance() {
   std::optional<std::string> instance;
   try {
-    if (!db) throw Error("the source database is not connected");
-    db->Query(kPdStatement, {}, [&](const db::Rows& rows) {
-      for (size_t i = 0; i < rows.Columns().size(); ++i)
-        if (rows.Columns()[i] == "instance") instance = rows.Get(i).value_or("");
+    connection().Query(kPdStatement, {}, [&](const db::Rows& rows) {
+      instance = rows.Get(rows.Index("instance")).value_or("");
     });
   } catch (const std::exception& cause) {
     throw Error::Wrap(kNoPdAddress, cause);

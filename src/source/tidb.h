@@ -15,7 +15,7 @@ class TiDBSource : public MySQLSource {
   // The MySQL build; then, when a selected rule leaves the placement
   // driver's address to the cluster, asks for it once, so that a cluster
   // that cannot tell fails the run before any result is written.
-  IDBSourceProvider& Build() override;
+  IDBSourceProvider& Build(const Time& now) override;
 
   std::string GetFlinkConnectorName() const override { return "tidb-cdc"; }
   std::optional<PropertyMap> GetFlinkSpecialProps(const TableRule& rule) override;

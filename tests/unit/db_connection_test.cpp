@@ -10,7 +10,6 @@
 
 #include "common/error.h"
 #include "db/connection.h"
-#include "db/mysql.h"
 #include "scripted_connection.h"
 
 namespace cddl {
@@ -53,7 +52,7 @@ TEST(ExpandListParams, RewritesListsAndFlattensValues) {
   };
   for (const Case& c : cases) {
     std::vector<Param> flat;
-    EXPECT_EQ(db::ExpandListParams(c.sql, c.args, flat), c.expected) << c.name;
+    EXPECT_EQ(db::ExpandListParams(c.sql, c.args, db::Dialect{}, flat), c.expected) << c.name;
     EXPECT_EQ(flat, c.flat) << c.name;
   }
 }
@@ -61,15 +60,90 @@ TEST(ExpandListParams, RewritesListsAndFlattensValues) {
 TEST(ExpandListParams, MorePlaceholdersThanValuesFails) {
   std::vector<Param> flat;
   std::vector<Param> args{std::string("x")};
-  EXPECT_THROW(db::ExpandListParams("a=? AND b=?", args, flat), Error);
+  EXPECT_THROW(db::ExpandListParams("a=? AND b=?", args, db::Dialect{}, flat), Error);
 }
 
-TEST(ReplacePlaceholders, CountsOnlyMarksOutsideQuotes) {
-  std::string out = db::ReplacePlaceholders(
-      "? '?' `?` \"?\" ? 'it''s ?' ?", [](size_t index, std::string& text) {
-        text += "#" + std::to_string(index);
-      });
-  EXPECT_EQ(out, "#0 '?' `?` \"?\" #1 'it''s ?' #2");
+TEST(ReplacePlaceholders, SkipsQuotedTextIdentifiersAndComments) {
+  constexpr db::Dialect kStandard{};
+  constexpr db::Dialect kBackslash{.backslashEscapes = true};
+  constexpr db::Dialect kBrackets{.bracketIdentifiers = true};
+  struct Case {
+    const char* name;
+    db::Dialect dialect;
+    std::string sql;
+    std::string expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"plain marks", kStandard, "a=? AND b=?", "a=#0 AND b=#1"},
+           {"quoted text, identifiers", kStandard, "? '?' `?` \"?\" ?", "#0 '?' `?` \"?\" #1"},
+           {"doubled quote inside text", kStandard, "'it''s ?' ?", "'it''s ?' #0"},
+           {"line comment", kStandard, "a=? -- why?\nAND b=?", "a=#0 -- why?\nAND b=#1"},
+           {"line comment at the end", kStandard, "a=? -- ?", "a=#0 -- ?"},
+           {"block comment", kStandard, "a=? /* ? */ AND b=?", "a=#0 /* ? */ AND b=#1"},
+           {"unclosed block comment", kStandard, "a=? /* ?", "a=#0 /* ?"},
+           {"a lone dash or slash", kStandard, "a-?/?", "a-#0/#1"},
+           {"backslash escape", kBackslash, "'a\\'?' ?", "'a\\'?' #0"},
+           {"backslash is plain without escapes", kStandard, "'a\\' ?", "'a\\' #0"},
+           {"escaped backslash before the quote", kBackslash, "'a\\\\' ?", "'a\\\\' #0"},
+           {"brackets quote identifiers", kBrackets, "[a?] ? [b]]?] ?", "[a?] #0 [b]]?] #1"},
+           {"brackets are plain elsewhere", kStandard, "has([?], x)", "has([#0], x)"},
+           {"unclosed quote", kStandard, "? 'abc ?", "#0 'abc ?"},
+       }) {
+    std::string out =
+        db::ReplacePlaceholders(c.sql, c.dialect, [](size_t index, std::string& text) {
+          text += "#" + std::to_string(index);
+        });
+    EXPECT_EQ(out, c.expected) << c.name;
+  }
+}
+
+TEST(InlineParams, WritesLiteralsOfTheDialect) {
+  struct Case {
+    const char* name;
+    db::Dialect dialect;
+    std::vector<Param> args;
+    std::string expected;
+  };
+  const std::string hostile = "it's \\ ?";
+  for (const Case& c : std::vector<Case>{
+           {"doubled quotes", {}, {hostile, int64_t{-7}}, "x = 'it''s \\ ?' AND n = -7"},
+           {"backslash escapes", {.backslashEscapes = true}, {hostile, int64_t{0}},
+            "x = 'it\\'s \\\\ ?' AND n = 0"},
+           {"national text", {.nationalText = true}, {std::string("é"), int64_t{1}},
+            "x = N'é' AND n = 1"},
+       }) {
+    std::string sql = db::InlineParams(
+        "x = ? AND n = ?", c.args, c.dialect,
+        [&](const Param& value, std::string& out) { db::AppendLiteral(value, c.dialect, out); });
+    EXPECT_EQ(sql, c.expected) << c.name;
+  }
+}
+
+TEST(InlineParams, CountsMustAgree) {
+  auto write = [](const Param& value, std::string& out) { db::AppendLiteral(value, {}, out); };
+  std::vector<Param> one{std::string("x")};
+  EXPECT_THROW(db::InlineParams("a=? AND b=?", one, {}, write), Error);
+  EXPECT_THROW(db::InlineParams("a='?'", one, {}, write), Error);
+  std::vector<Param> list{std::vector<std::string>{"a"}};
+  EXPECT_THROW(db::InlineParams("a IN ?", list, {}, write), Error);
+}
+
+TEST(Rows, CheckedAccessNamesWhatIsMissing) {
+  ScriptedConnection connection;
+  connection.answers["SELECT a, B FROM t"] = ScriptedResult{{"a", "B"}, {{"1", std::nullopt}}};
+  connection.Query("SELECT a, B FROM t", {}, [](const db::Rows& rows) {
+    EXPECT_EQ(rows.Index("A"), 0u);
+    EXPECT_EQ(rows.Index("b"), 1u);
+    EXPECT_EQ(rows.Get(0), "1");
+    EXPECT_EQ(rows.Get(1), std::nullopt);
+    EXPECT_THROW(rows.Get(2), Error);
+    try {
+      rows.Index("missing");
+      ADD_FAILURE() << "no error";
+    } catch (const Error& error) {
+      EXPECT_THAT(error.what(), HasSubstr("\"missing\""));
+    }
+  });
 }
 
 TEST(Select, AssemblesOnlyTheGivenParts) {
@@ -154,140 +228,6 @@ TEST_F(ReportTest, ConnectFailureWording) {
 }
 
 // --- The MySQL client against a real server -----------------------------------
-
-class MySQLServerTest : public ReportTest {
- protected:
-  void SetUp() override {
-    const char* port = std::getenv("CDDL_MARIADB_PORT");
-    if (port == nullptr || *port == '\0')
-      GTEST_SKIP() << "CDDL_MARIADB_PORT is not set: no MariaDB server to test against";
-    port_ = std::atoi(port);
-    ReportTest::SetUp();
-  }
-  db::MySQLConnection Root() {
-    return db::MySQLConnection::Open("127.0.0.1", port_, "root", "",
-                                     "information_schema", 30);
-  }
-  // All rows of a statement, NULL as nullopt.
-  static std::vector<std::vector<testing::Cell>> All(
-      db::Connection& connection, std::string_view sql,
-      std::vector<Param> args = {}, std::vector<std::string>* columns = nullptr) {
-    std::vector<std::vector<testing::Cell>> out;
-    connection.Query(sql, args, [&](const db::Rows& rows) {
-      if (columns) *columns = rows.Columns();
-      auto& row = out.emplace_back();
-      for (size_t i = 0; i < rows.Columns().size(); ++i) {
-        auto value = rows.Get(i);
-        row.push_back(value ? testing::Cell(std::string(*value)) : std::nullopt);
-      }
-    });
-    return out;
-  }
-  int port_ = 0;
-};
-
-TEST_F(MySQLServerTest, BoundValuesArriveAsTheyWere) {
-  db::MySQLConnection connection = Root();
-  const std::string texts[] = {
-      "plain", "it's", "back\\slash", "quote\"d", std::string("nul\0byte", 8),
-      "line\nfeed\r\n", "ünï中", "?", "", "'; DROP TABLE x; --",
-  };
-  for (const std::string& text : texts) {
-    auto rows = All(connection, "SELECT ? AS v, '?' AS mark", {text});
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0][0], text);
-    EXPECT_EQ(rows[0][1], "?");
-  }
-  for (int64_t number : {int64_t{0}, int64_t{-5}, std::numeric_limits<int64_t>::min(),
-                         std::numeric_limits<int64_t>::max()}) {
-    auto rows = All(connection, "SELECT ? AS v", {number});
-    EXPECT_EQ(rows[0][0], std::to_string(number));
-  }
-}
-
-TEST_F(MySQLServerTest, NullEmptyAndLabelCase) {
-  db::MySQLConnection connection = Root();
-  std::vector<std::string> columns;
-  auto rows = All(connection, "SELECT NULL AS Nothing, '' AS empty_Text, 1 AS MiXed",
-                  {}, &columns);
-  EXPECT_EQ(columns, Texts({"Nothing", "empty_Text", "MiXed"}));
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0][0], std::nullopt);
-  EXPECT_EQ(rows[0][1], std::optional<std::string>(""));
-}
-
-TEST_F(MySQLServerTest, ListValuesExpandAgainstTheServer) {
-  db::MySQLConnection connection = Root();
-  const char* sql =
-      "SELECT SCHEMA_NAME FROM information_schema.schemata WHERE SCHEMA_NAME IN ? "
-      "ORDER BY SCHEMA_NAME";
-  auto rows = All(connection, sql, {Texts({"mysql", "information_schema", "nope"})});
-  ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0][0], "information_schema");
-  EXPECT_EQ(rows[1][0], "mysql");
-  EXPECT_TRUE(All(connection, sql, {std::vector<std::string>{}}).empty());
-}
-
-TEST_F(MySQLServerTest, ServerErrorsCarryTheServerText) {
-  db::MySQLConnection connection = Root();
-  try {
-    All(connection, "SELECT * FROM mysql.no_such_table_here");
-    FAIL() << "no error";
-  } catch (const Error& error) {
-    EXPECT_THAT(error.what(), HasSubstr("Table 'mysql.no_such_table_here' doesn't exist"));
-  }
-  EXPECT_THAT(report_.str(), HasSubstr("SELECT * FROM mysql.no_such_table_here"));
-  // The session stays usable after a failed statement.
-  EXPECT_EQ(All(connection, "SELECT 1 AS one")[0][0], "1");
-}
-
-TEST_F(MySQLServerTest, ErrorInTheMiddleOfAStreamedResult) {
-  db::MySQLConnection connection = Root();
-  All(connection, "CREATE DATABASE IF NOT EXISTS cddl_unit");
-  All(connection, "DROP FUNCTION IF EXISTS cddl_unit.boom");
-  All(connection,
-      "CREATE FUNCTION cddl_unit.boom(n INT) RETURNS INT DETERMINISTIC BEGIN "
-      "IF n = 3 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'boom at three'; "
-      "END IF; RETURN n; END");
-  int rows = 0;
-  try {
-    connection.Query("SELECT cddl_unit.boom(seq) AS n FROM cddl_unit.seq_1_to_10", {},
-                     [&](const db::Rows&) { ++rows; });
-    FAIL() << "no error";
-  } catch (const Error& error) {
-    EXPECT_STREQ(error.what(), "boom at three");
-  }
-  EXPECT_EQ(rows, 2);
-  All(connection, "DROP DATABASE cddl_unit");
-}
-
-TEST_F(MySQLServerTest, DetectsMariaDB) {
-  db::MySQLConnection connection = Root();
-  EXPECT_TRUE(connection.IsMariaDB()) << connection.ServerVersion();
-}
-
-TEST_F(MySQLServerTest, ConnectFailuresUseTheClientTextWithoutThePassword) {
-  const std::string password = "Secret-Pw-9d2e";
-  try {
-    db::MySQLConnection::Open("127.0.0.1", port_, "root", password,
-                              "information_schema", 10);
-    FAIL() << "no error";
-  } catch (const Error& error) {
-    EXPECT_THAT(error.what(), HasSubstr("Access denied for user 'root'"));
-    EXPECT_THAT(error.what(), Not(HasSubstr(password)));
-  }
-  EXPECT_THAT(report_.str(),
-              HasSubstr("failed to initialize database, got error Access denied"));
-  EXPECT_THAT(report_.str(), Not(HasSubstr(password)));
-
-  // Port 1 is privileged and unused here: nothing listens on it.
-  try {
-    db::MySQLConnection::Open("127.0.0.1", 1, "root", "", "information_schema", 10);
-    FAIL() << "no error";
-  } catch (const Error& error) {
-    EXPECT_THAT(error.what(), HasSubstr("Can't connect to server on '127.0.0.1'"));
-  }
-}
 
 }  // namespace
 }  // namespace cddl

@@ -34,14 +34,14 @@ class MemorySource : public DBSource {
   void InitDB() override {
     if (failAt_ == FailAt::InitDB) throw Error("dial tcp 127.0.0.1:1: connection refused");
   }
-  IDBSourceProvider& Build() override {
+  IDBSourceProvider& Build(const Time& now) override {
     if (failAt_ == FailAt::Build)
       throw Error("Failed to get rows from information_schema.tables.");
     AddTable("shop", "orders", {"id", "note"});
     AddTable("shop", "users", {"id"});
     keyColumns_.push_back(Key("shop", "orders", "id"));
     calculateRuledTablesMap(Pointers(tables_), Pointers(columns_),
-                            Pointers(keyColumns_), Time::Local(1700000000));
+                            Pointers(keyColumns_), now);
     if (ruledTablesMap.empty()) throw Error("No matching table columns found.");
     return *this;
   }
@@ -68,6 +68,9 @@ class MemorySource : public DBSource {
     return std::nullopt;
   }
   int ResultConventers() const override { return converters_; }
+
+ protected:
+  std::unique_ptr<db::Connection> openConnection(const std::string&) override { return nullptr; }
 
  private:
   void AddTable(const std::string& db, const std::string& name,

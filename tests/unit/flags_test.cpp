@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/log.h"
+#include "conf/log_flags.h"
 
 namespace cddl {
 namespace {

@@ -12,6 +12,9 @@
 namespace cddl {
 namespace {
 
+// The run's current time, fixed.
+const Time kNow = Time::Local(1700000000);
+
 using testing::Cell;
 using testing::ScriptedConnection;
 using testing::ScriptedResult;
@@ -97,7 +100,7 @@ class MySQLSourceTest : public ::testing::Test {
 
   std::string BuildError(TestSource& source) {
     try {
-      source.Build();
+      source.Build(kNow);
     } catch (const Error& error) {
       return error.what();
     }
@@ -119,7 +122,7 @@ TEST_F(MySQLSourceTest, ConstructorOpensEverySchema) {
 
 TEST_F(MySQLSourceTest, ReadsTheCatalogInThreeStatements) {
   TestSource& source = Source();
-  IDBSourceProvider& provider = source.Build();
+  IDBSourceProvider& provider = source.Build(kNow);
   EXPECT_EQ(&provider, static_cast<IDBSourceProvider*>(&source));
 
   ASSERT_EQ(connection_->calls.size(), 3u);
@@ -164,7 +167,7 @@ TEST_F(MySQLSourceTest, ReadsTheCatalogInThreeStatements) {
 
 TEST_F(MySQLSourceTest, DefaultsStayAsReadFromMySQL) {
   TestSource& source = Source(/*mariaDB=*/false);
-  source.Build();
+  source.Build(kNow);
   std::vector<std::optional<std::string>> defaults;
   for (const Column& c : source.columns()) defaults.push_back(c.COLUMN_DEFAULT);
   EXPECT_EQ(defaults, (std::vector<std::optional<std::string>>{
@@ -173,7 +176,7 @@ TEST_F(MySQLSourceTest, DefaultsStayAsReadFromMySQL) {
 
 TEST_F(MySQLSourceTest, MariaDBDefaultsAreNormalised) {
   TestSource& source = Source(/*mariaDB=*/true);
-  source.Build();
+  source.Build(kNow);
   std::vector<std::optional<std::string>> defaults;
   for (const Column& c : source.columns()) defaults.push_back(c.COLUMN_DEFAULT);
   EXPECT_EQ(defaults, (std::vector<std::optional<std::string>>{
@@ -219,7 +222,7 @@ TEST_F(MySQLSourceTest, FailuresAndEmptyResults) {
 
 TEST_F(MySQLSourceTest, NoKeyColumnsIsNoError) {
   TestSource& source = Source(false, [](ScriptedConnection& c) { c.answers[kKeys].rows.clear(); });
-  source.Build();
+  source.Build(kNow);
   for (const TableColumns& table : source.GetRuledTablesMap()[0].Tables) {
     EXPECT_TRUE(table.PrimaryKCU.empty());
     EXPECT_TRUE(table.UniqueKCU.empty());

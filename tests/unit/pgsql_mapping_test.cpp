@@ -212,7 +212,7 @@ TEST(PgsqlClient, ConnInfoKeepsEveryValueWhole) {
   };
   for (const std::string& value : awkward) {
     SCOPED_TRACE(value);
-    db::PgParams params{.host = value,
+    db::ConnectParams params{.host = value,
                         .port = 15432,
                         .user = "u " + value,
                         .password = value,
@@ -232,7 +232,7 @@ TEST(PgsqlClient, ConnInfoKeepsEveryValueWhole) {
 }
 
 TEST(PgsqlClient, ConnInfoDefaultsAndTimeout) {
-  db::PgParams params{.host = "127.0.0.1",
+  db::ConnectParams params{.host = "127.0.0.1",
                       .port = 5432,
                       .user = "tester",
                       .password = "pw",
@@ -276,7 +276,7 @@ TEST(PgsqlClient, PlaceholdersNumberedAfterListExpansion) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sql);
     std::vector<db::Param> flat;
-    std::string expanded = db::ExpandListParams(c.sql, c.args, flat);
+    std::string expanded = db::ExpandListParams(c.sql, c.args, db::Dialect{}, flat);
     EXPECT_EQ(db::PgNumberPlaceholders(expanded), c.numbered);
     EXPECT_EQ(flat.size(), c.flat);
   }

@@ -20,6 +20,9 @@
 namespace cddl {
 namespace {
 
+// The run's current time, fixed.
+const Time kNow = Time::Local(1700000000);
+
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::Not;
@@ -34,7 +37,7 @@ class TableRows : public db::Rows {
  public:
   explicit TableRows(const Result& result) : result_(result) { columns_ = result.columns; }
   bool Next() override { return ++row_ < result_.rows.size(); }
-  std::optional<std::string_view> Get(size_t i) const override {
+  std::optional<std::string_view> value(size_t i) const override {
     const auto& value = result_.rows[row_][i];
     if (!value) return std::nullopt;
     return std::string_view(*value);
@@ -189,9 +192,8 @@ TEST_F(PgsqlSourceTest, BuildReadsRuledDatabasesOneConnectionAtATime) {
   config.TableRules.push_back(Rule("1", "^shop$", ".*", "^(?!tmp_)"));
   TestSource source(config, server);
   source.InitDB();
-  Time before = Time::Now();
-  source.Build();
-  Time after = Time::Now();
+  const Time now = Time::Local(1700000000);
+  source.Build(now);
 
   EXPECT_THAT(
       server.log,
@@ -223,9 +225,7 @@ TEST_F(PgsqlSourceTest, BuildReadsRuledDatabasesOneConnectionAtATime) {
   EXPECT_EQ(orders.Table->DATA_LENGTH, 8192u);
   EXPECT_EQ(orders.Table->INDEX_LENGTH, 16384u);
   // One year (365 days) before the run.
-  EXPECT_GE(orders.Table->CREATE_TIME.unix, before.unix - 365 * 86400);
-  EXPECT_LE(orders.Table->CREATE_TIME.unix, after.unix - 365 * 86400);
-  EXPECT_EQ(orders.Table->CREATE_TIME, Time::Local(orders.Table->CREATE_TIME.unix));
+  EXPECT_EQ(orders.Table->CREATE_TIME, Time::Local(now.unix - 365 * 86400));
   ASSERT_EQ(orders.Columns.size(), 2u);
   EXPECT_EQ(orders.Columns[1]->CHARACTER_MAXIMUM_LENGTH, 12u);
   EXPECT_EQ(orders.Columns[0]->COLUMN_DEFAULT, "nextval('orders_id_seq'::regclass)");
@@ -252,7 +252,7 @@ TEST_F(PgsqlSourceTest, BuildVisitsEveryRuledDatabaseInServerOrder) {
   config.TableRules.push_back(Rule("2", "^shop$", "^sales$", "orders"));
   TestSource source(config, server);
   source.InitDB();
-  source.Build();
+  source.Build(kNow);
   std::vector<std::string> opened;
   for (const std::string& line : server.log)
     if (line.starts_with("open ")) opened.push_back(line);
@@ -308,7 +308,7 @@ TEST_F(PgsqlSourceTest, BuildFailures) {
     TestSource source(config, server);
     source.InitDB();
     try {
-      source.Build();
+      source.Build(kNow);
       ADD_FAILURE() << "Build succeeded";
     } catch (const Error& error) {
       EXPECT_EQ(std::string(error.what()), c.message);
@@ -324,7 +324,7 @@ TEST_F(PgsqlSourceTest, FailedSwitchLeavesNoConnection) {
   TestSource source(config, server);
   source.InitDB();
   EXPECT_TRUE(source.connected());
-  EXPECT_THROW(source.SwitchDB("crm"), Error);
+  EXPECT_THROW(source.switchDB("crm"), Error);
   EXPECT_FALSE(source.connected());
   EXPECT_EQ(server.open, 0);
   // The old connection was closed before the new one was tried.
@@ -416,7 +416,7 @@ class PgsqlRealServer : public testing::Test {
   }
 
   std::unique_ptr<db::PgConnection> Open(const std::string& database) {
-    db::PgParams params = params_;
+    db::ConnectParams params = params_;
     params.database = database;
     return db::PgConnection::Open(params);
   }
@@ -450,7 +450,7 @@ class PgsqlRealServer : public testing::Test {
     return config;
   }
 
-  db::PgParams params_;
+  db::ConnectParams params_;
   std::ostringstream reports_;
 };
 
@@ -480,7 +480,7 @@ TEST_F(PgsqlRealServer, FailuresCarryTheServersWords) {
   EXPECT_THAT(reports_.str(), HasSubstr("SELECT * FROM nope WHERE a = 'v'"));
 
   // The statement timeout is the configured one.
-  db::PgParams quick = params_;
+  db::ConnectParams quick = params_;
   quick.database = kDatabase;
   quick.timeoutSeconds = 1;
   auto impatient = db::PgConnection::Open(quick);
@@ -491,7 +491,7 @@ TEST_F(PgsqlRealServer, FailuresCarryTheServersWords) {
     EXPECT_THAT(error.what(), HasSubstr("statement timeout"));
   }
 
-  db::PgParams wrong = params_;
+  db::ConnectParams wrong = params_;
   wrong.password = "not the 'password' \\";
   try {
     db::PgConnection::Open(wrong);
@@ -505,7 +505,7 @@ TEST_F(PgsqlRealServer, FailuresCarryTheServersWords) {
 }
 
 TEST_F(PgsqlRealServer, SilentServerIsGivenUp) {
-  db::PgParams quick = params_;
+  db::ConnectParams quick = params_;
   quick.database = kDatabase;
   quick.timeoutSeconds = 1;
   auto connection = db::PgConnection::Open(quick);
@@ -540,7 +540,7 @@ TEST_F(PgsqlRealServer, SourceListingsAndBuild) {
   EXPECT_EQ(rows[1].at("v"), "");
   EXPECT_EQ(source.Sample(kDatabase, "public", "MixedCase", 3).size(), 3u);
 
-  source.Build();
+  source.Build(kNow);
   const RuledTablesMap& map = source.GetRuledTablesMap();
   ASSERT_EQ(map.size(), 1u);
   std::map<std::string, const TableColumns*> byName;

@@ -20,7 +20,7 @@ namespace {
 class CatalogSource : public DBSource {
  public:
   using DBSource::DBSource;
-  IDBSourceProvider& Build() override { return *this; }
+  IDBSourceProvider& Build(const Time&) override { return *this; }
   std::vector<std::string> Databases() override { return {}; }
   void InitDB() override {}
   std::vector<SampleRow> Sample(const std::string&, const std::string&,
@@ -39,6 +39,9 @@ class CatalogSource : public DBSource {
     return std::nullopt;
   }
   int ResultConventers() const override { return 0; }
+
+ protected:
+  std::unique_ptr<db::Connection> openConnection(const std::string&) override { return nullptr; }
 };
 
 struct RuleSpec {

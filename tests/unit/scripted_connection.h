@@ -73,7 +73,7 @@ class ScriptedConnection : public db::Connection {
       started_ = true;
       return true;
     }
-    std::optional<std::string_view> Get(size_t i) const override {
+    std::optional<std::string_view> value(size_t i) const override {
       const Cell& cell = result_.rows[at_].at(i);
       if (!cell) return std::nullopt;
       return std::string_view(*cell);

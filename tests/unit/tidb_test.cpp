@@ -11,6 +11,9 @@
 namespace cddl {
 namespace {
 
+// The run's current time, fixed.
+const Time kNow = Time::Local(1700000000);
+
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using testing::ScriptedConnection;
@@ -106,25 +109,22 @@ TEST_F(TiDBTest, BuildFailsEarlyWhenTheClusterCannotTell) {
         {{"TABLE_SCHEMA", "TABLE_NAME", "COLUMN_NAME"}, {{"shop", "t", "id"}}};
     connection_->answers["SELECT * FROM information_schema.key_column_usage"] = {};
     if (ruleHasAddress) {
-      IDBSourceProvider& provider = source.Build();
+      IDBSourceProvider& provider = source.Build(kNow);
       EXPECT_EQ(provider.GetFlinkConnectorName(), "tidb-cdc");
       EXPECT_EQ(connection_->calls.size(), 3u);
     } else {
-      EXPECT_THROW(source.Build(), Error);
+      EXPECT_THROW(source.Build(kNow), Error);
       EXPECT_EQ(connection_->calls.back().sql, kPd);
     }
   }
 }
 
-TEST_F(TiDBTest, ConstantAnswersAndFactory) {
-  config_.DBType = DBSourceType::TiDB;
-  std::unique_ptr<IDBSource> made = Create(config_);
-  auto* tidb = dynamic_cast<TiDBSource*>(made.get());
-  ASSERT_NE(tidb, nullptr);
+TEST_F(TiDBTest, ConstantAnswers) {
+  TiDBSource tidb(config_);
   EXPECT_EQ(config_.TableRules[0].SchemaPattern, ".*");
-  EXPECT_EQ(tidb->GetFlinkConnectorName(), "tidb-cdc");
-  EXPECT_EQ(tidb->ResultConventers(), 7);
-  EXPECT_FALSE(tidb->CombineSchemaName());
+  EXPECT_EQ(tidb.GetFlinkConnectorName(), "tidb-cdc");
+  EXPECT_EQ(tidb.ResultConventers(), 7);
+  EXPECT_FALSE(tidb.CombineSchemaName());
 }
 
 }  // namespace

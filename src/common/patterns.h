@@ -1,10 +1,9 @@
-// Pattern matching and common prefixes for the table rules.
+// Pattern matching for the table rules.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace cddl {
 
@@ -16,14 +15,6 @@ bool RegMatchString(std::string_view pattern, std::string_view text);
 
 // Why neither engine accepts `pattern`; nullopt when one of them does.
 std::optional<std::string> PatternError(std::string_view pattern);
-
-// The common prefix (prefix true) or suffix of the texts, cut at the first
-// difference within the shorter of each pair.
-std::string LongestCommonXfix(const std::vector<std::string>& texts, bool prefix);
-
-// `text` with every occurrence of `from` replaced by `to`, left to right;
-// an empty `from` leaves the text as it is.
-std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
 
 // A compiled pattern from the cache behind RegMatchString. Entries are never
 // evicted, so a reference stays valid for the life of the process; holding

@@ -1,4 +1,4 @@
-#include "common/utils.h"
+#include "common/patterns.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <fmt/format.h>
@@ -153,42 +153,6 @@ bool RegMatchString(std::string_view pattern, std::string_view text) {
 
 std::optional<std::string> PatternError(std::string_view pattern) {
   return CompilePattern(pattern).Error();
-}
-
-std::string LongestCommonXfix(const std::vector<std::string>& texts, bool prefix) {
-  if (texts.empty()) return {};
-  std::string_view candidate = texts.front();
-  for (size_t i = 1; i < texts.size(); ++i) {
-    std::string_view text = texts[i];
-    if (candidate.empty() || text.empty()) return {};
-    size_t n = std::min(candidate.size(), text.size());
-    for (size_t k = 0; k < n; ++k) {
-      if (prefix) {
-        if (candidate[k] != text[k]) {
-          candidate = candidate.substr(0, k);
-          break;
-        }
-      } else if (candidate[candidate.size() - 1 - k] != text[text.size() - 1 - k]) {
-        candidate = candidate.substr(candidate.size() - k);
-        break;
-      }
-    }
-  }
-  return std::string(candidate);
-}
-
-std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
-  if (from.empty()) return std::string(text);
-  std::string out;
-  out.reserve(text.size());
-  size_t start = 0;
-  for (size_t at; (at = text.find(from, start)) != std::string_view::npos;
-       start = at + from.size()) {
-    out.append(text, start, at - start);
-    out.append(to);
-  }
-  out.append(text.substr(start));
-  return out;
 }
 
 }  // namespace cddl

@@ -1,0 +1,22 @@
+// Plain text operations shared by the configuration and the rule matching.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cddl {
+
+// The common prefix (prefix true) or suffix of the texts, cut at the first
+// difference within the shorter of each pair.
+std::string LongestCommonXfix(const std::vector<std::string>& texts, bool prefix);
+
+// `text` with every occurrence of `from` replaced by `to`, left to right;
+// an empty `from` leaves the text as it is.
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
+
+// Whether the texts are equal when ASCII letters are compared without
+// regard to case (catalog column names).
+bool EqualIgnoringCase(std::string_view a, std::string_view b);
+
+}  // namespace cddl

@@ -1,0 +1,74 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/error.h"
+#include "conf/config.h"
+#include "source/base.h"
+
+namespace cddl {
+namespace {
+
+using ::testing::HasSubstr;
+
+Config WithRule(DBSourceType type) {
+  Config config;
+  config.DBType = type;
+  TableRule& rule = config.TableRules.emplace_back();
+  rule.Seq = "1";
+  rule.SchemaPattern = "^dbo$";
+  return config;
+}
+
+TEST(Create, EveryKindAnswersItsConstants) {
+  struct Case {
+    DBSourceType type;
+    int converters;
+    bool combineSchemaName;
+    std::string connector;
+    std::string schemaPattern;  // after Create
+  };
+  for (const Case& c : std::vector<Case>{
+           {DBSourceType::MySQL, 7, false, "mysql-cdc", ".*"},
+           {DBSourceType::TiDB, 7, false, "tidb-cdc", ".*"},
+           {DBSourceType::PgSQL, 3, true, "postgres-cdc", "^dbo$"},
+           {DBSourceType::SQLServer, 3, true, "sqlserver-cdc", "^dbo$"},
+           {DBSourceType::Oracle, 3, true, "oracle-cdc", "^dbo$"},
+           {DBSourceType::ClickHouse, 2, false, "jdbc", ".*"},
+           {DBSourceType::Hive, 7, false, "", ".*"},
+       }) {
+    Config config = WithRule(c.type);
+    std::unique_ptr<IDBSource> source = Create(config);
+    ASSERT_NE(source, nullptr) << ToString(c.type);
+    auto* provider = dynamic_cast<IDBSourceProvider*>(source.get());
+    ASSERT_NE(provider, nullptr);
+    EXPECT_EQ(provider->ResultConventers(), c.converters) << ToString(c.type);
+    EXPECT_EQ(provider->CombineSchemaName(), c.combineSchemaName) << ToString(c.type);
+    EXPECT_EQ(provider->GetFlinkConnectorName(), c.connector) << ToString(c.type);
+    EXPECT_EQ(config.TableRules[0].SchemaPattern, c.schemaPattern) << ToString(c.type);
+  }
+}
+
+TEST(Create, KindsNotBuiltYetRefuseToConnect) {
+  for (DBSourceType type : {DBSourceType::Oracle, DBSourceType::Hive}) {
+    Config config = WithRule(type);
+    std::unique_ptr<IDBSource> source = Create(config);
+    try {
+      source->InitDB();
+      ADD_FAILURE() << "no error for " << ToString(type);
+    } catch (const Error& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "source type '" + std::string(ToString(type)) +
+                    "' is not yet supported by this build of corvane-ddl");
+    }
+  }
+}
+
+TEST(Create, NoSourceForNoKind) {
+  Config config = WithRule(DBSourceType::None);
+  EXPECT_EQ(Create(config), nullptr);
+}
+
+}  // namespace
+}  // namespace cddl
