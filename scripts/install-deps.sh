@@ -8,6 +8,7 @@ packages=(
   libfmt-dev libgoogle-glog-dev libgflags-dev
   libre2-dev libpcre2-dev
   libmariadb-dev libpq-dev
+  freetds-dev freetds-bin
   nlohmann-json3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
@@ -15,6 +16,10 @@ packages=(
   postgresql postgresql-client
   python3 procps
 )
+
+# The npm test clients need node and npm; a machine may already carry them
+# from another package that conflicts with Debian's.
+command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -42,10 +42,16 @@ void RefuseDangerousOutputDirectory(const fs::path& dir,
                                     const Config& config) {
   std::string_view why;
   std::string configPath = config.ConfigPath.substr(0, config.ConfigPath.find(','));
+  // Started through a symbolic link, the program lives where the link
+  // points, not where its name was typed.
+  std::error_code unknown;
+  fs::path realProgramDir = fs::canonical("/proc/self/exe", unknown).parent_path();
   if (dir == dir.root_path())
     why = "it is the root directory";
-  else if (IsWithin(programDir, dir))
+  else if (IsWithin(programDir, dir) || (!unknown && IsWithin(realProgramDir, dir)))
     why = "it holds the program";
+  else if (!config.LogDir.empty() && IsWithin(config.LogDir, dir))
+    why = "it holds the log files";
   else if (!configPath.empty() && IsWithin(fs::absolute(configPath), dir))
     why = "it holds the configuration file";
   if (!why.empty())

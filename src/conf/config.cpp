@@ -24,6 +24,19 @@ namespace {
 constexpr std::string_view kRulePrefix = "table-rule.";
 constexpr std::string_view kPasswordMask = "******";
 constexpr int64_t kDefaultReplicationNum = 3;
+constexpr int64_t kMaxBENum = 10000;
+constexpr int64_t kMaxBuckets = 65536;
+constexpr int64_t kMaxTimeoutSeconds = 86400;
+constexpr int64_t kMaxServerId = 4294967295;  // MySQL's server ids are 32-bit
+
+// `value`, or an error naming the key when it lies outside [low, high].
+int64_t InRange(int64_t value, std::string_view section, std::string_view key, int64_t low,
+                int64_t high) {
+  if (value < low || value > high)
+    throw Error(fmt::format("config [{}].{}: {} is out of range ({} to {})", section, key, value,
+                            low, high));
+  return value;
+}
 
 bool UsesSchema(DBSourceType type) {
   return type == DBSourceType::PgSQL || type == DBSourceType::Oracle ||
@@ -123,6 +136,7 @@ void Config::Load(int argc, char** argv) {
   if (outcome != FlagParse::kOk) std::exit(ExitStatus(outcome));
 
   StartLogging(program, logOptions);
+  LogDir = LogDirectory(logOptions);
   readProps();
 }
 
@@ -132,11 +146,13 @@ void Config::readProps() {
 
   // 2. The run's settings.
   DBHost = file.GetValue("db", "host");
-  DBPort = file.Int64("db", "port");
+  DBPort = InRange(file.Int64("db", "port"), "db", "port", 0, 65535);
   DBUser = file.GetValue("db", "user");
   DBPassword = file.GetValue("db", "password");
   OutputDir = file.GetValue("other", "output_dir");
-  BENum = file.Int64("other", "be_num");
+  // Zero is kept (it gives a replication number of 0); the upper bound keeps
+  // the size arithmetic that multiplies by it far from overflowing.
+  BENum = InRange(file.Int64("other", "be_num"), "other", "be_num", 0, kMaxBENum);
   UseDecimalV3 = file.Bool("other", "use_decimal_v3");
 
   // 3.
@@ -171,8 +187,12 @@ void Config::readProps() {
     rule.Partitions = file.TryGetValue(section, "partitions").value_or("");
     rule.DuplicateKeys = file.TryGetValue(section, "duplicate_keys").value_or("");
     rule.DistributedBy = file.TryGetValue(section, "distributed_by").value_or("");
+    // Not a number reads as 0 (the computed count), as does anything below 1.
     auto buckets = ParseInt64(file.TryGetValue(section, "bucket_num").value_or(""));
     rule.Buckets = buckets ? *buckets : 0;
+    if (rule.Buckets > kMaxBuckets)
+      throw Error(fmt::format("config [{}].bucket_num: {} is out of range (at most {})", section,
+                              rule.Buckets, kMaxBuckets));
 
     // Prefixed keys come from the rule's own section only, in file order.
     for (const std::string& key : file.KeyNames(section)) {
@@ -182,6 +202,11 @@ void Config::readProps() {
         break;
       }
     }
+    // A server-id that is a number is the first of the ids the jobs take;
+    // a range such as 5400-5404 passes through as it is.
+    if (auto id = rule.FlinkSourceProps.find("server-id"); id != rule.FlinkSourceProps.end())
+      if (auto first = ParseInt64(id->second))
+        InRange(*first, section, "flink.cdc.server-id", 0, kMaxServerId);
     rule.Properties["replication_num"] = std::to_string(ReplicationNum);
     rule.FromShardingSrc = true;
     ruleSections.push_back(section);
@@ -213,17 +238,8 @@ void Config::readProps() {
 
   // [db] timeout, in seconds; optional.
   DBTimeoutSeconds = 300;
-  if (std::optional<std::string> timeout = file.TryGetValue("db", "timeout")) {
-    NumberError error;
-    auto seconds = ParseInt64(*timeout, &error);
-    if (!seconds)
-      throw Error(
-          fmt::format("config [db].timeout: {}", DescribeNumberError(*timeout, error)));
-    if (*seconds < 1)
-      throw Error(fmt::format("config [db].timeout: {} is not a positive number of seconds",
-                              *seconds));
-    DBTimeoutSeconds = *seconds;
-  }
+  if (file.TryGetValue("db", "timeout"))
+    DBTimeoutSeconds = InRange(file.Int64("db", "timeout"), "db", "timeout", 1, kMaxTimeoutSeconds);
 
   // 7.
   LOG(INFO) << "loading configurations: [" << RenderConfig(*this) << "]";

@@ -16,6 +16,11 @@ namespace {
 constexpr std::string_view kSpace = " \t\n\v\f\r";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// The name a section goes by in messages; the empty name is DEFAULT.
+std::string_view SectionLabel(std::string_view section) {
+  return section.empty() ? IniFile::kDefaultSection : section;
+}
+
 std::string_view Strip(std::string_view text) {
   size_t begin = text.find_first_not_of(kSpace);
   if (begin == std::string_view::npos) return {};
@@ -266,14 +271,17 @@ int64_t IniFile::Int64(std::string_view section, std::string_view key) const {
   std::string value = GetValue(section, key);
   NumberError error;
   auto number = ParseInt64(value, &error);
-  if (!number) throw Error(DescribeNumberError(value, error));
+  if (!number) throw Error(fmt::format("config [{}].{}: {}", SectionLabel(section), key,
+                                       DescribeNumberError(value, error)));
   return *number;
 }
 
 bool IniFile::Bool(std::string_view section, std::string_view key) const {
   std::string value = GetValue(section, key);
   auto flag = ParseBool(value);
-  if (!flag) throw Error(DescribeNumberError(value, NumberError::kSyntax));
+  if (!flag)
+    throw Error(fmt::format("config [{}].{}: {}", SectionLabel(section), key,
+                            DescribeNumberError(value, NumberError::kSyntax)));
   return *flag;
 }
 

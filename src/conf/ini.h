@@ -67,7 +67,7 @@ class IniFile {
   // GetValue, but nullopt where GetValue reports a missing section or key.
   std::optional<std::string> TryGetValue(std::string_view section, std::string_view key) const;
   // GetValue read as an integer or a boolean; a value of the wrong type
-  // throws DescribeNumberError's text.
+  // throws "config [section].key: " and DescribeNumberError's text.
   int64_t Int64(std::string_view section, std::string_view key) const;
   bool Bool(std::string_view section, std::string_view key) const;
 

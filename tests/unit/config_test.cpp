@@ -225,8 +225,7 @@ TEST_F(ConfigTest, ReplicationNumFollowsSmallClusters) {
     std::string beNum;
     int64_t want;
   };
-  for (const Case& c : std::vector<Case>{{"5", 3}, {"3", 3}, {"2", 2}, {"1", 1}, {"0", 0},
-                                         {"-1", -1}}) {
+  for (const Case& c : std::vector<Case>{{"5", 3}, {"3", 3}, {"2", 2}, {"1", 1}, {"0", 0}}) {
     Config config = Read(Db() + "[other]\noutput_dir =\nbe_num = " + c.beNum +
                          "\nuse_decimal_v3 = false\n" + kRule + "properties.replication_num = 9\n");
     EXPECT_EQ(config.BENum, std::stoll(c.beNum));
@@ -287,17 +286,17 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"NoPassword", "[db]\nhost = h\nport = 1\nuser = u\n" + kOther,
                  "key 'password' not found"},
         FailCase{"PortNotANumber", "[db]\nhost = h\nport = abc\n",
-                 "parsing \"abc\": invalid syntax"},
+                 "config [db].port: parsing \"abc\": invalid syntax"},
         FailCase{"PortOutOfRange", "[db]\nhost = h\nport = 99999999999999999999\n",
-                 "parsing \"99999999999999999999\": value out of range"},
+                 "config [db].port: parsing \"99999999999999999999\": value out of range"},
         FailCase{"NoOtherSection", Db() + kRule, "section 'other' not found"},
         FailCase{"NoOutputDir", Db() + "[other]\nbe_num = 1\n", "key 'output_dir' not found"},
         FailCase{"BeNumNotANumber",
                  Db() + "[other]\noutput_dir =\nbe_num = many\nuse_decimal_v3 = true\n",
-                 "parsing \"many\": invalid syntax"},
+                 "config [other].be_num: parsing \"many\": invalid syntax"},
         FailCase{"DecimalNotABoolean",
                  Db() + "[other]\noutput_dir =\nbe_num = 1\nuse_decimal_v3 = yes\n",
-                 "parsing \"yes\": invalid syntax"},
+                 "config [other].use_decimal_v3: parsing \"yes\": invalid syntax"},
         FailCase{"TypeInCapitals", Db("MySQL") + kOther + kRule, "Unsupported db source."},
         FailCase{"TypeMissing",
                  "[db]\nhost = h\nport = 1\nuser = u\npassword =\n" + kOther + kRule,
@@ -338,7 +337,22 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"TimeoutNotANumber", Db() + "timeout = soon\n" + kOther + kRule,
                  "config [db].timeout: parsing \"soon\": invalid syntax"},
         FailCase{"TimeoutZero", Db() + "timeout = 0\n" + kOther + kRule,
-                 "config [db].timeout: 0 is not a positive number of seconds"},
+                 "config [db].timeout: 0 is out of range (1 to 86400)"},
+        FailCase{"TimeoutBeyondADay", Db() + "timeout = 86401\n" + kOther + kRule,
+                 "config [db].timeout: 86401 is out of range (1 to 86400)"},
+        FailCase{"PortOutOfTcpRange", "[db]\nhost = h\nport = 70000\n",
+                 "config [db].port: 70000 is out of range (0 to 65535)"},
+        FailCase{"BeNumTooLarge",
+                 Db() + "[other]\noutput_dir =\nbe_num = 9223372036854775807\nuse_decimal_v3 = 1\n",
+                 "config [other].be_num: 9223372036854775807 is out of range (0 to 10000)"},
+        FailCase{"BeNumNegative",
+                 Db() + "[other]\noutput_dir =\nbe_num = -1\nuse_decimal_v3 = 1\n",
+                 "config [other].be_num: -1 is out of range (0 to 10000)"},
+        FailCase{"BucketNumTooLarge", Db() + kOther + kRule + "bucket_num = 65537\n",
+                 "config [table-rule.1].bucket_num: 65537 is out of range (at most 65536)"},
+        FailCase{"ServerIdTooLarge", Db() + kOther + kRule + "flink.cdc.server-id = 4294967296\n",
+                 "config [table-rule.1].flink.cdc.server-id: 4294967296 is out of range (0 to "
+                 "4294967295)"},
         FailCase{"SelfDoublingReference",
                  Db() + kOther + "[table-rule.1]\ndatabase = %(database)s%(database)s\n",
                  "[table-rule.1] database: value grows beyond 1048576 bytes while replacing "

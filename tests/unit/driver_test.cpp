@@ -126,6 +126,7 @@ class DriverTest : public ::testing::Test {
     char pattern[] = "/tmp/cddl-driver.XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
+    logDir_ = dir_;
     program_ = (dir_ / "bin" / "corvane-ddl").string();
     fs::create_directories(dir_ / "bin" / "conf");
     WriteConfig("out");
@@ -145,8 +146,7 @@ class DriverTest : public ::testing::Test {
   std::vector<std::string> RunWith(int converters, MemorySource::FailAt failAt =
                                                        MemorySource::FailAt::Nothing) {
     std::string configPath = (dir_ / "bin" / "conf" / "run.conf").string();
-    std::string logDir = dir_.string();
-    std::vector<std::string> args = {program_, "-c", configPath, "-log_dir", logDir};
+    std::vector<std::string> args = {program_, "-c", configPath, "-log_dir", logDir_.string()};
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     std::ostringstream out;
@@ -179,6 +179,7 @@ class DriverTest : public ::testing::Test {
   }
 
   fs::path dir_;
+  fs::path logDir_;
   std::string program_;
   std::vector<std::string> progress_;
 };
@@ -253,6 +254,7 @@ TEST_F(DriverTest, AGeneratorFailureHasAlreadyEmptiedTheDirectory) {
   } catch (const Error& error) {
     EXPECT_THAT(error.what(), HasSubstr("cannot map column"));
   }
+  ASSERT_FALSE(progress_.empty());
   EXPECT_THAT(progress_.back(), "Writing corvane ddl reults...");
   EXPECT_TRUE(OutputFiles().empty());
 }
@@ -292,6 +294,39 @@ TEST_F(DriverTest, RefusesOutputDirectoriesWhoseRemovalLosesTheInstallation) {
   }
 }
 
+TEST_F(DriverTest, RefusesTheLogDirectoryAndWhatHoldsIt) {
+  for (const std::string& outputDir : {"logs", "logs/inner", "."}) {
+    fs::create_directories(dir_ / "bin" / "logs" / "inner");
+    logDir_ = dir_ / "bin" / "logs" / "inner";
+    WriteConfig(outputDir);
+    try {
+      RunWith(7);
+      ADD_FAILURE() << "accepted " << outputDir;
+    } catch (const Error& error) {
+      EXPECT_THAT(error.what(), StartsWith("refusing to use output directory /")) << outputDir;
+    }
+    EXPECT_TRUE(fs::exists(logDir_));
+  }
+  WriteConfig("logs/beside");
+  EXPECT_NO_THROW(RunWith(7));
+}
+
+TEST_F(DriverTest, AFactoryWithoutSourceFails) {
+  std::string configPath = (dir_ / "bin" / "conf" / "run.conf").string();
+  std::vector<std::string> args = {program_, "-c", configPath, "-log_dir", dir_.string()};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  std::ostringstream out;
+  try {
+    cddl::Run(static_cast<int>(argv.size()), argv.data(),
+              [](Config&) { return std::unique_ptr<IDBSource>(); }, out, Time::Local(1700000000));
+    FAIL() << "the run should fail";
+  } catch (const Error& error) {
+    EXPECT_EQ(std::string(error.what()), "Failed to create db source.");
+  }
+  EXPECT_EQ(out.str(), "");
+}
+
 TEST(WriteFile, JoinsStatementsWithSeparators) {
   char pattern[] = "/tmp/cddl-write.XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -311,6 +346,36 @@ TEST(WriteFile, JoinsStatementsWithSeparators) {
   }
   writeFile(std::vector<std::string_view>(many.begin(), many.end()), dir, "many.sql");
   EXPECT_EQ(Read(dir / "many.sql"), expected + ";\n");
+  fs::remove_all(dir);
+}
+
+// The real program started through a symbolic link: the directory that
+// holds the real binary is refused as well as the link's own.
+TEST(Program, RefusesTheDirectoryOfTheRealBinary) {
+  const char* binary = std::getenv("CDDL_BINARY");
+  ASSERT_NE(binary, nullptr);
+  char pattern[] = "/tmp/cddl-link.XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  fs::path dir = pattern;
+  fs::create_directories(dir / "real");
+  fs::create_directories(dir / "link" / "conf");
+  fs::copy_file(binary, dir / "real" / "corvane-ddl");
+  fs::create_symlink(dir / "real" / "corvane-ddl", dir / "link" / "corvane-ddl");
+  std::ofstream(dir / "link" / "conf" / "run.conf")
+      << "[db]\nhost=127.0.0.1\nport=1\nuser=u\npassword=p\ntype=mysql\n"
+      << "[other]\noutput_dir=../real\nbe_num=3\nuse_decimal_v3=true\n"
+      << "[table-rule.1]\ndatabase=d\ntable=t\n";
+  std::string command = (dir / "link" / "corvane-ddl").string() + " -c " +
+                        (dir / "link" / "conf" / "run.conf").string() + " -log_dir " +
+                        dir.string() + " >" + (dir / "out").string() + " 2>" +
+                        (dir / "err").string();
+  int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_THAT(Read(dir / "err"),
+              StartsWith("panic: refusing to use output directory " + (dir / "real").string() +
+                         ": it holds the program"));
+  EXPECT_TRUE(fs::exists(dir / "real" / "corvane-ddl"));
   fs::remove_all(dir);
 }
 

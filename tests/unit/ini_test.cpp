@@ -261,7 +261,7 @@ TEST(IniFile, TypedReadersNameTheText) {
         file.Int64("s", c.key);
       ADD_FAILURE() << c.key << " read";
     } catch (const Error& error) {
-      EXPECT_EQ(std::string(error.what()), c.want);
+      EXPECT_EQ(std::string(error.what()), "config [s]." + c.key + ": " + c.want);
     }
   }
   EXPECT_EQ(file.Int64("s", "ok"), -42);
