@@ -1,6 +1,7 @@
 #include "convert/corvane.h"
 
 #include <fmt/format.h>
+#include <glog/logging.h>
 
 #include <algorithm>
 #include <cmath>
@@ -149,6 +150,9 @@ void Corvane::convertTable(const TableRule& rule, TableColumns& table,
         "DUPLICATE KEY({})\n",
         rule.DuplicateKeys.empty() ? hashColumns : rule.DuplicateKeys);
   }
+
+  VLOG(2) << fmt::format("{}.{}: {}", source.TABLE_CATALOG, source.TABLE_NAME,
+                         keyClause.substr(0, keyClause.size() - 1));
 
   PartitionPlan plan = calculatePartitions(
       static_cast<int64_t>(source.DATA_LENGTH), source.CREATE_TIME);

@@ -2,6 +2,9 @@
 // belongs to each selected table, and which rules' tables are shards of one
 // logical table. Linear in the catalog: one hash index on the name triple,
 // one pass over the columns and one over the key columns.
+#include <fmt/format.h>
+#include <glog/logging.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -319,6 +322,17 @@ void DBSource::calculateRuledTablesMap(const std::vector<Table*>& tables,
     if (byRule[r].empty()) continue;
     TableRule& rule = config.TableRules[r];
     rule.FromShardingSrc = AreShards(byRule[r]);
+    if (VLOG_IS_ON(2)) {
+      for (const TableColumns& table : byRule[r])
+        VLOG(2) << fmt::format("rule {} picks {}.{}.{} ({} columns, {} key columns)", rule.Seq,
+                               table.Table->TABLE_CATALOG, table.Table->TABLE_SCHEMA,
+                               table.Table->TABLE_NAME, table.Columns.size(),
+                               table.PrimaryKCU.size() + table.UniqueKCU.size());
+      VLOG(2) << fmt::format("rule {}: {} tables, {}", rule.Seq, byRule[r].size(),
+                             rule.FromShardingSrc && byRule[r].size() > 1
+                                 ? "merged as shards of one table"
+                                 : "kept apart");
+    }
     if (rule.FromShardingSrc) MergeShards(byRule[r], now);
     result.push_back(RuledTables{.Rule = &rule, .Tables = std::move(byRule[r])});
   }
