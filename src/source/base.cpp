@@ -24,6 +24,36 @@ db::Connection& DBSource::connection() {
   return *db;
 }
 
+std::vector<std::string> DBSource::firstColumn(const db::Select& select) {
+  std::vector<std::string> out;
+  if (!db) return out;
+  try {
+    db->Query(select, [&](const db::Rows& rows) { out.emplace_back(rows.Get(0).value_or("")); });
+  } catch (const Error&) {
+    // Deliberately an empty list: these listings do not fail.
+    out.clear();
+  }
+  return out;
+}
+
+std::vector<SampleRow> DBSource::sampleRows(std::string_view sql, std::span<const db::Param> args) {
+  std::vector<SampleRow> out;
+  if (!db) return out;
+  try {
+    db->Query(sql, args, [&](const db::Rows& rows) {
+      SampleRow& row = out.emplace_back();
+      for (size_t i = 0; i < rows.Columns().size(); ++i) {
+        std::optional<std::string_view> value = rows.Get(i);
+        row[rows.Columns()[i]] = value ? std::optional<std::string>(*value) : std::nullopt;
+      }
+    });
+  } catch (const Error&) {
+    // Deliberately an empty list: a sample does not fail.
+    out.clear();
+  }
+  return out;
+}
+
 std::string encodeComment(std::string_view comment) {
   std::string out;
   out.reserve(comment.size());

@@ -107,6 +107,11 @@ class DBSource : public IDBSource, public IDBSourceProvider {
   db::ConnectParams connectParams(const std::string& database) const;
   // The open connection; throws Error when there is none.
   db::Connection& connection();
+  // The listings of the contract answer an empty list for a failed
+  // statement (the access layer has reported it): the first column of
+  // every row, and every row as a map.
+  std::vector<std::string> firstColumn(const db::Select& select);
+  std::vector<SampleRow> sampleRows(std::string_view sql, std::span<const db::Param> args);
 
   Config& config;
   std::unique_ptr<db::Connection> db;

@@ -4,6 +4,7 @@
 #include "source/base.h"
 #include "source/mysql.h"
 #include "source/pgsql.h"
+#include "source/sqlserver.h"
 #include "source/tidb.h"
 
 namespace cddl {
@@ -78,8 +79,7 @@ std::unique_ptr<IDBSource> Create(Config& config) {
       return std::make_unique<PendingSource>(
           config, PendingSource::Answers{kTablesAndJobs, true, "oracle-cdc"});
     case DBSourceType::SQLServer:
-      return std::make_unique<PendingSource>(
-          config, PendingSource::Answers{kTablesAndJobs, true, "sqlserver-cdc"});
+      return std::make_unique<SQLServerSource>(config);
     case DBSourceType::ClickHouse:
       for (TableRule& rule : config.TableRules) rule.SchemaPattern = ".*";
       return std::make_unique<PendingSource>(

@@ -74,22 +74,6 @@ db::Select TableNamesQuery(const std::string& database, const std::string& schem
           .order = "TABLE_SCHEMA asc, TABLE_NAME asc"};
 }
 
-// The first column of every row; an empty list when the statement fails
-// (the access layer has reported it).
-std::vector<std::string> FirstColumn(db::Connection* connection, const db::Select& select) {
-  std::vector<std::string> out;
-  if (connection == nullptr) return out;
-  try {
-    connection->Query(select, [&](const db::Rows& rows) {
-      out.emplace_back(rows.Get(0).value_or(""));
-    });
-  } catch (const Error&) {
-    // These listings answer an empty list for a failed statement.
-    out.clear();
-  }
-  return out;
-}
-
 // Appends `name` unless it is already in the list.
 void AddOnce(std::vector<std::string>& list, std::unordered_set<std::string>& seen,
              const std::string& name) {
@@ -198,18 +182,18 @@ std::unique_ptr<db::Connection> PostgreSQLSource::openConnection(const std::stri
 }
 
 std::vector<std::string> PostgreSQLSource::Databases() {
-  return FirstColumn(db.get(), DatabasesQuery());
+  return firstColumn(DatabasesQuery());
 }
 
 std::vector<std::string> PostgreSQLSource::Schemas(const std::string& database) {
   switchDB(database);
-  return FirstColumn(db.get(), SchemasQuery(database));
+  return firstColumn(SchemasQuery(database));
 }
 
 std::vector<std::string> PostgreSQLSource::Tables(const std::string& database,
                                                   const std::string& schema) {
   switchDB(database);
-  return FirstColumn(db.get(), TableNamesQuery(database, schema));
+  return firstColumn(TableNamesQuery(database, schema));
 }
 
 std::vector<SampleRow> PostgreSQLSource::Sample(const std::string& database,
@@ -219,20 +203,7 @@ std::vector<SampleRow> PostgreSQLSource::Sample(const std::string& database,
   std::string sql = fmt::format("SELECT * FROM {}.{} LIMIT ?", db->QuoteIdentifier(schema),
                                 db->QuoteIdentifier(table));
   std::vector<db::Param> args{count};
-  std::vector<SampleRow> out;
-  try {
-    db->Query(sql, args, [&](const db::Rows& rows) {
-      SampleRow& row = out.emplace_back();
-      for (size_t i = 0; i < rows.Columns().size(); ++i) {
-        std::optional<std::string_view> value = rows.Get(i);
-        row[rows.Columns()[i]] = value ? std::optional<std::string>(*value) : std::nullopt;
-      }
-    });
-  } catch (const Error&) {
-    // A sample answers an empty list for a failed statement.
-    out.clear();
-  }
-  return out;
+  return sampleRows(sql, args);
 }
 
 IDBSourceProvider& PostgreSQLSource::Build(const Time& now) {

@@ -9,10 +9,14 @@ checks=0
 
 work=$(mktemp -d /tmp/cddl-it.XXXXXX)
 own_servers=()  # "kind dir" of each server this test started
+own_pids=()     # test servers this test started, stopped by PID
 cleanup() {
-  local server
+  local server pid
   for server in "${own_servers[@]}"; do
     bash "$root/tests/servers/${server% *}.sh" stop "${server#* }"
+  done
+  for pid in "${own_pids[@]}"; do
+    kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
   done
   [ -n "${CDDL_KEEP:-}" ] || rm -rf "$work"
 }
@@ -32,6 +36,30 @@ postgres_up() {
     own_servers+=("postgres $work/postgres")
     bash "$root/tests/servers/postgres.sh" start "$work/postgres" "$CDDL_PG_PORT"
   fi
+}
+
+listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+
+# tds_up FIXTURE FIRST-PORT: starts the TDS test server on the first free
+# port of the ten from FIRST-PORT, logging to $work/tds.log; sets tds_port
+# and tds_pid. The server stops when the test ends.
+tds_up() {
+  local fixture=$1 port
+  for port in $(seq "$2" $(($2 + 9))); do
+    listening "$port" && continue
+    python3 "$root/tests/servers/tds_server.py" "$port" "$fixture" --log "$work/tds.log" \
+      >"$work/tds.out" 2>"$work/tds.err" &
+    tds_pid=$!
+    own_pids+=("$tds_pid")
+    for _ in $(seq 200); do
+      grep -q '^ready$' "$work/tds.out" && { tds_port=$port; return 0; }
+      kill -0 "$tds_pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    kill "$tds_pid" 2>/dev/null
+  done
+  cat "$work/tds.err" >&2
+  return 1
 }
 
 sql() {

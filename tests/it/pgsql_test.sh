@@ -23,7 +23,6 @@ admin() {
     psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" -U postgres -d postgres "$@"
 }
 
-listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 dead_port=$((port + 1))
 while listening "$dead_port"; do dead_port=$((dead_port + 1)); done
 

@@ -20,12 +20,6 @@ user=tester
 password='Pr00f-pw!'
 npm_dir=$root/tests/servers/npm
 
-server_pid=
-stop_server() {
-  [ -z "$server_pid" ] || { kill "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null; }
-  server_pid=
-}
-trap 'stop_server; cleanup' EXIT
 
 # The fixture: proof.json, a statement of over 4096 bytes and a result of
 # many packets.
@@ -58,26 +52,8 @@ long_statement=$(cat "$work/long.sql")
 big_statement="SELECT id, name, code FROM dbo.big ORDER BY id"
 items_statement="SELECT id, name, legacy, small, tiny, big FROM dbo.items ORDER BY id"
 
-listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-start_server() {
-  local port
-  for port in $(seq 14330 14339); do
-    listening "$port" && continue
-    python3 "$root/tests/servers/tds_server.py" "$port" "$fixture" --log "$work/tds.log" \
-      >"$work/tds.out" 2>"$work/tds.err" &
-    server_pid=$!
-    for _ in $(seq 200); do
-      grep -q '^ready$' "$work/tds.out" && { port_in_use=$port; return 0; }
-      kill -0 "$server_pid" 2>/dev/null || break
-      sleep 0.05
-    done
-    stop_server
-  done
-  cat "$work/tds.err" >&2
-  return 1
-}
-start_server || { echo "FAIL: starting tds_server.py"; exit 1; }
-port=$port_in_use
+tds_up "$fixture" 14330 || { echo "FAIL: starting tds_server.py"; exit 1; }
+port=$tds_port
 
 # FreeTDS: TDS 7.4 and UTF-8 towards us, whatever the locale.
 printf '[global]\n\ttds version = 7.4\n\tclient charset = UTF-8\n' >"$work/freetds.conf"
@@ -284,5 +260,4 @@ if split != {"TSQL", "bsqldb", "Tedious"}:
 PY
 check "log: no password" bash -c '! grep -q -F -e "$1" "$2"' _ "$password" "$work/tds.log"
 
-stop_server
 finish

@@ -1,0 +1,56 @@
+// The SQL Server source: lists the instance's databases, then reads the base
+// tables, columns and key columns of each database that a rule names from
+// that database's INFORMATION_SCHEMA views, one connection at a time.
+// Column lines never fail; the Corvane line stores the adjusted decimal
+// precision and scale back into the column, which the Flink line then uses.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "source/base.h"
+
+namespace cddl {
+
+class SQLServerSource : public DBSource {
+ public:
+  explicit SQLServerSource(Config& config) : DBSource(config) {}
+
+  IDBSourceProvider& Build(const Time& now) override;
+  std::vector<std::string> Databases() override;
+  std::vector<SampleRow> Sample(const std::string& database, const std::string& schema,
+                                const std::string& table, int64_t count) override;
+  std::vector<std::string> Schemas(const std::string& database) override;
+  std::vector<std::string> Tables(const std::string& database,
+                                  const std::string& schema) override;
+
+  bool CombineSchemaName() const override { return true; }
+  std::string FormatFlinkColumnDef(const Table& table, Column& column) override;
+  std::string FormatCorvaneColumnDef(const Table& table, Column& column) override;
+  std::string GetFlinkConnectorName() const override { return "sqlserver-cdc"; }
+  std::optional<PropertyMap> GetFlinkSpecialProps(const TableRule&) override {
+    return std::nullopt;
+  }
+  int ResultConventers() const override { return kCorvaneConverter | kFlinkConverter; }
+
+ protected:
+  std::unique_ptr<db::Connection> openConnection(const std::string& database) override;
+
+ private:
+  // The instance's database names; empty with the reason in *why when
+  // neither master.sys.databases nor sys.databases can be read.
+  std::vector<std::string> listDatabases(std::string* why);
+};
+
+// The default clause of a Corvane column line and whether it makes the
+// column nullable, from SQL Server's default text: empty when there is
+// none to write.
+struct SQLServerDefault {
+  std::string clause;
+  bool forceNullable = false;
+};
+SQLServerDefault ConvertSQLServerDefault(const Column& column);
+
+}  // namespace cddl

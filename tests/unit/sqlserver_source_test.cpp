@@ -1,0 +1,273 @@
+// SQLServerSource: its column lines and default conversion, and its catalog
+// reading against in-test connections, one per database.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "common/error.h"
+#include "scripted_connection.h"
+#include "source/sqlserver.h"
+
+namespace cddl {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using testing::Cell;
+using testing::ScriptedConnection;
+using testing::ScriptedResult;
+
+const Time kNow = Time::Local(1700000000);
+
+Column MakeColumn(std::string type, uint64_t precision = 0, uint64_t scale = 0,
+                  std::optional<std::string> def = std::nullopt, std::string nullable = "YES") {
+  Column column;
+  column.COLUMN_NAME = "c";
+  column.DATA_TYPE = std::move(type);
+  column.NUMERIC_PRECISION = precision;
+  column.NUMERIC_SCALE = scale;
+  column.COLUMN_DEFAULT = std::move(def);
+  column.IS_NULLABLE = std::move(nullable);
+  return column;
+}
+
+TEST(SQLServerColumns, TypesInBothLines) {
+  struct Case {
+    std::string type;
+    uint64_t precision, scale;
+    bool decimalV3;
+    std::string corvane, flink;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"bit", 0, 0, false, "BOOLEAN", "BOOLEAN"},
+           // 0 to 255: a signed TINYINT cannot hold it.
+           {"tinyint", 3, 0, false, "SMALLINT", "SMALLINT"},
+           {"smallint", 5, 0, false, "SMALLINT", "SMALLINT"},
+           {"int", 10, 0, false, "INT", "INT"},
+           {"bigint", 19, 0, false, "BIGINT", "BIGINT"},
+           {"real", 24, 0, false, "FLOAT", "FLOAT"},
+           {"float", 53, 0, false, "DOUBLE", "DOUBLE"},
+           {"decimal", 38, 10, false, "DECIMAL(27, 10)", "DECIMAL(27, 10)"},
+           {"decimal", 38, 10, true, "DECIMAL(38, 10)", "DECIMAL(38, 10)"},
+           {"decimal", 30, 29, false, "DECIMAL(27, 26)", "DECIMAL(27, 26)"},
+           {"numeric", 12, 2, false, "DECIMAL(12, 2)", "DECIMAL(12, 2)"},
+           {"money", 19, 4, false, "DECIMAL(19, 4)", "DECIMAL(19, 4)"},
+           {"smallmoney", 10, 4, false, "DECIMAL(10, 4)", "DECIMAL(10, 4)"},
+           {"date", 0, 0, false, "DATE", "DATE"},
+           {"time", 0, 0, false, "DATETIME", "TIMESTAMP"},
+           {"datetime", 0, 0, false, "DATETIME", "TIMESTAMP"},
+           {"datetime2", 0, 0, false, "DATETIME", "TIMESTAMP"},
+           {"smalldatetime", 0, 0, false, "DATETIME", "TIMESTAMP"},
+           {"datetimeoffset", 0, 0, false, "DATETIME", "TIMESTAMP_LTZ(3)"},
+           {"nvarchar", 0, 0, false, "STRING", "STRING"},
+           {"uniqueidentifier", 0, 0, false, "STRING", "STRING"},
+           {"INT", 10, 0, false, "STRING", "STRING"},  // compared as it is
+       }) {
+    Config config;
+    config.UseDecimalV3 = c.decimalV3;
+    SQLServerSource source(config);
+    Column column = MakeColumn(c.type, c.precision, c.scale);
+    Table table;
+    // The target line runs first and adjusts decimals for the Flink line.
+    EXPECT_EQ(source.FormatCorvaneColumnDef(table, column),
+              "  `c` " + c.corvane + " NULL  COMMENT \"\"")
+        << c.type;
+    EXPECT_EQ(source.FormatFlinkColumnDef(table, column), "  `c` " + c.flink + " NULL") << c.type;
+  }
+}
+
+TEST(SQLServerColumns, Defaults) {
+  struct Case {
+    const char* name;
+    std::string type;
+    std::optional<std::string> def;
+    std::string nullable;
+    std::string line;  // after the type
+  };
+  for (const Case& c : std::vector<Case>{
+           {"none", "int", std::nullopt, "YES", "NULL  COMMENT"},
+           {"empty", "varchar", "", "NO", "NOT NULL DEFAULT \"\" COMMENT"},
+           {"all outer parentheses", "int", "((0))", "NO", "NOT NULL DEFAULT \"0\" COMMENT"},
+           {"text", "varchar", "('abc')", "YES", "NULL DEFAULT \"abc\" COMMENT"},
+           {"national text", "nvarchar", "(N'abc')", "YES", "NULL DEFAULT \"abc\" COMMENT"},
+           {"doubled quote", "nvarchar", "(N'it''s')", "YES", "NULL DEFAULT \"it's\" COMMENT"},
+           {"double quote and backslash", "varchar", "('a\"b\\c')", "YES",
+            "NULL DEFAULT \"a\\\"b\\\\c\" COMMENT"},
+           {"parentheses inside text", "varchar", "('(x)')", "YES", "NULL DEFAULT \"(x)\" COMMENT"},
+           {"expression keeps its parentheses", "int", "((1)+(2))", "YES",
+            "NULL DEFAULT \"(1)+(2)\" COMMENT"},
+           {"two literals", "varchar", "('a'+'b')", "YES", "NULL DEFAULT \"'a'+'b'\" COMMENT"},
+           {"NULL on NOT NULL", "int", "(NULL)", "NO", "NULL  COMMENT"},
+           {"datetime2 fraction dropped", "datetime2", "('2024-03-07 08:05:09.1234567')", "NO",
+            "NOT NULL DEFAULT \"2024-03-07 08:05:09\" COMMENT"},
+           {"one-digit hour", "datetime", "('2024-03-07 8:05:09')", "NO",
+            "NOT NULL DEFAULT \"2024-03-07 08:05:09\" COMMENT"},
+           {"getdate()", "datetime", "(getdate())", "NO", "NULL  COMMENT"},
+           {"date", "date", "('2024-03-07')", "NO", "NOT NULL DEFAULT \"2024-03-07\" COMMENT"},
+           {"30 February", "date", "('2024-02-30')", "NO", "NULL  COMMENT"},
+           {"month 13", "datetime", "('2024-13-07 08:05:09')", "NO", "NULL  COMMENT"},
+           {"time", "time", "('08:05:09')", "NO",
+            "NOT NULL DEFAULT \"1970-01-01 08:05:09\" COMMENT"},
+           {"smalldatetime", "smalldatetime", "('2024-03-07 08:05')", "NO",
+            "NOT NULL DEFAULT \"2024-03-07 08:05:00\" COMMENT"},
+           {"smalldatetime with seconds", "smalldatetime", "('2024-03-07 08:05:09')", "NO",
+            "NULL  COMMENT"},
+           {"datetimeoffset Z", "datetimeoffset", "('2024-03-07T08:05:09Z')", "NO",
+            "NOT NULL DEFAULT \"2024-03-07 08:05:09\" COMMENT"},
+           {"datetimeoffset +01:00 to UTC", "datetimeoffset", "('2024-03-07 00:30:00 +01:00')",
+            "NO", "NOT NULL DEFAULT \"2024-03-06 23:30:00\" COMMENT"},
+           {"datetimeoffset -05:30", "datetimeoffset", "('2024-03-07T20:00:00.5-05:30')", "NO",
+            "NOT NULL DEFAULT \"2024-03-08 01:30:00\" COMMENT"},
+           {"datetimeoffset sysdatetimeoffset()", "datetimeoffset", "(sysdatetimeoffset())",
+            "NO", "NULL  COMMENT"},
+       }) {
+    Config config;
+    SQLServerSource source(config);
+    Column column = MakeColumn(c.type, 0, 0, c.def, c.nullable);
+    Table table;
+    std::string line = source.FormatCorvaneColumnDef(table, column);
+    std::string afterType = line.substr(line.find(' ', 6) + 1);
+    EXPECT_EQ(afterType, c.line + " \"\"") << c.name << ": " << line;
+  }
+}
+
+// --- catalog reading --------------------------------------------------------
+
+constexpr const char* kDatabases = "SELECT name FROM master.sys.databases";
+constexpr const char* kUserDatabases = "SELECT name FROM sys.databases";
+constexpr const char* kTables =
+    "SELECT * FROM INFORMATION_SCHEMA.TABLES WHERE TABLE_TYPE=? ORDER BY TABLE_SCHEMA asc, "
+    "TABLE_NAME asc";
+constexpr const char* kColumns =
+    "SELECT * FROM INFORMATION_SCHEMA.COLUMNS ORDER BY ORDINAL_POSITION asc";
+constexpr const char* kKeys =
+    "SELECT * FROM INFORMATION_SCHEMA.KEY_COLUMN_USAGE ORDER BY TABLE_SCHEMA, TABLE_NAME, "
+    "CONSTRAINT_NAME, ORDINAL_POSITION";
+
+ScriptedResult Tables(const std::string& database) {
+  return {{"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "TABLE_TYPE"},
+          {{database, "dbo", "orders", "BASE TABLE"}}};
+}
+ScriptedResult Columns(const std::string& database) {
+  return {{"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "COLUMN_NAME", "ORDINAL_POSITION",
+           "COLUMN_DEFAULT", "IS_NULLABLE", "DATA_TYPE"},
+          {{database, "dbo", "orders", "id", "1", std::nullopt, "NO", "int"},
+           {database, "dbo", "orders", "note", "2", "('x')", "YES", "nvarchar"}}};
+}
+ScriptedResult Keys(const std::string& database) {
+  return {{"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "COLUMN_NAME", "CONSTRAINT_NAME",
+           "ORDINAL_POSITION"},
+          {{database, "dbo", "orders", "id", "PK__orders__3213E83F", "1"}}};
+}
+
+// Every database of the instance answers from its own script.
+class TestSource : public SQLServerSource {
+ public:
+  using SQLServerSource::SQLServerSource;
+  std::map<std::string, ScriptedConnection> scripts;  // database -> answers
+  std::vector<std::string> opened;
+
+ protected:
+  std::unique_ptr<db::Connection> openConnection(const std::string& database) override {
+    opened.push_back(database);
+    auto connection = std::make_unique<ScriptedConnection>();
+    connection->answers = scripts[database].answers;
+    return connection;
+  }
+};
+
+Config ShopConfig() {
+  Config config;
+  TableRule& rule = config.TableRules.emplace_back();
+  rule.Seq = "1";
+  rule.DatabasePattern = "^shop";
+  rule.SchemaPattern = "^dbo$";
+  rule.TablePattern = ".*";
+  return config;
+}
+
+void ScriptShop(TestSource& source, const std::string& database) {
+  auto& answers = source.scripts[database].answers;
+  answers[kTables] = Tables(database);
+  answers[kColumns] = Columns(database);
+  answers[kKeys] = Keys(database);
+}
+
+TEST(SQLServerBuild, ReadsEveryNamedDatabaseInOrder) {
+  Config config = ShopConfig();
+  TestSource source(config);
+  source.scripts[""].answers[kDatabases] = {{"name"}, {{"master"}, {"shop_a"}, {"shop_b"}}};
+  ScriptShop(source, "shop_a");
+  ScriptShop(source, "shop_b");
+  source.InitDB();
+  source.Build(kNow);
+  EXPECT_THAT(source.opened, ElementsAre("", "shop_a", "shop_b"));
+  const RuledTablesMap& map = source.GetRuledTablesMap();
+  ASSERT_EQ(map.size(), 1u);
+  ASSERT_EQ(map[0].Tables.size(), 1u);  // the two shards merged
+  EXPECT_EQ(map[0].Tables[0].Columns.size(), 2u);
+  EXPECT_EQ(map[0].Tables[0].PrimaryKCU.size(), 1u);
+}
+
+TEST(SQLServerBuild, DatabaseListFallsBackToSysDatabases) {
+  Config config = ShopConfig();
+  TestSource source(config);
+  source.scripts[""].answers[kDatabases] = {.error = "Invalid object name 'master.sys.databases'."};
+  source.scripts[""].answers[kUserDatabases] = {{"name"}, {{"shop"}}};
+  ScriptShop(source, "shop");
+  source.InitDB();
+  source.Build(kNow);
+  EXPECT_EQ(source.GetRuledTablesMap().size(), 1u);
+}
+
+TEST(SQLServerBuild, Failures) {
+  struct Case {
+    const char* name;
+    std::function<void(TestSource&)> script;
+    std::string error;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"both database lists fail",
+            [](TestSource& s) {
+              s.scripts[""].answers[kDatabases] = {.error = "no master"};
+              s.scripts[""].answers[kUserDatabases] = {.error = "permission denied"};
+            },
+            "Failed to get databases from sqlserver.: permission denied"},
+           {"no databases",
+            [](TestSource& s) { s.scripts[""].answers[kDatabases] = {{"name"}, {}}; },
+            "Failed to get databases from sqlserver."},
+           {"no database named by a rule",
+            [](TestSource& s) { s.scripts[""].answers[kDatabases] = {{"name"}, {{"crm"}}}; },
+            "No matching table columns found."},
+           {"columns statement fails",
+            [](TestSource& s) {
+              s.scripts[""].answers[kDatabases] = {{"name"}, {{"shop"}}};
+              ScriptShop(s, "shop");
+              s.scripts["shop"].answers[kColumns] = {.error = "Invalid object name 'x'."};
+            },
+            "Failed to get rows from INFORMATION_SCHEMA.COLUMNS: Invalid object name 'x'."},
+           {"key statement cut mid-result",
+            [](TestSource& s) {
+              s.scripts[""].answers[kDatabases] = {{"name"}, {{"shop"}}};
+              ScriptShop(s, "shop");
+              s.scripts["shop"].answers[kKeys].failAfter = 0;
+            },
+            "Failed to get rows from INFORMATION_SCHEMA.KEY_COLUMN_USAGE: Lost connection to "
+            "server during query"},
+       }) {
+    Config config = ShopConfig();
+    TestSource source(config);
+    c.script(source);
+    source.InitDB();
+    try {
+      source.Build(kNow);
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const Error& error) {
+      EXPECT_EQ(std::string(error.what()), c.error) << c.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace cddl
