@@ -3,6 +3,7 @@
 #include "common/error.h"
 #include "source/base.h"
 #include "source/mysql.h"
+#include "source/oracle.h"
 #include "source/pgsql.h"
 #include "source/sqlserver.h"
 #include "source/tidb.h"
@@ -63,7 +64,6 @@ class PendingSource : public DBSource {
 };
 
 constexpr int kAllConverters = kCorvaneConverter | kExternalConverter | kFlinkConverter;
-constexpr int kTablesAndJobs = kCorvaneConverter | kFlinkConverter;
 
 }  // namespace
 
@@ -76,8 +76,7 @@ std::unique_ptr<IDBSource> Create(Config& config) {
     case DBSourceType::PgSQL:
       return std::make_unique<PostgreSQLSource>(config);
     case DBSourceType::Oracle:
-      return std::make_unique<PendingSource>(
-          config, PendingSource::Answers{kTablesAndJobs, true, "oracle-cdc"});
+      return std::make_unique<OracleSource>(config);
     case DBSourceType::SQLServer:
       return std::make_unique<SQLServerSource>(config);
     case DBSourceType::ClickHouse:

@@ -51,7 +51,7 @@ TEST(Create, EveryKindAnswersItsConstants) {
 }
 
 TEST(Create, KindsNotBuiltYetRefuseToConnect) {
-  for (DBSourceType type : {DBSourceType::Oracle, DBSourceType::Hive}) {
+  for (DBSourceType type : {DBSourceType::Hive}) {
     Config config = WithRule(type);
     std::unique_ptr<IDBSource> source = Create(config);
     try {

@@ -1,0 +1,55 @@
+// The Oracle source. A rule's database is the name of the service to read:
+// the first rule's service is checked by InitDB (the login's schema, the
+// server's version banner, whether it is a container database); Build reads
+// each rule's service in turn from the data dictionary. Column lines never
+// fail and never change the column.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "source/base.h"
+
+namespace cddl {
+
+class OracleSource : public DBSource {
+ public:
+  explicit OracleSource(Config& config) : DBSource(config) {}
+
+  void InitDB() override;
+  IDBSourceProvider& Build(const Time& now) override;
+  std::vector<std::string> Databases() override;
+  std::vector<SampleRow> Sample(const std::string& database, const std::string& schema,
+                                const std::string& table, int64_t count) override;
+  std::vector<std::string> Schemas(const std::string& database) override;
+  std::vector<std::string> Tables(const std::string& database,
+                                  const std::string& schema) override;
+
+  bool CombineSchemaName() const override { return true; }
+  std::string FormatFlinkColumnDef(const Table& table, Column& column) override;
+  std::string FormatCorvaneColumnDef(const Table& table, Column& column) override;
+  std::string GetFlinkConnectorName() const override { return "oracle-cdc"; }
+  std::optional<PropertyMap> GetFlinkSpecialProps(const TableRule& rule) override;
+  int ResultConventers() const override { return kCorvaneConverter | kFlinkConverter; }
+
+ protected:
+  // Logs in to the service and checks the session with the banner query.
+  std::unique_ptr<db::Connection> openConnection(const std::string& service) override;
+
+ private:
+  // Reads one rule's tables, their creation times, columns and primary-key
+  // columns from the current service.
+  void readRule(const TableRule& rule);
+
+  // "service\nowner\ntable" of every table read so far.
+  std::unordered_set<std::string> readTables_;
+
+  std::string dbVersion;  // the first line of the version banner
+  bool cdbMode = false;   // a container database
+  std::string cdbName;
+};
+
+}  // namespace cddl
