@@ -14,7 +14,7 @@ packages=(
   clang libclang-rt-14-dev
   mariadb-server mariadb-client
   postgresql postgresql-client
-  python3 procps
+  python3 procps gettext-base
 )
 
 # The npm test clients need node and npm; a machine may already carry them

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <glog/logging.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -66,6 +67,13 @@ bool IsSecretName(std::string_view name) {
          lower.find("secret") != std::string::npos;
 }
 
+bool IsVariableName(std::string_view name) {
+  auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+  return !name.empty() && letter(name.front()) &&
+         std::all_of(name.begin(), name.end(),
+                     [&](char c) { return letter(c) || (c >= '0' && c <= '9'); });
+}
+
 std::string RenderMap(const std::map<std::string, std::string>& map) {
   std::string out = "map[";
   bool first = true;
@@ -110,6 +118,10 @@ std::string RenderConfig(const Config& config) {
 
 }  // namespace
 
+std::string Config::ScriptPassword() const {
+  return SecretPlaceholder.empty() ? DBPassword : "${" + SecretPlaceholder + "}";
+}
+
 std::filesystem::path ProgramDirectory(const std::string& argv0) {
   namespace fs = std::filesystem;
   fs::path dir = fs::path(argv0).parent_path();
@@ -128,6 +140,9 @@ void Config::Load(int argc, char** argv) {
 
   FlagSet flags(program);
   flags.String("c", &ConfigPath, "Set config path: [/path/to/xxx.conf]");
+  flags.String("secret_placeholder", &SecretPlaceholder,
+               "write ${NAME} in place of the source password in the external-table and Flink "
+               "scripts");
   LogOptions logOptions;
   RegisterLogFlags(flags, logOptions);
   std::vector<std::string> args;
@@ -137,6 +152,12 @@ void Config::Load(int argc, char** argv) {
 
   StartLogging(program, logOptions);
   LogDir = LogDirectory(logOptions);
+  // The name goes between ${ and } for envsubst and shells to fill in.
+  if (!SecretPlaceholder.empty() && !IsVariableName(SecretPlaceholder))
+    throw Error(fmt::format(
+        "-secret_placeholder: \"{}\" is not a variable name (letters, digits and _, not "
+        "starting with a digit)",
+        SecretPlaceholder));
   readProps();
 }
 

@@ -56,6 +56,12 @@ struct Config {
   // Where the log files go (-log_dir, else $TMPDIR, else /tmp); a run must
   // never empty it.
   std::string LogDir;
+  // -secret_placeholder: when set, the scripts carry "${NAME}" where they
+  // would carry the source password, to be filled in at apply time.
+  std::string SecretPlaceholder;
+
+  // The source password as the scripts carry it.
+  std::string ScriptPassword() const;
 
   // Sets ConfigPath to its default, parses the command line (the
   // arguments after the program name; the logger's options included),

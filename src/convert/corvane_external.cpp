@@ -46,7 +46,7 @@ void CorvaneExternal::convertTable(const TableRule& rule, TableColumns& table,
     properties["host"] = config.DBHost;
     properties["port"] = std::to_string(config.DBPort);
     properties["user"] = config.DBUser;
-    properties["password"] = config.DBPassword;
+    properties["password"] = config.ScriptPassword();
     properties["database"] = source.TABLE_CATALOG;
     properties["table"] = source.TABLE_NAME;
   }

@@ -63,7 +63,7 @@ PropertyMap Flink::sourceOptions(const TableRule& rule, const Table& table) {
     options["hostname"] = config.DBHost;
     options["port"] = std::to_string(config.DBPort);
     options["username"] = config.DBUser;
-    options["password"] = config.DBPassword;
+    options["password"] = config.ScriptPassword();
   }
   if (serverId_ > 0) options["server-id"] = std::to_string(serverId_++);
   bool withSchema = dbProvider.CombineSchemaName();

@@ -25,15 +25,17 @@ for ini in "$cases"/conf/*.ini; do
   sed -e "s/@PORT@/$port/g" "$ini" >"$prog/conf/$(basename "$ini")"
 done
 
-# run CASE: runs the program on conf/CASE.ini; leaves rc, out, err, seconds.
+# run CASE [OPTION...]: runs the program on conf/CASE.ini; leaves rc, out,
+# err, seconds.
 run() {
-  local start=$SECONDS
-  (cd "$work" && timeout 120 "$prog/corvane-ddl" -c "$prog/conf/$1.ini" -log_dir "$work" \
-     >"$work/$1.out" 2>"$work/$1.err")
+  local start=$SECONDS name=$1
+  shift
+  (cd "$work" && timeout 120 "$prog/corvane-ddl" -c "$prog/conf/$name.ini" -log_dir "$work" "$@" \
+     >"$work/$name.out" 2>"$work/$name.err")
   rc=$?
   seconds=$((SECONDS - start))
-  out=$(cat "$work/$1.out")
-  err=$(cat "$work/$1.err")
+  out=$(cat "$work/$name.out")
+  err=$(cat "$work/$name.err")
 }
 
 succeeds() {
@@ -67,6 +69,23 @@ cp -r "$prog/out/main" "$work/first"
 succeeds main
 check "main: a second run writes the same bytes" diff -r "$work/first" "$prog/out/main"
 succeeds decimal_v3
+
+# The password left as ${SRC_PW}: filled in (as it stands between the
+# single quotes of the scripts), the files are those of the main run.
+run placeholder -secret_placeholder SRC_PW
+check "placeholder: exit status 0" test "$rc" -eq 0
+check "placeholder: no file holds the password" \
+  bash -c '! grep -r -q -F -e "$1" "$2"' _ "$password" "$prog/out/placeholder"
+check "placeholder: the Flink files name \${SRC_PW}" grep -q -F "'password' = '\${SRC_PW}'" \
+  "$prog/out/placeholder/flink-create.all.sql"
+filled() {
+  local f
+  for f in "$prog/out/placeholder"/*; do
+    SRC_PW=${password//\'/\'\'} envsubst '${SRC_PW}' <"$f" | cmp -s - "$prog/out/main/$(basename "$f")" ||
+      { echo "differs: $(basename "$f")"; return 1; }
+  done
+}
+check "placeholder: filled in, the files of the main run" filled
 
 check "the case-sensitive database was read through upper-case view names" python3 - "$work/tds.log" <<'PY'
 import json, sys

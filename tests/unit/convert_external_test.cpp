@@ -40,9 +40,10 @@ const char kMySQLOrders[] =
     "  \"user\" = \"reader\"\n"
     ")";
 
-DDLResult MySQLFamilyRun(DBSourceType type) {
+DDLResult MySQLFamilyRun(DBSourceType type, std::string placeholder = "") {
   Config config;
   SetSource(config, type);
+  config.SecretPlaceholder = std::move(placeholder);
   TableRule& rule = AddRule(config, "1");
   rule.ExternalProperties = {{"host", "configured.example"}, {"charset", "utf8"}};
   FakeProvider provider;
@@ -62,6 +63,13 @@ TEST(CorvaneExternalTest, MySQLAndTiDBTablesCarryTheSourceAccount) {
         << ToString(type);
     EXPECT_EQ(got.perRule.at("1"), got.all);
   }
+}
+
+TEST(CorvaneExternalTest, SecretPlaceholderStandsForThePassword) {
+  DDLResult got = MySQLFamilyRun(DBSourceType::MySQL, "SRC_PW");
+  std::string expected = kMySQLOrders;
+  expected.replace(expected.find("pa\\\"ss"), 6, "${SRC_PW}");
+  EXPECT_THAT(got.all, ElementsAre("CREATE DATABASE IF NOT EXISTS `mysql_external_shop`", expected));
 }
 
 TEST(CorvaneExternalTest, HiveResourceLeadsTheAllListOnly) {

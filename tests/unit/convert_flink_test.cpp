@@ -98,6 +98,13 @@ TEST(FlinkTest, MySQLTableStatements) {
             "INSERT INTO `default_catalog`.`shop`.`a_sink` SELECT * FROM "
             "`default_catalog`.`shop`.`a_src`");
   EXPECT_EQ(got.perRule.at("1"), got.all);
+
+  // The same job with the password left to be filled in at apply time.
+  config.SecretPlaceholder = "SRC_PW";
+  DDLResult placeheld = Flink(config, provider).ToCreateDDL();
+  std::string expected(got.all[1]);
+  expected.replace(expected.find("'it''s'"), 7, "'${SRC_PW}'");
+  EXPECT_EQ(placeheld.all[1], expected);
 }
 
 TEST(FlinkTest, KeylessTableHasNoPrimaryKeyPart) {
