@@ -128,8 +128,13 @@ void Run(int argc, char** argv, const SourceFactory& create, std::ostream& out,
 
   std::unique_ptr<IDBSource> source = create(config);
   if (!source) throw Error("Failed to create db source.");
-  source->InitDB();
-  IDBSourceProvider& provider = source->Build(now);
+  // A snapshot is read whole and checked before anything else happens.
+  IDBSourceProvider& provider =
+      config.FromCatalogPath.empty()
+          ? (source->InitDB(), source->Build(now))
+          : source->BuildFromSnapshot(ReadCatalogSnapshot(config.FromCatalogPath, config.DBType),
+                                      now);
+  if (!config.DumpCatalogPath.empty()) source->WriteSnapshot(config.DumpCatalogPath);
   out << "Successfully got tables from the source database. Converting them to Corvane DDL...\n";
 
   auto converters = MakeConverters(provider.ResultConventers(), config, provider, now);

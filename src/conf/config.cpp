@@ -140,6 +140,10 @@ void Config::Load(int argc, char** argv) {
 
   FlagSet flags(program);
   flags.String("c", &ConfigPath, "Set config path: [/path/to/xxx.conf]");
+  flags.String("dump_catalog", &DumpCatalogPath,
+               "write the catalog as read, and what the scripts need of the server, to this file");
+  flags.String("from_catalog", &FromCatalogPath,
+               "run from a catalog snapshot written by -dump_catalog instead of connecting");
   flags.String("secret_placeholder", &SecretPlaceholder,
                "write ${NAME} in place of the source password in the external-table and Flink "
                "scripts");

@@ -59,6 +59,10 @@ struct Config {
   // -secret_placeholder: when set, the scripts carry "${NAME}" where they
   // would carry the source password, to be filled in at apply time.
   std::string SecretPlaceholder;
+  // -dump_catalog: where to write the catalog snapshot of the run;
+  // -from_catalog: the snapshot to run from instead of connecting.
+  std::string DumpCatalogPath;
+  std::string FromCatalogPath;
 
   // The source password as the scripts carry it.
   std::string ScriptPassword() const;

@@ -10,6 +10,24 @@ void DBSource::switchDB(const std::string& database) {
   db = openConnection(database);
 }
 
+IDBSourceProvider& DBSource::BuildFromSnapshot(CatalogSnapshot snapshot, const Time& now) {
+  ruledTablesMap.clear();
+  tables_ = std::move(snapshot.tables);
+  columns_ = std::move(snapshot.columns);
+  keyColumns_ = std::move(snapshot.keyColumns);
+  restoreFacts(snapshot.facts);
+  calculateRuledTablesMap(Pointers(tables_), Pointers(columns_), Pointers(keyColumns_), now);
+  if (ruledTablesMap.empty()) throw Error("No matching table columns found.");
+  return *this;
+}
+
+void DBSource::WriteSnapshot(const std::string& path) {
+  if (!read_) throw Error("no catalog was read to write a snapshot of");
+  read_->kind = config.DBType;
+  read_->facts = snapshotFacts();
+  WriteCatalogSnapshot(path, *read_);
+}
+
 db::ConnectParams DBSource::connectParams(const std::string& database) const {
   return {.host = config.DBHost,
           .port = config.DBPort,

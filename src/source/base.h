@@ -20,6 +20,7 @@
 #include "model/column.h"
 #include "model/key_column_usage.h"
 #include "model/table.h"
+#include "source/snapshot.h"
 
 namespace cddl {
 
@@ -73,6 +74,12 @@ class IDBSource {
   virtual std::vector<std::string> Schemas(const std::string& database) = 0;
   virtual std::vector<std::string> Tables(const std::string& database,
                                           const std::string& schema) = 0;
+  // In place of InitDB and Build: the rule matching over a snapshot's
+  // records, with the facts it holds, without connecting.
+  virtual IDBSourceProvider& BuildFromSnapshot(CatalogSnapshot snapshot, const Time& now) = 0;
+  // Writes what the last Build read, as read, with the facts the generators
+  // need; only when the configuration asked to dump the catalog before it.
+  virtual void WriteSnapshot(const std::string& path) = 0;
 };
 
 class DBSource : public IDBSource, public IDBSourceProvider {
@@ -90,6 +97,9 @@ class DBSource : public IDBSource, public IDBSourceProvider {
   // the new one is opened, and none remains when opening fails.
   void switchDB(const std::string& database);
 
+  IDBSourceProvider& BuildFromSnapshot(CatalogSnapshot snapshot, const Time& now) override;
+  void WriteSnapshot(const std::string& path) override;
+
   // Selects the tables by the rules (the last matching rule wins), gathers
   // each table's columns and key columns by name triple, and merges each
   // rule's tables into one when their columns agree. `now` starts the
@@ -103,6 +113,10 @@ class DBSource : public IDBSource, public IDBSourceProvider {
   // Opens a connection to `database` (empty: the server's default); tests
   // answer from a table instead. Throws Error when it cannot connect.
   virtual std::unique_ptr<db::Connection> openConnection(const std::string& database) = 0;
+  // The facts the generators need that the source looked up on the
+  // server, for a snapshot; and their return from one.
+  virtual std::map<std::string, std::string> snapshotFacts() { return {}; }
+  virtual void restoreFacts(const std::map<std::string, std::string>&) {}
   // The configured server and login, for `database`.
   db::ConnectParams connectParams(const std::string& database) const;
   // The open connection; throws Error when there is none.
@@ -121,6 +135,11 @@ class DBSource : public IDBSource, public IDBSourceProvider {
   std::deque<Table> tables_;
   std::deque<Column> columns_;
   std::deque<KeyColumnUsage> keyColumns_;
+
+ private:
+  // The records as the rule matching received them, before shards merge;
+  // kept only when a snapshot is to be written.
+  std::optional<CatalogSnapshot> read_;
 };
 
 // Makes the source for config.DBType, or nullptr for an unknown kind. For

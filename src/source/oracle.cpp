@@ -345,6 +345,23 @@ std::string OracleSource::FormatFlinkColumnDef(const Table&, Column& column) {
                      ConvertType(column, config.UseDecimalV3, true), NullClause(column));
 }
 
+std::map<std::string, std::string> OracleSource::snapshotFacts() {
+  std::map<std::string, std::string> facts{{"oracle.version", dbVersion}};
+  if (cdbMode) facts["oracle.cdb_name"] = cdbName;
+  return facts;
+}
+
+void OracleSource::restoreFacts(const std::map<std::string, std::string>& facts) {
+  auto value = [&](const char* key) -> std::optional<std::string> {
+    auto found = facts.find(key);
+    return found == facts.end() ? std::nullopt : std::optional(found->second);
+  };
+  dbVersion = value("oracle.version").value_or("");
+  std::optional<std::string> container = value("oracle.cdb_name");
+  cdbMode = container.has_value();
+  cdbName = container.value_or("");
+}
+
 std::optional<PropertyMap> OracleSource::GetFlinkSpecialProps(const TableRule& rule) {
   PropertyMap props{{"debezium.database.tablename.case.insensitive", "false"},
                     {"debezium.log.mining.strategy", "online_catalog"}};

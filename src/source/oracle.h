@@ -39,6 +39,10 @@ class OracleSource : public DBSource {
   // Logs in to the service and checks the session with the banner query.
   std::unique_ptr<db::Connection> openConnection(const std::string& service) override;
 
+ protected:
+  std::map<std::string, std::string> snapshotFacts() override;
+  void restoreFacts(const std::map<std::string, std::string>& facts) override;
+
  private:
   // Reads one rule's tables, their creation times, columns and primary-key
   // columns from the current service.

@@ -6,6 +6,7 @@ namespace cddl {
 namespace {
 
 constexpr std::string_view kPdAddresses = "pd-addresses";
+constexpr std::string_view kPdFact = "tidb.pd_address";
 constexpr std::string_view kPdStatement =
     "select INSTANCE as instance from information_schema.cluster_info "
     "where TYPE=\"pd\" order by START_TIME DESC LIMIT 1";
@@ -25,7 +26,7 @@ IDBSourceProvider& TiDBSource::Build(const Time& now) {
   MySQLSource::Build(now);
   for (const RuledTables& ruled : ruledTablesMap) {
     if (!ruled.Rule->FlinkSourceProps.contains(std::string(kPdAddresses))) {
-      pdInstance();
+      pdAddress_ = pdInstance();
       break;
     }
   }
@@ -52,8 +53,21 @@ std::optional<PropertyMap> TiDBSource::GetFlinkSpecialProps(const TableRule& rul
   PropertyMap props;
   // The rule's own address reaches the job through its source options.
   if (rule.FlinkSourceProps.contains(std::string(kPdAddresses))) return props;
-  props.emplace(kPdAddresses, pdInstance());
+  // Each rule asks the cluster anew; a run from a snapshot takes the
+  // address the live run found.
+  if (!fromSnapshot_ || !pdAddress_) pdAddress_ = pdInstance();
+  props.emplace(kPdAddresses, *pdAddress_);
   return props;
+}
+
+std::map<std::string, std::string> TiDBSource::snapshotFacts() {
+  if (!pdAddress_) return {};
+  return {{std::string(kPdFact), *pdAddress_}};
+}
+
+void TiDBSource::restoreFacts(const std::map<std::string, std::string>& facts) {
+  fromSnapshot_ = true;
+  if (auto found = facts.find(std::string(kPdFact)); found != facts.end()) pdAddress_ = found->second;
 }
 
 }  // namespace cddl

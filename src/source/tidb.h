@@ -22,6 +22,15 @@ class TiDBSource : public MySQLSource {
 
   // The address of the placement driver node that started last.
   std::string pdInstance();
+
+ protected:
+  std::map<std::string, std::string> snapshotFacts() override;
+  void restoreFacts(const std::map<std::string, std::string>& facts) override;
+
+ private:
+  // The address last read from the cluster, or from a snapshot.
+  std::optional<std::string> pdAddress_;
+  bool fromSnapshot_ = false;
 };
 
 }  // namespace cddl

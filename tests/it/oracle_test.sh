@@ -62,14 +62,15 @@ done
 # run CASE [LIBRARY-DIR]: runs the program on conf/CASE.ini with the stub of
 # LIBRARY-DIR (default full; "none" for no Oracle client at all).
 run() {
-  local library=${2:-full}
+  local name=$1 library=${2:-full}
+  shift $(($# < 2 ? $# : 2))
   : >"$CDDL_OCI_LOG"
   (cd "$work" && LD_LIBRARY_PATH=$([ "$library" = none ] || echo "$stubs/$library") \
-     timeout 120 "$prog/corvane-ddl" -c "$prog/conf/$1.ini" -log_dir "$work" \
-     >"$work/$1.out" 2>"$work/$1.err")
+     timeout 120 "$prog/corvane-ddl" -c "$prog/conf/$name.ini" -log_dir "$work" "$@" \
+     >"$work/$name.out" 2>"$work/$name.err")
   rc=$?
-  out=$(cat "$work/$1.out")
-  err=$(cat "$work/$1.err")
+  out=$(cat "$work/$name.out")
+  err=$(cat "$work/$name.err")
 }
 
 succeeds() {
@@ -114,6 +115,17 @@ if any("OCISessionBegin" == e["call"] and "password" in e for e in events):
     sys.exit("the password reached the client log")
 PY
 succeeds decimal_v3
+
+# Snapshots of live runs, and runs from them without any Oracle client: the
+# version and container facts travel in the snapshot.
+for name in main cdb v11; do
+  run "$name" full -dump_catalog "$work/$name.snapshot"
+  sed -e "s#output_dir = out/$name#output_dir = out/replay_$name#" "$prog/conf/$name.ini" \
+    >"$prog/conf/replay_$name.ini"
+  run "replay_$name" none -from_catalog "$work/$name.snapshot"
+  check "replay of $name: exit status 0, no client library needed" test "$rc" -eq 0
+  check "replay of $name: the files of the live run" diff -r "$prog/out/$name" "$prog/out/replay_$name"
+done
 succeeds cdb
 succeeds v11
 succeeds big

@@ -70,6 +70,23 @@ succeeds main
 check "main: a second run writes the same bytes" diff -r "$work/first" "$prog/out/main"
 succeeds decimal_v3
 
+# A snapshot of the main run, and a run from it that connects to nothing.
+run main -dump_catalog "$work/main.snapshot"
+check "snapshot: written, readable by its owner only" test "$(stat -c %a "$work/main.snapshot")" = 600
+check "snapshot: no password in it" bash -c '! grep -q -F -e "$1" "$2"' _ "$password" "$work/main.snapshot"
+logins=$(grep -c '"event": "login"' "$work/tds.log")
+run replay -from_catalog "$work/main.snapshot"
+check "replay: exit status 0" test "$rc" -eq 0
+check "replay: no login to the server" test "$logins" -gt 0 -a "$(grep -c '"event": "login"' "$work/tds.log")" = "$logins"
+check "replay: the files of the live run" diff -r "$prog/out/main" "$prog/out/replay"
+printf '{"format": "corvane-ddl catalog snapshot", "version": 1, "source": "sqlserver", "tab' \
+  >"$work/cut.snapshot"
+run replay -from_catalog "$work/cut.snapshot"
+check "replay of a cut snapshot: refused, status 2" test "$rc" -eq 2
+check "replay of a cut snapshot: the message names the file" grep -q -F \
+  "panic: catalog snapshot $work/cut.snapshot: not a whole JSON document (cut short or damaged)" \
+  "$work/replay.err"
+
 # The password left as ${SRC_PW}: filled in (as it stands between the
 # single quotes of the scripts), the files are those of the main run.
 run placeholder -secret_placeholder SRC_PW

@@ -8,6 +8,10 @@
 #include "scripted_connection.h"
 #include "source/tidb.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+
 namespace cddl {
 namespace {
 
@@ -125,6 +129,38 @@ TEST_F(TiDBTest, ConstantAnswers) {
   EXPECT_EQ(tidb.GetFlinkConnectorName(), "tidb-cdc");
   EXPECT_EQ(tidb.ResultConventers(), 7);
   EXPECT_FALSE(tidb.CombineSchemaName());
+}
+
+// A run from a snapshot finds the address there and asks no server.
+TEST_F(TiDBTest, SnapshotCarriesTheAddress) {
+  config_.DumpCatalogPath = "unused";
+  config_.DBType = DBSourceType::TiDB;
+  config_.TableRules[0].DatabasePattern = "^shop$";
+  config_.TableRules[0].TablePattern = ".*";
+  CatalogSnapshot snapshot;
+  snapshot.kind = DBSourceType::TiDB;
+  Table& table = snapshot.tables.emplace_back();
+  table.TABLE_CATALOG = table.TABLE_SCHEMA = "shop";
+  table.TABLE_NAME = "t";
+  Column& column = snapshot.columns.emplace_back();
+  column.TABLE_CATALOG = column.TABLE_SCHEMA = "shop";
+  column.TABLE_NAME = "t";
+  column.COLUMN_NAME = "id";
+  snapshot.facts["tidb.pd_address"] = "10.0.0.7:2379";
+  TiDBSource source(config_);
+  IDBSourceProvider& provider = source.BuildFromSnapshot(snapshot, kNow);
+  EXPECT_EQ(provider.GetFlinkSpecialProps(config_.TableRules[0]),
+            PropertyMap({{"pd-addresses", "10.0.0.7:2379"}}));
+
+  char path[] = "/tmp/cddl-tidb-snapshot.XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  source.WriteSnapshot(path);
+  CatalogSnapshot again = ReadCatalogSnapshot(path, DBSourceType::TiDB);
+  EXPECT_EQ(again.facts, snapshot.facts);
+  EXPECT_EQ(again.tables.at(0).TABLE_NAME, "t");
+  std::remove(path);
 }
 
 }  // namespace
