@@ -68,6 +68,10 @@ void CheckLookups(std::string_view text) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   FLAGS_minloglevel = google::GLOG_FATAL;  // the configuration line is noise here
+  // libFuzzer ends a bounded run through exit(); a crash keeps the file.
+  // The path is made first, so that it outlives the handler.
+  InputPath();
+  std::atexit([] { ::unlink(InputPath().c_str()); });
   return 0;
 }
 

@@ -2,19 +2,33 @@
 # Builds the libFuzzer targets of the INI reader with the configuration
 # loader and of the option parser with clang, then runs each.
 #
-#   scripts/fuzz.sh [RUNS]    RUNS per target, default 10000000
+#   scripts/fuzz.sh [--smoke] [RUNS]
 #
-# FUZZ_BUILD_DIR (default build-fuzz) holds the objects, the binaries and a
-# corpus per target, kept between runs. Crash inputs land in the build
-# directory as crash-*; the script fails when a target finds one.
+# RUNS per target, default 10000000. The targets grow a corpus each, kept
+# in the build directory between runs.
+#
+# --smoke (RUNS default 20000) is the check scripts/test.sh runs so that the
+# targets keep building and running: each target starts from the seeds
+# alone in a scratch corpus, with a fixed random seed, so every smoke run
+# feeds the same inputs; the kept corpora are left alone.
+#
+# FUZZ_BUILD_DIR (default build-fuzz) holds the objects, the binaries and
+# the corpora. Crash inputs land in it as crash-* (under smoke/ in smoke
+# mode); the script fails when a target finds one or does not build.
 set -euo pipefail
 
-runs=${1:-10000000}
+smoke=0
+if [ "${1:-}" = --smoke ]; then
+  smoke=1
+  shift
+fi
+runs=${1:-$((smoke ? 20000 : 10000000))}
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 cxx=${FUZZ_CXX:-clang++}
 jobs=${FUZZ_JOBS:-2}
 mkdir -p "$out/obj"
+out=$(cd "$out" && pwd)  # the targets run from inside it
 
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
 # A lower bound on values built from references keeps the inputs that reach
@@ -52,22 +66,39 @@ for target in "${targets[@]}"; do
 done
 
 # Seeds: the shapes each reader is meant for.
-mkdir -p "$out/corpus/ini_config_fuzz" "$out/corpus/flags_fuzz"
-cp -n "$root"/fuzz/seeds/ini/* "$out/corpus/ini_config_fuzz/" 2>/dev/null || true
-cp -n "$root"/fuzz/seeds/flags/* "$out/corpus/flags_fuzz/" 2>/dev/null || true
+declare -A seeds=([ini_config_fuzz]=ini [flags_fuzz]=flags)
+if ((smoke)); then
+  runs_dir=$out/smoke
+  rm -rf "$runs_dir"
+  options=(-seed=1)
+else
+  runs_dir=$out
+  options=()
+fi
+for target in "${targets[@]}"; do
+  mkdir -p "$runs_dir/corpus/$target"
+  cp -n "$root/fuzz/seeds/${seeds[$target]}"/* "$runs_dir/corpus/$target/" 2>/dev/null || true
+done
 
 # The targets run side by side, one a core; each keeps its own log.
 status=0
 pids=()
 for target in "${targets[@]}"; do
-  echo "== $target: $runs runs (log: $out/$target.log)"
-  (cd "$out" && ASAN_OPTIONS=detect_leaks=1 nice "./$target" -runs="$runs" -max_len=4096 \
-     -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 "corpus/$target" >"$target.log" 2>&1) &
+  echo "== $target: $runs runs (log: $runs_dir/$target.log)"
+  (cd "$runs_dir" && ASAN_OPTIONS=detect_leaks=1 nice "$out/$target" -runs="$runs" -max_len=4096 \
+     -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 "${options[@]}" "corpus/$target" \
+     >"$target.log" 2>&1) &
   pids+=($!)
 done
 for i in "${!targets[@]}"; do
-  wait "${pids[$i]}" || status=1
-  echo "== ${targets[$i]}"
-  grep -E '^(Done|stat::|==[0-9]+==ERROR|SUMMARY)' "$out/${targets[$i]}.log" || tail -n 5 "$out/${targets[$i]}.log"
+  log=$runs_dir/${targets[$i]}.log
+  if wait "${pids[$i]}"; then
+    echo "== ${targets[$i]}"
+    grep -E '^(Done|stat::)' "$log" || tail -n 5 "$log"
+  else
+    status=1
+    echo "== ${targets[$i]} FAILED; the end of its log:"
+    tail -n 40 "$log"
+  fi
 done
 exit $status

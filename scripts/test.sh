@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds, starts the real test servers on
-# loopback, runs every test, then runs the unit tests once more under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# loopback, runs every test, builds the fuzz targets and runs each briefly,
+# then runs the unit tests once more under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -26,6 +27,10 @@ bash tests/servers/mariadb.sh start "$work/mariadb" "$CDDL_MARIADB_PORT"
 bash tests/servers/postgres.sh start "$work/postgres" "$CDDL_PG_PORT"
 
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+# The fuzz targets build and take a short run, so that they keep working
+# between fuzzing campaigns (scripts/fuzz.sh without --smoke).
+FUZZ_JOBS=$jobs bash scripts/fuzz.sh --smoke
 
 if [ "${CDDL_SKIP_SANITIZERS:-}" != 1 ]; then
   cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DCDDL_SANITIZE=ON

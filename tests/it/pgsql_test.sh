@@ -37,9 +37,12 @@ for ini in "$cases"/conf/*.ini; do
   sed -e "s/@PORT@/$port/g" -e "s/@DEADPORT@/$dead_port/g" "$ini" >"$prog/conf/$(basename "$ini")"
 done
 
-# run CASE: runs the program on conf/CASE.ini; leaves rc, out, err.
+# run CASE: runs the program on conf/CASE.ini, its log files in log/CASE;
+# leaves rc, out, err.
 run() {
-  (cd "$work" && "$prog/corvane-ddl" -c "$prog/conf/$1.ini" >"$work/$1.out" 2>"$work/$1.err")
+  mkdir -p "$work/log/$1"
+  (cd "$work" && "$prog/corvane-ddl" -c "$prog/conf/$1.ini" -log_dir "$work/log/$1" \
+     >"$work/$1.out" 2>"$work/$1.err")
   rc=$?
   out=$(cat "$work/$1.out")
   err=$(cat "$work/$1.err")
@@ -58,12 +61,17 @@ succeeds() {
   check "$name: progress lines" test "$out" = "$expected_out"
   check "$name: Corvane and Flink files only" \
     test -z "$(cd "$dir" 2>/dev/null && ls | grep -v -E '^(corvane|flink)-create\.(all|[0-9]+)\.sql$')"
-  if [ -d "$cases/expected/$name" ] || [ "${CDDL_UPDATE_EXPECTED:-}" = 1 ]; then
-    check "$name: result files as expected" \
-      matches_expected "$dir" "$cases/expected/$name" "$port"
-  else
-    echo "note: $name: no expected files to compare with"
-  fi
+  check "$name: log file in its log directory" \
+    test -n "$(find "$work/log/$name" -type f -name 'corvane-ddl.*.log.INFO.*')"
+  # A case without expected files fails: write them with CDDL_UPDATE_EXPECTED=1.
+  check "$name: result files as expected" \
+    matches_expected "$dir" "$cases/expected/$name" "$port"
+}
+
+# The results of main, compared and never rewritten: a failed run must not
+# have touched them.
+main_results_kept() {
+  CDDL_UPDATE_EXPECTED='' matches_expected "$prog/out/main" "$cases/expected/main" "$port"
 }
 
 # fails CASE MESSAGE: the run stops with "panic: MESSAGE" and status 2,
@@ -74,10 +82,7 @@ fails() {
   check "$name: exit status 2" test "$rc" -eq 2
   check "$name: panic: $message" test "$(head -n 1 <<<"$err")" = "panic: $message"
   check "$name: no progress line" bash -c '! grep -q -e "^Successfully got" -e "^Writing" <<<"$1"' _ "$out"
-  if [ -d "$cases/expected/main" ]; then
-    check "$name: earlier results left in place" \
-      matches_expected "$prog/out/main" "$cases/expected/main" "$port"
-  fi
+  check "$name: earlier results left in place" main_results_kept
 }
 
 succeeds main

@@ -42,7 +42,18 @@ CONF
 }
 
 stderr_starts() { head -n 1 "$1/stderr" | grep -qF -- "panic: $2"; }
-no_secret_in() { ! grep -rqF -- "$password" "$@"; }
+# Status 1: every file was read and none holds the password; a file that is
+# not there fails (status 2) instead of passing.
+no_secret_in() {
+  grep -rqF -- "$password" "$@"
+  [ $? -eq 1 ]
+}
+# log_written DIR LEVEL: the run left a log file of LEVEL in DIR, named as
+# the logger names them: program.host.user.log.LEVEL.date-time.pid.
+log_written() {
+  [ -n "$(find "$1" -maxdepth 1 -type f -size +0 \
+            -name "corvane-ddl.*.*.log.$2.[0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9]-[0-9][0-9][0-9][0-9][0-9][0-9].*")" ]
+}
 
 relay_pid=""
 start_relay() {  # start_relay PORT MODE [TRIGGER] [BYTES]
@@ -108,6 +119,7 @@ write_config "$dir" "$CDDL_MARIADB_PORT"
 run "$dir" -alsologtostderr -v 3
 check "secrets run: status 0" status_is "$dir" 0
 check "secrets: not on standard output or error" no_secret_in "$dir/stdout" "$dir/stderr"
+check "secrets: the run wrote its log file" log_written "$dir" INFO
 check "secrets: in no log file" no_secret_in "$dir"/corvane-ddl.*
 check "secrets: the configuration was logged" grep -q 'loading configurations' "$dir/stderr"
 check "secrets: not in the target tables" no_secret_in "$dir"/result/corvane-create.*
@@ -122,6 +134,7 @@ write_config "$dir" "$CDDL_MARIADB_PORT"
 sed -i "s/^password = .*/password = ${password}-wrong/" "$dir/conf/run.conf"
 run "$dir"
 check "wrong password: status 2" status_is "$dir" 2
+check "wrong password: the run wrote its log file" log_written "$dir" INFO
 check "wrong password: not echoed" no_secret_in "$dir/stdout" "$dir/stderr" "$dir"/corvane-ddl.*
 
 finish

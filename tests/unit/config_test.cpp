@@ -442,8 +442,8 @@ std::vector<char*> Argv(std::vector<std::string>& args) {
 
 TEST_F(ConfigTest, LoadParsesTheCommandLine) {
   std::string path = Write(Db() + kOther + kRule, "a.conf");
-  std::vector<std::string> args{"/opt/app/corvane-ddl", "-logtostderr", "-v=1",
-                                "-c",                   path + ",b.conf", "ignored"};
+  std::vector<std::string> args{"/opt/app/corvane-ddl", "-logtostderr", "-v=1", "-log_dir",
+                                dir_.string(), "-c", path + ",b.conf", "ignored"};
   std::vector<char*> argv = Argv(args);
   CapturingSink sink;
   Config config;
@@ -468,7 +468,7 @@ TEST_F(ConfigTest, LoadDefaultsToTheProgramsDirectory) {
            {"bin/../tool/corvane-ddl", cwd + "/tool/conf/config_prod.conf"},
            {"corvane-ddl", cwd + "/conf/config_prod.conf"},
        }) {
-    std::vector<std::string> args{c.argv0, "-logtostderr"};
+    std::vector<std::string> args{c.argv0, "-logtostderr", "-log_dir", dir_.string()};
     std::vector<char*> argv = Argv(args);
     Config config;
     try {
@@ -482,13 +482,13 @@ TEST_F(ConfigTest, LoadDefaultsToTheProgramsDirectory) {
 }
 
 TEST_F(ConfigTest, LoadExitsOnBadOptionsAndHelp) {
-  std::vector<std::string> bad{"prog", "-nope"};
+  std::vector<std::string> bad{"prog", "-log_dir", dir_.string(), "-nope"};
   std::vector<char*> badArgv = Argv(bad);
-  EXPECT_EXIT(Config().Load(2, badArgv.data()), testing::ExitedWithCode(2),
+  EXPECT_EXIT(Config().Load(4, badArgv.data()), testing::ExitedWithCode(2),
               "^flag provided but not defined: -nope\nUsage of prog:\n");
-  std::vector<std::string> help{"prog", "-help"};
+  std::vector<std::string> help{"prog", "-log_dir", dir_.string(), "-help"};
   std::vector<char*> helpArgv = Argv(help);
-  EXPECT_EXIT(Config().Load(2, helpArgv.data()), testing::ExitedWithCode(0), "^Usage of prog:\n");
+  EXPECT_EXIT(Config().Load(4, helpArgv.data()), testing::ExitedWithCode(0), "^Usage of prog:\n");
 }
 
 }  // namespace

@@ -213,12 +213,15 @@ struct ProgramRun {
   std::string out, err;
 };
 
+// The arguments go to the program as given; TMPDIR keeps the log files it
+// might write by default in a directory of the run's own.
 ProgramRun RunProgram(const std::string& arguments) {
   const char* binary = std::getenv("CDDL_BINARY");
-  std::string dir = testing::TempDir();
-  std::string outPath = dir + "/flags_test.out", errPath = dir + "/flags_test.err";
-  std::string command =
-      std::string(binary) + " " + arguments + " >" + outPath + " 2>" + errPath + " </dev/null";
+  std::string dir = testing::TempDir() + "/cddl-flags_test.XXXXXX";
+  if (::mkdtemp(dir.data()) == nullptr) return {-1, "", "mkdtemp failed"};
+  std::string outPath = dir + "/out", errPath = dir + "/err";
+  std::string command = "TMPDIR=" + dir + " " + binary + " " + arguments + " >" + outPath +
+                        " 2>" + errPath + " </dev/null";
   int raw = std::system(command.c_str());
   auto slurp = [](const std::string& path) {
     std::ifstream in(path);
@@ -227,8 +230,7 @@ ProgramRun RunProgram(const std::string& arguments) {
     return text.str();
   };
   ProgramRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(outPath), slurp(errPath)};
-  std::filesystem::remove(outPath);
-  std::filesystem::remove(errPath);
+  std::filesystem::remove_all(dir);
   return run;
 }
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,21 @@ namespace cddl {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A directory of the test's own for the log files, removed afterwards.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = testing::TempDir() + "/cddl-log_test.XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    path_ = pattern;
+  }
+  ~ScratchDir() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
 
 class CapturingSink : public google::LogSink {
  public:
@@ -52,14 +68,15 @@ TEST(StartLogging, AppliesOptionsAndCanBeRepeated) {
   options.v = 2;
   options.stderrthreshold = 1;
   options.vmodule = "log_test=5";
-  options.logDir = testing::TempDir();
+  ScratchDir logs;
+  options.logDir = logs.path().string();
   StartLogging("log_test", options);
   StartLogging("log_test", options);
   EXPECT_TRUE(google::IsGoogleLoggingInitialized());
   EXPECT_TRUE(FLAGS_logtostderr);
   EXPECT_EQ(FLAGS_v, 2);
   EXPECT_EQ(FLAGS_stderrthreshold, 1);
-  EXPECT_EQ(FLAGS_log_dir, testing::TempDir());
+  EXPECT_EQ(FLAGS_log_dir, logs.path().string());
   EXPECT_TRUE(VLOG_IS_ON(5));
   EXPECT_FALSE(VLOG_IS_ON(6));
 }
@@ -67,6 +84,8 @@ TEST(StartLogging, AppliesOptionsAndCanBeRepeated) {
 TEST(StartLogging, BacktraceAtALine) {
   LogOptions options;
   options.logtostderr = true;
+  ScratchDir logs;
+  options.logDir = logs.path().string();
   constexpr int kLine = __LINE__ + 5;
   options.logBacktraceAt = "log_test.cpp:" + std::to_string(kLine);
   StartLogging("log_test", options);
