@@ -13,6 +13,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   mariadb-server mariadb-client
+  clickhouse-server clickhouse-client
   postgresql postgresql-client
   python3 procps gettext-base
 )

@@ -17,14 +17,17 @@ work=$(mktemp -d /tmp/cddl-test.XXXXXX)
 cleanup() {
   bash "$root/tests/servers/mariadb.sh" stop "$work/mariadb" || true
   bash "$root/tests/servers/postgres.sh" stop "$work/postgres" || true
+  bash "$root/tests/servers/clickhouse.sh" stop "$work/clickhouse" || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 export CDDL_MARIADB_PORT=${CDDL_MARIADB_PORT:-13306}
 export CDDL_PG_PORT=${CDDL_PG_PORT:-15432}
+export CDDL_CLICKHOUSE_PORT=${CDDL_CLICKHOUSE_PORT:-19000}
 bash tests/servers/mariadb.sh start "$work/mariadb" "$CDDL_MARIADB_PORT"
 bash tests/servers/postgres.sh start "$work/postgres" "$CDDL_PG_PORT"
+bash tests/servers/clickhouse.sh start "$work/clickhouse" "$CDDL_CLICKHOUSE_PORT" 18123
 
 ctest --test-dir build --output-on-failure -j"$jobs"
 

@@ -2,6 +2,7 @@
 
 #include "common/error.h"
 #include "source/base.h"
+#include "source/clickhouse.h"
 #include "source/mysql.h"
 #include "source/oracle.h"
 #include "source/pgsql.h"
@@ -80,9 +81,7 @@ std::unique_ptr<IDBSource> Create(Config& config) {
     case DBSourceType::SQLServer:
       return std::make_unique<SQLServerSource>(config);
     case DBSourceType::ClickHouse:
-      for (TableRule& rule : config.TableRules) rule.SchemaPattern = ".*";
-      return std::make_unique<PendingSource>(
-          config, PendingSource::Answers{kCorvaneConverter, false, "jdbc"});
+      return std::make_unique<ClickHouseSource>(config);
     case DBSourceType::Hive:
       for (TableRule& rule : config.TableRules) rule.SchemaPattern = ".*";
       return std::make_unique<PendingSource>(

@@ -2,7 +2,7 @@
 """A TCP relay between the program and a real MySQL-protocol server, for
 tests of broken networks.
 
-    tcp_relay.py LISTEN_PORT TARGET_PORT MODE [TRIGGER] [AFTER_BYTES]
+    tcp_relay.py LISTEN_PORT TARGET_PORT MODE [TRIGGER] [AFTER_BYTES] [PROTOCOL]
 
 MODE:
   pass     forward everything
@@ -10,6 +10,11 @@ MODE:
   cut      once the client sends a query whose text holds TRIGGER, forward
            AFTER_BYTES of the server's answer, then close both sides
   stall    the same, but keep both sides open and forward nothing more
+
+PROTOCOL says how the client's queries are found: mysql (the default) reads
+MySQL packets and looks for TRIGGER in COM_QUERY texts; raw looks for it
+anywhere in the bytes the client sends, which serves protocols that carry
+the query text as it stands (ClickHouse's native protocol, uncompressed).
 
 Prints "ready" on standard output once it listens. Serves until killed,
 and exits by itself after 10 minutes in any case.
@@ -21,6 +26,7 @@ import threading
 listen_port, target_port, mode = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
 trigger = sys.argv[4].encode() if len(sys.argv) > 4 else b""
 after_bytes = int(sys.argv[5]) if len(sys.argv) > 5 else 0
+protocol = sys.argv[6] if len(sys.argv) > 6 else "mysql"
 COM_QUERY = 3
 
 
@@ -33,7 +39,18 @@ class Session:
         self.buffer = b""
         self.lock = threading.Lock()
 
+    def watch_client_bytes(self, data):
+        # Keeps enough of the previous bytes to find a trigger split
+        # between two reads.
+        self.buffer = self.buffer[-len(trigger):] + data if trigger else b""
+        if trigger and trigger in self.buffer:
+            with self.lock:
+                self.triggered = True
+
     def watch_client_packets(self, data):
+        if protocol == "raw":
+            self.watch_client_bytes(data)
+            return
         # MySQL packets: 3-byte little-endian length, sequence, payload.
         self.buffer += data
         while len(self.buffer) >= 4:

@@ -1,0 +1,531 @@
+#include "source/clickhouse.h"
+
+#include <fmt/format.h>
+#include <glog/logging.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <unordered_map>
+#include <utility>
+
+#include "common/error.h"
+#include "common/quote.h"
+#include "db/clickhouse/connection.h"
+#include "model/scan.h"
+
+namespace cddl {
+namespace {
+
+// --- catalog statements ----------------------------------------------------
+
+constexpr std::string_view kSystemDatabases =
+    "('information_schema', 'INFORMATION_SCHEMA', 'system')";
+
+// The statements of a current server, with the parts that older servers
+// lack left as fields: the table-name column of system.tables ({name}), the
+// row count ({rows}, {partRows}) and the comment ({comment}).
+constexpr std::string_view kTablesTemplate =
+    "select a.database as table_catalog, a.database as table_schema, a.{name} as table_name,\n"
+    "\t{rows} as table_rows, a.engine as engine, {comment} as table_comment, b.*\n"
+    "from system.tables a\n"
+    "left join (\n"
+    "\tselect table, database, {partRows}sum(primary_key_bytes_in_memory) as index_length, "
+    "sum(bytes_on_disk) as data_length, min(min_date) as create_time from system.parts "
+    "where active and database not in {system} group by database, table \n"
+    ") b\n"
+    "on a.{name} = b.table and a.database = b.database\n"
+    "where a.database not in {system} and a.is_temporary = 0 and "
+    "(engine like '%MergeTree' or engine like '%Log')\n"
+    "order by a.database asc, a.{name} asc;";
+
+constexpr std::string_view kViewsTemplate =
+    "select uuid, database as table_catalog, database as table_schema, {name} as table_name, "
+    "{comment} as table_comment from system.tables where engine = 'MaterializedView';";
+
+constexpr std::string_view kColumnsStatement =
+    "select * from information_schema.columns a left join system.columns b on a.table_schema = "
+    "b.database and a.table_name = b.table and a.column_name = b.name where a.table_schema not in "
+    "('information_schema', 'INFORMATION_SCHEMA', 'system') order by a.ORDINAL_POSITION asc";
+
+// The same records from system.columns alone. Position and precision come
+// from the rows (see CompleteColumns): older servers have neither.
+constexpr std::string_view kOldColumnsStatement =
+    "select database as table_catalog, database as table_schema, table as table_name, "
+    "name as column_name, if(default_kind = '', NULL, default_expression) as column_default, "
+    "startsWith(type, 'Nullable(') as is_nullable, type as data_type, type as column_type, "
+    "comment as column_comment, is_in_partition_key, is_in_sorting_key, is_in_sampling_key "
+    "from system.columns where database not in ('information_schema', 'INFORMATION_SCHEMA', "
+    "'system')";
+
+constexpr std::string_view kProbeDatabase =
+    "select name from system.databases where name = 'information_schema'";
+constexpr std::string_view kProbeTableColumns =
+    "select name from system.columns where database = 'system' and table = 'tables' and "
+    "name in ('uuid', 'total_rows', 'comment', 'table')";
+
+constexpr std::string_view kTablesStep = "Failed to get rows from information_schema.tables.";
+constexpr std::string_view kColumnsStep = "Failed to get rows from information_schema.columns.";
+constexpr std::string_view kInnerId = ".inner_id.";
+
+// Runs a catalog statement and appends a record per row. A statement that
+// fails gives no rows, not an error: the caller's emptiness check reports
+// it. Rows read before a failure are dropped with it, and the server's
+// message goes to the log so that the later message can be explained.
+template <class R>
+void ReadCatalog(db::Connection& connection, std::string_view sql, std::deque<R>& out) {
+  size_t before = out.size();
+  try {
+    std::vector<const Field<R>*> fields;
+    bool matched = false;
+    connection.Query(sql, {}, [&](const db::Rows& rows) {
+      if (!matched) {
+        fields = detail::MatchColumns<R>(rows);
+        matched = true;
+      }
+      detail::FillRecord<R>(rows, fields, out.emplace_back());
+    });
+  } catch (const Error& error) {
+    out.resize(before);
+    LOG(WARNING) << "ClickHouse catalog statement failed, read as no rows: " << error.what()
+                 << " [" << sql << "]";
+  }
+}
+
+// The first column of every row; an empty list when the statement fails.
+std::vector<std::string> FirstColumn(db::Connection& connection, std::string_view sql,
+                                     std::vector<db::Param> args = {}) {
+  std::vector<std::string> out;
+  try {
+    connection.Query(sql, args, [&](const db::Rows& rows) {
+      out.emplace_back(rows.Get(0).value_or(""));
+    });
+  } catch (const Error& error) {
+    // These listings answer an empty list for a failed statement.
+    LOG(WARNING) << "ClickHouse statement failed: " << error.what();
+    out.clear();
+  }
+  return out;
+}
+
+// --- types -----------------------------------------------------------------
+
+constexpr std::string_view kNullable = "Nullable(";
+constexpr std::string_view kLowCardinality = "LowCardinality(";
+
+// Removes every `wrapper` from `type`, then the first ")" of what remains.
+bool Unwrap(std::string& type, std::string_view wrapper) {
+  if (type.find(wrapper) == std::string::npos) return false;
+  for (size_t at; (at = type.find(wrapper)) != std::string::npos;) type.erase(at, wrapper.size());
+  if (size_t close = type.find(')'); close != std::string::npos) type.erase(close, 1);
+  return true;
+}
+
+struct NamedType {
+  std::string_view source, corvane;
+};
+constexpr std::array kCorvaneTypes{
+    NamedType{"Int8", "TINYINT"},       NamedType{"Int16", "SMALLINT"},
+    NamedType{"UInt8", "SMALLINT"},     NamedType{"Int32", "INT"},
+    NamedType{"UInt16", "INT"},         NamedType{"Int64", "BIGINT"},
+    NamedType{"UInt32", "BIGINT"},      NamedType{"UInt64", "LARGEINT"},
+    NamedType{"Float", "FLOAT"},        NamedType{"Float32", "FLOAT"},
+    NamedType{"Float64", "DOUBLE"},     NamedType{"Double", "DOUBLE"},
+    NamedType{"Date", "DATE"},          NamedType{"Date32", "DATE"},
+    NamedType{"DateTime", "DATETIME"},  NamedType{"DateTime64", "DATETIME"},
+    NamedType{"Timestamp", "DATETIME"},
+};
+
+// Bits of the integer types, as a current server's numeric_precision has it.
+struct IntegerWidth {
+  std::string_view name;
+  uint64_t bits;
+};
+constexpr std::array kIntegerWidths{
+    IntegerWidth{"Int8", 8},     IntegerWidth{"UInt8", 8},     IntegerWidth{"Int16", 16},
+    IntegerWidth{"UInt16", 16},  IntegerWidth{"Int32", 32},    IntegerWidth{"UInt32", 32},
+    IntegerWidth{"Int64", 64},   IntegerWidth{"UInt64", 64},   IntegerWidth{"Int128", 128},
+    IntegerWidth{"UInt128", 128}, IntegerWidth{"Int256", 256}, IntegerWidth{"UInt256", 256},
+};
+
+// Maps a ClickHouse type (wrappers already removed) to its Corvane type;
+// empty for a type without one. The array rule writes the unwrapped type
+// back into the column.
+std::string TransType(Column& column, bool decimalV3) {
+  const std::string& type = column.DATA_TYPE;
+  if (type == "Decimal") {
+    uint64_t limit = decimalV3 ? 38 : 27;
+    uint64_t precision = std::min(column.NUMERIC_PRECISION, limit);
+    uint64_t scale = column.NUMERIC_SCALE;
+    if (scale > precision) scale = precision == 0 ? 0 : precision - 1;
+    column.NUMERIC_PRECISION = precision;
+    column.NUMERIC_SCALE = scale;
+    return fmt::format("DECIMAL({}, {})", precision, scale);
+  }
+  if (type.size() >= 6 && type.starts_with("Array(")) {
+    std::string inner = type;
+    inner.erase(0, 6);
+    if (size_t close = inner.find(')'); close != std::string::npos) inner.erase(close, 1);
+    column.DATA_TYPE = std::move(inner);
+    std::string element = TransType(column, decimalV3);
+    return element.empty() ? "ARRAY<STRING>" : fmt::format("ARRAY<{}>", element);
+  }
+  for (const NamedType& named : kCorvaneTypes)
+    if (named.source == type) return std::string(named.corvane);
+  return "";
+}
+
+// "Decimal(10, 2)" and the like inside a longer type text (an array of
+// decimals): the first such type found.
+std::optional<std::pair<uint64_t, uint64_t>> InnerDecimal(std::string_view type) {
+  for (size_t at = type.find("Decimal"); at != std::string_view::npos;
+       at = type.find("Decimal", at + 1)) {
+    size_t open = type.find('(', at);
+    if (open == std::string_view::npos) return std::nullopt;
+    size_t close = type.find(')', open);
+    if (close == std::string_view::npos) return std::nullopt;
+    if (auto found = DecimalPrecisionScale(type.substr(at, close + 1 - at))) return found;
+  }
+  return std::nullopt;
+}
+
+// --- defaults --------------------------------------------------------------
+
+// The length of a plain literal at the start of `text`: a number, or a
+// single-quoted text with backslash escapes; 0 when there is none.
+size_t LiteralLength(std::string_view text) {
+  if (text.empty()) return 0;
+  if (text[0] == '\'') {
+    for (size_t i = 1; i < text.size(); ++i) {
+      if (text[i] == '\\') ++i;
+      else if (text[i] == '\'') return i + 1;
+    }
+    return 0;
+  }
+  size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
+  size_t digits = 0;
+  while (i < text.size() && ((text[i] >= '0' && text[i] <= '9') || text[i] == '.')) {
+    if (text[i] != '.') ++digits;
+    ++i;
+  }
+  if (digits == 0) return 0;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    size_t j = i + 1;
+    if (j < text.size() && (text[j] == '-' || text[j] == '+')) ++j;
+    size_t start = j;
+    while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
+    if (j > start) i = j;
+  }
+  return i;
+}
+
+// Older servers report `DEFAULT 42` on an Int32 column as
+// CAST(42, 'Int32'): the literal is the default that was written.
+std::string_view StripLiteralCast(std::string_view value) {
+  constexpr std::string_view kCast = "CAST(";
+  if (!value.starts_with(kCast) || !value.ends_with(')')) return value;
+  std::string_view inner = value.substr(kCast.size(), value.size() - kCast.size() - 1);
+  size_t literal = LiteralLength(inner);
+  if (literal == 0) return value;
+  std::string_view rest = inner.substr(literal);
+  // The type: ", 'T'" or " AS T".
+  bool typed = (rest.starts_with(", '") && rest.ends_with("'")) || rest.starts_with(" AS ");
+  return typed ? inner.substr(0, literal) : value;
+}
+
+void AppendDefaultClause(std::string& out, const Column& column) {
+  // Current servers report "" for a column without a default: no clause.
+  if (!column.COLUMN_DEFAULT || column.COLUMN_DEFAULT->empty()) return;
+  std::string_view value = StripLiteralCast(*column.COLUMN_DEFAULT);
+  out += "DEFAULT ";
+  if (value.starts_with("map(") || value.starts_with("now(") || value.starts_with('\'')) {
+    out += value;
+    return;
+  }
+  out += '\'';
+  for (char c : value) {
+    if (c == '\'') out += '\\';
+    out += c;
+  }
+  out += '\'';
+}
+
+// --- reading the catalog -----------------------------------------------------
+
+bool StartsWithInnerId(std::string_view name) { return name.starts_with(kInnerId); }
+
+// Fills what system.columns does not hold: each column's place in its
+// table (its rows come in the table's column order), a decimal's precision
+// and scale and an integer's width as a current server reports them; then
+// orders the columns by position, as the current statement does.
+void CompleteColumns(std::deque<Column>& columns) {
+  std::unordered_map<std::string, uint64_t> placed;
+  for (Column& column : columns) {
+    std::string key = column.TABLE_SCHEMA;
+    key += '\0';
+    key += column.TABLE_NAME;
+    column.ORDINAL_POSITION = ++placed[key];
+    std::string_view type = column.DATA_TYPE;
+    if (type.starts_with(kNullable) && type.ends_with(')'))
+      type = type.substr(kNullable.size(), type.size() - kNullable.size() - 1);
+    if (auto decimal = DecimalPrecisionScale(type)) {
+      std::tie(column.NUMERIC_PRECISION, column.NUMERIC_SCALE) = *decimal;
+      continue;
+    }
+    for (const IntegerWidth& integer : kIntegerWidths)
+      if (integer.name == type) column.NUMERIC_PRECISION = integer.bits;
+  }
+  std::stable_sort(columns.begin(), columns.end(), [](const Column& a, const Column& b) {
+    return a.ORDINAL_POSITION < b.ORDINAL_POSITION;
+  });
+}
+
+}  // namespace
+
+std::optional<std::pair<uint64_t, uint64_t>> DecimalPrecisionScale(std::string_view type) {
+  auto number = [](std::string_view text) -> std::optional<uint64_t> {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    uint64_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+      return std::nullopt;
+    return value;
+  };
+  if (!type.ends_with(')')) return std::nullopt;
+  struct Fixed {
+    std::string_view prefix;
+    uint64_t precision;
+  };
+  static constexpr std::array kFixed{Fixed{"Decimal32(", 9}, Fixed{"Decimal64(", 18},
+                                     Fixed{"Decimal128(", 38}, Fixed{"Decimal256(", 76}};
+  for (const Fixed& fixed : kFixed)
+    if (type.starts_with(fixed.prefix)) {
+      auto scale = number(type.substr(fixed.prefix.size(),
+                                      type.size() - fixed.prefix.size() - 1));
+      if (!scale) return std::nullopt;
+      return std::pair{fixed.precision, *scale};
+    }
+  constexpr std::string_view kDecimal = "Decimal(";
+  if (!type.starts_with(kDecimal)) return std::nullopt;
+  std::string_view args = type.substr(kDecimal.size(), type.size() - kDecimal.size() - 1);
+  size_t comma = args.find(',');
+  auto precision = number(args.substr(0, comma));
+  if (!precision) return std::nullopt;
+  if (comma == std::string_view::npos) return std::pair{*precision, uint64_t{0}};
+  auto scale = number(args.substr(comma + 1));
+  if (!scale) return std::nullopt;
+  return std::pair{*precision, *scale};
+}
+
+ClickHouseSource::ClickHouseSource(Config& config) : DBSource(config) {
+  for (TableRule& rule : config.TableRules) rule.SchemaPattern = ".*";
+}
+
+ClickHouseSource::ClickHouseSource(Config& config, std::unique_ptr<db::Connection> connection)
+    : ClickHouseSource(config) {
+  db = std::move(connection);
+}
+
+std::unique_ptr<db::Connection> ClickHouseSource::openConnection(const std::string& database) {
+  // Every catalog statement names its database, so the session's default
+  // database does not matter; 18.x servers have no information_schema to
+  // default to.
+  return db::ClickHouseConnection::Open(connectParams(database));
+}
+
+ClickHouseSource::Statements ClickHouseSource::CatalogStatements(const Catalog& catalog) {
+  std::string_view name = catalog.tableColumn ? "table" : "name";
+  std::string_view comment = catalog.comment ? "comment" : "''";
+  Statements out;
+  out.tables = fmt::format(
+      fmt::runtime(kTablesTemplate), fmt::arg("name", name),
+      fmt::arg("rows", catalog.totalRows ? "a.total_rows" : "b.part_rows"),
+      fmt::arg("comment", catalog.comment ? "a.comment" : "''"),
+      fmt::arg("partRows", catalog.totalRows ? "" : "sum(rows) as part_rows, "),
+      fmt::arg("system", kSystemDatabases));
+  // Storage tables are named by their view's UUID only where tables have
+  // one (Atomic databases); elsewhere no view needs looking up.
+  if (catalog.uuid)
+    out.views = fmt::format(fmt::runtime(kViewsTemplate), fmt::arg("name", name),
+                            fmt::arg("comment", comment));
+  out.columns = catalog.informationSchema ? kColumnsStatement : kOldColumnsStatement;
+  return out;
+}
+
+ClickHouseSource::Catalog ClickHouseSource::probeCatalog(db::Connection& connection) {
+  Catalog catalog;
+  try {
+    std::vector<std::string> columns;
+    connection.Query(kProbeTableColumns, {}, [&](const db::Rows& rows) {
+      columns.emplace_back(rows.Get(0).value_or(""));
+    });
+    auto has = [&](std::string_view name) {
+      return std::find(columns.begin(), columns.end(), name) != columns.end();
+    };
+    catalog.uuid = has("uuid");
+    catalog.totalRows = has("total_rows");
+    catalog.comment = has("comment");
+    catalog.tableColumn = has("table");
+    bool database = false;
+    connection.Query(kProbeDatabase, {}, [&](const db::Rows&) { database = true; });
+    catalog.informationSchema = database;
+  } catch (const Error& error) {
+    // The catalog statements of a current server then fail or succeed on
+    // their own, as they would without the probe.
+    LOG(WARNING) << "Could not find out what the ClickHouse catalog offers: " << error.what();
+    return Catalog{};
+  }
+  return catalog;
+}
+
+IDBSourceProvider& ClickHouseSource::Build(const Time& now) {
+  db::Connection& connection = this->connection();
+  tables_.clear();
+  columns_.clear();
+  keyColumns_.clear();
+  views_.clear();
+  ruledTablesMap.clear();
+
+  const Catalog catalog = probeCatalog(connection);
+  VLOG(1) << fmt::format(
+      "ClickHouse catalog: information_schema {}, system.tables uuid {}, total_rows {}, "
+      "comment {}, table {}",
+      catalog.informationSchema, catalog.uuid, catalog.totalRows, catalog.comment,
+      catalog.tableColumn);
+  const Statements statements = CatalogStatements(catalog);
+
+  // 1, 2: the tables of the engines kept, in the server's order.
+  ReadCatalog(connection, statements.tables, tables_);
+  if (tables_.empty()) throw Error(std::string(kTablesStep));
+  std::vector<Table*> kept;
+  for (Table& table : tables_) {
+    const std::string& engine = table.ENGINE;
+    if (engine == "MergeTree" || engine == "SummingMergeTree" ||
+        engine == "ReplacingMergeTree" || engine.ends_with("Log"))
+      kept.push_back(&table);
+  }
+
+  // 3: the views by the name of their storage table.
+  std::unordered_map<std::string, const Table*> viewByStorage;
+  if (!statements.views.empty()) ReadCatalog(connection, statements.views, views_);
+  for (const Table& view : views_) viewByStorage.emplace(fmt::format(".inner_id.{}", view.UUID), &view);
+  auto viewOf = [&](const std::string& storage) -> const Table& {
+    auto found = viewByStorage.find(storage);
+    if (found == viewByStorage.end())
+      throw Error(fmt::format("Name of table[{}] not found", storage));
+    return *found->second;
+  };
+
+  // 4: storage tables under their view's name.
+  for (Table* table : kept) {
+    if (!StartsWithInnerId(table->TABLE_NAME)) continue;
+    const Table& view = viewOf(table->TABLE_NAME);
+    if (!view.TABLE_COMMENT.empty()) table->TABLE_COMMENT = view.TABLE_COMMENT;
+    table->TABLE_NAME = view.TABLE_NAME;
+  }
+
+  // 5, 6: the columns, those of storage tables renamed alike.
+  ReadCatalog(connection, statements.columns, columns_);
+  if (columns_.empty()) throw Error(std::string(kColumnsStep));
+  if (!catalog.informationSchema) CompleteColumns(columns_);
+  for (Column& column : columns_) {
+    // Some servers say YES and NO; the column line tests for "1".
+    if (column.IS_NULLABLE == "YES") column.IS_NULLABLE = "1";
+    else if (column.IS_NULLABLE == "NO") column.IS_NULLABLE = "0";
+    if (StartsWithInnerId(column.TABLE_NAME)) column.TABLE_NAME = viewOf(column.TABLE_NAME).TABLE_NAME;
+  }
+
+  // 7: the sorting key, in the columns' order, is the primary key.
+  for (const Column& column : columns_) {
+    if (!column.IsInSortingKey) continue;
+    KeyColumnUsage& key = keyColumns_.emplace_back();
+    key.TABLE_CATALOG = column.TABLE_CATALOG;
+    key.TABLE_SCHEMA = column.TABLE_SCHEMA;
+    key.TABLE_NAME = column.TABLE_NAME;
+    key.COLUMN_NAME = column.COLUMN_NAME;
+    key.ORDINAL_POSITION = column.ORDINAL_POSITION;
+    key.CONSTRAINT_NAME = "PRIMARY";
+  }
+
+  // 8, 9.
+  calculateRuledTablesMap(kept, Pointers(columns_), Pointers(keyColumns_), now);
+  if (ruledTablesMap.empty()) throw Error("No matching table columns found.");
+  return *this;
+}
+
+std::vector<std::string> ClickHouseSource::Databases() {
+  if (!db) return {};
+  return FirstColumn(*db,
+                     "SELECT name FROM system.databases where name not in ('information_schema', "
+                     "'INFORMATION_SCHEMA', 'system')");
+}
+
+std::vector<std::string> ClickHouseSource::Tables(const std::string& database,
+                                                  const std::string&) {
+  if (!db) return {};
+  return FirstColumn(*db,
+                     "select name from system.tables where database = ? and is_temporary = 0 "
+                     "and (engine like '%MergeTree' or engine like '%Log') "
+                     "and not startsWith(name, '.inner')",
+                     {database});
+}
+
+std::vector<SampleRow> ClickHouseSource::Sample(const std::string& database, const std::string&,
+                                                const std::string& table, int64_t count) {
+  std::vector<SampleRow> out;
+  if (!db) return out;
+  std::string sql = fmt::format("SELECT * FROM {}.{} LIMIT {}", QuoteName(database),
+                                QuoteName(table), std::max<int64_t>(count, 0));
+  try {
+    db->Query(sql, {}, [&](const db::Rows& rows) {
+      SampleRow& row = out.emplace_back();
+      for (size_t i = 0; i < rows.Columns().size(); ++i) {
+        std::optional<std::string_view> value = rows.Get(i);
+        row[rows.Columns()[i]] = value ? std::optional<std::string>(*value) : std::nullopt;
+      }
+    });
+  } catch (const Error& error) {
+    // A sample answers an empty list for a failed statement.
+    LOG(WARNING) << "ClickHouse sample failed: " << error.what();
+    out.clear();
+  }
+  return out;
+}
+
+std::string ClickHouseSource::FormatCorvaneColumnDef(const Table& table, Column& column) {
+  // 1.
+  if (column.DATA_TYPE.find("AggregateFunction(") != std::string::npos)
+    throw Error("Columns with `AggregateFunction` are not supported.");
+  // 2-4.
+  Unwrap(column.DATA_TYPE, kNullable);
+  Unwrap(column.DATA_TYPE, kLowCardinality);
+  if (column.DATA_TYPE.find("Decimal(") != std::string::npos) {
+    // A decimal inside an array has no precision in the catalog: take the
+    // one its type states rather than write DECIMAL(0, 0).
+    if (column.NUMERIC_PRECISION == 0)
+      if (auto decimal = InnerDecimal(column.DATA_TYPE))
+        std::tie(column.NUMERIC_PRECISION, column.NUMERIC_SCALE) = *decimal;
+    column.DATA_TYPE = "Decimal";
+  }
+  // 5.
+  std::string type = TransType(column, config.UseDecimalV3);
+  if (type.empty()) type = "STRING";
+  // 6-10.
+  std::string line = "  ";
+  AppendQuotedName(line, column.COLUMN_NAME);
+  line += ' ';
+  line += type;
+  line += ' ';
+  if (table.ENGINE == "SummingMergeTree" && !column.IsInSortingKey) line += "SUM";
+  line += ' ';
+  line += !column.IsInSortingKey && column.IS_NULLABLE == "1" ? "NULL" : "NOT NULL";
+  line += ' ';
+  AppendDefaultClause(line, column);
+  line += " COMMENT \"";
+  AppendEncodedComment(line, column.COLUMN_COMMENT);
+  line += '"';
+  return line;
+}
+
+}  // namespace cddl

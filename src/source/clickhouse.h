@@ -1,0 +1,81 @@
+// The ClickHouse source: reads tables of the MergeTree and Log families from
+// system.tables, system.parts and system.columns (with
+// information_schema.columns where the server has it) over the native
+// protocol, presents a materialized view's storage table under the view's
+// name, and writes Corvane column lines for ClickHouse types. Only the
+// Corvane table generator applies.
+//
+// Servers differ in what their catalog offers: 18.x has no
+// information_schema, and its system.tables has no uuid, total_rows,
+// comment or `table`. Build asks first, then sends the catalog statements
+// that fit, so that every server gives the same records a current one does.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "source/base.h"
+
+namespace cddl {
+
+class ClickHouseSource : public DBSource {
+ public:
+  // Sets every rule's SchemaPattern to ".*": a database is catalog and
+  // schema at once.
+  explicit ClickHouseSource(Config& config);
+
+  IDBSourceProvider& Build(const Time& now) override;
+  // These three answer an empty list when their statement fails.
+  std::vector<std::string> Databases() override;
+  std::vector<SampleRow> Sample(const std::string& database, const std::string& schema,
+                                const std::string& table, int64_t count) override;
+  std::vector<std::string> Schemas(const std::string&) override { return {}; }
+  std::vector<std::string> Tables(const std::string& database,
+                                  const std::string& schema) override;
+
+  bool CombineSchemaName() const override { return false; }
+  std::string FormatFlinkColumnDef(const Table&, Column&) override { return ""; }
+  // Rewrites the column's DATA_TYPE (and a decimal's precision and scale)
+  // as the mapping goes; throws Error for AggregateFunction columns.
+  std::string FormatCorvaneColumnDef(const Table& table, Column& column) override;
+  std::string GetFlinkConnectorName() const override { return "jdbc"; }
+  std::optional<PropertyMap> GetFlinkSpecialProps(const TableRule&) override {
+    return std::nullopt;
+  }
+  int ResultConventers() const override { return kCorvaneConverter; }
+
+  // What the server's catalog offers, as Build finds out before reading it.
+  struct Catalog {
+    bool informationSchema = true;  // the database information_schema
+    // Columns of system.tables.
+    bool uuid = true, totalRows = true, comment = true, tableColumn = true;
+  };
+  // The three catalog statements for such a server; on one that offers
+  // everything, exactly the statements of a current server. An empty views
+  // statement means no view can own a ".inner_id." storage table.
+  struct Statements {
+    std::string tables, views, columns;
+  };
+  static Statements CatalogStatements(const Catalog& catalog);
+
+ protected:
+  // For tests: a source over an already open connection.
+  ClickHouseSource(Config& config, std::unique_ptr<db::Connection> connection);
+  std::unique_ptr<db::Connection> openConnection(const std::string& database) override;
+
+ private:
+  Catalog probeCatalog(db::Connection& connection);
+
+  // The materialized views' own records, the index of their storage tables.
+  std::deque<Table> views_;
+};
+
+// The precision and scale of a Decimal(P, S), Decimal32(S), Decimal64(S),
+// Decimal128(S) or Decimal256(S) type text; nullopt for any other text.
+std::optional<std::pair<uint64_t, uint64_t>> DecimalPrecisionScale(std::string_view type);
+
+}  // namespace cddl

@@ -1,0 +1,59 @@
+CREATE DATABASE IF NOT EXISTS `cddl_ch_types`;
+
+CREATE TABLE IF NOT EXISTS `cddl_ch_types`.`all_types` (
+  `id` LARGEINT  NOT NULL  COMMENT "row id",
+  `day` DATE  NOT NULL  COMMENT "",
+  `i8` TINYINT  NOT NULL  COMMENT "",
+  `i16` SMALLINT  NOT NULL  COMMENT "",
+  `i32` INT  NOT NULL  COMMENT "",
+  `i64` BIGINT  NOT NULL  COMMENT "",
+  `u8` SMALLINT  NOT NULL  COMMENT "",
+  `u16` INT  NOT NULL  COMMENT "",
+  `u32` BIGINT  NOT NULL  COMMENT "",
+  `u64` LARGEINT  NOT NULL  COMMENT "",
+  `f32` FLOAT  NOT NULL  COMMENT "",
+  `f64` DOUBLE  NOT NULL  COMMENT "",
+  `dt` DATETIME  NOT NULL  COMMENT "",
+  `s` STRING  NOT NULL  COMMENT "say \"hi\" and it's \\ done",
+  `fs` STRING  NOT NULL  COMMENT "",
+  `uid` STRING  NOT NULL  COMMENT "",
+  `e` STRING  NOT NULL  COMMENT "",
+  `n_i32` INT  NULL  COMMENT "",
+  `n_date` DATE  NULL  COMMENT "",
+  `lc` STRING  NOT NULL  COMMENT "",
+  `lc_n` STRING  NOT NULL  COMMENT "",
+  `arr_n` ARRAY<BIGINT>  NOT NULL  COMMENT "",
+  `arr_arr` ARRAY<ARRAY<TINYINT>>  NOT NULL  COMMENT "",
+  `arr_s` ARRAY<STRING>  NOT NULL  COMMENT "",
+  `arr_dec` DECIMAL(10, 2)  NOT NULL  COMMENT "",
+  `d12` DECIMAL(12, 4)  NOT NULL  COMMENT "",
+  `d38` DECIMAL(38, 10)  NOT NULL  COMMENT "",
+  `d30` DECIMAL(30, 29)  NOT NULL  COMMENT "",
+  `d32` DECIMAL(9, 3)  NOT NULL  COMMENT "",
+  `n_dec` DECIMAL(20, 5)  NULL  COMMENT ""
+) ENGINE=olap
+DUPLICATE KEY(`id`, `day`)
+COMMENT ""
+DISTRIBUTED BY HASH(`id`, `day`) BUCKETS 1
+PROPERTIES (
+  "replication_num" = "3"
+);
+
+CREATE TABLE IF NOT EXISTS `cddl_ch_types`.`defaults` (
+  `k` INT  NOT NULL  COMMENT "",
+  `answer` INT  NOT NULL DEFAULT '42' COMMENT "",
+  `neg` BIGINT  NOT NULL DEFAULT '-7' COMMENT "",
+  `ratio` DOUBLE  NOT NULL DEFAULT '1.5' COMMENT "",
+  `word` STRING  NOT NULL DEFAULT 'it\'s' COMMENT "",
+  `empty` STRING  NOT NULL DEFAULT '' COMMENT "",
+  `created` DATETIME  NOT NULL DEFAULT now() COMMENT "",
+  `day` DATE  NOT NULL DEFAULT '2020-02-29' COMMENT "",
+  `label` STRING  NOT NULL DEFAULT 'concat(\'k-\', toString(k))' COMMENT "",
+  `plain` STRING  NOT NULL  COMMENT ""
+) ENGINE=olap
+DUPLICATE KEY(`k`)
+COMMENT ""
+DISTRIBUTED BY HASH(`k`) BUCKETS 1
+PROPERTIES (
+  "replication_num" = "3"
+);

@@ -1,0 +1,212 @@
+#!/usr/bin/env bash
+# End-to-end runs of the ClickHouse source.
+#
+#   clickhouse_test.sh CORVANE_DDL_BINARY
+#
+# Against Debian's real 18.16 server (the old catalog: no information_schema,
+# .inner.NAME storage tables): the fixture catalog tests/it/clickhouse/
+# schema.sql through each fixture configuration, every result file compared
+# with tests/it/clickhouse/expected/, the failures with their exact texts,
+# and connections cut or stalled mid-answer by tests/servers/tcp_relay.py.
+# Against tests/servers/clickhouse_server.py playing a current server from
+# the fixtures tests/it/clickhouse/current_server.py writes: the statements
+# of a current server, .inner_id. storage tables under their view's name,
+# and their failures.
+#
+# Uses the server on $CDDL_CLICKHOUSE_PORT when set, else starts its own.
+# CDDL_UPDATE_EXPECTED=1 rewrites the expected files from this run instead
+# of comparing.
+set -uo pipefail
+binary=$1
+here=$(cd "$(dirname "$0")" && pwd)
+fixtures=$here/clickhouse
+source "$here/lib.sh"
+
+if [ -z "${CDDL_CLICKHOUSE_PORT:-}" ]; then
+  export CDDL_CLICKHOUSE_PORT=19010
+  own_servers+=("clickhouse $work/clickhouse")
+  bash "$root/tests/servers/clickhouse.sh" start "$work/clickhouse" "$CDDL_CLICKHOUSE_PORT" || exit 1
+fi
+port=$CDDL_CLICKHOUSE_PORT
+
+# The test servers and relays this script starts, stopped by PID at exit.
+helpers=()
+stop_helpers() {
+  local pid
+  for pid in "${helpers[@]}"; do
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  helpers=()
+}
+trap 'stop_helpers; cleanup' EXIT
+
+# start_helper LOG COMMAND...: runs a helper that prints "ready" when it
+# listens, and waits for that.
+start_helper() {
+  local log=$1
+  shift
+  "$@" >"$log" 2>&1 &
+  helpers+=($!)
+  for _ in $(seq 1 200); do
+    grep -q ready "$log" 2>/dev/null && return 0
+    sleep 0.05
+  done
+  echo "FAIL: $* did not start:"
+  cat "$log"
+  return 1
+}
+
+clickhouse-client --host 127.0.0.1 --port "$port" --multiquery <"$fixtures/schema.sql" ||
+  { echo "FAIL: loading the fixture schema"; exit 1; }
+odd_password=$(bash "$root/tests/servers/clickhouse.sh" odd-password)
+
+# configure NAME CONF [PORT] [PASSWORD]: a program directory for the case,
+# with the fixture configuration filled in.
+configure() {
+  local dir
+  dir=$(program_dir "$1")
+  # The INI value is the rest of the line, taken as it stands.
+  PORT=${3:-$port} PW=${4:-} awk '{
+    line = $0
+    if ((i = index(line, "@PASSWORD@")) > 0)
+      line = substr(line, 1, i - 1) ENVIRON["PW"] substr(line, i + 10)
+    gsub(/@PORT@/, ENVIRON["PORT"], line)
+    print line
+  }' "$fixtures/conf/$2.conf" >"$dir/conf/run.conf"
+  echo "$dir"
+}
+
+first_stderr_line_is() { [ "$(head -n 1 "$1/stderr")" = "$2" ]; }
+never_shows() { ! grep -rqF -- "$1" "${@:2}"; }
+
+# succeeds CASE CONF PORT [PASSWORD]: exit 0, nothing on standard error,
+# the expected files, and a second run byte-identical.
+succeeds() {
+  local name=$1 dir
+  dir=$(configure "$name" "$2" "$3" "${4:-}")
+  run "$dir"
+  check "$name: exits 0" status_is "$dir" 0
+  status_is "$dir" 0 || head -n 5 "$dir/stderr"
+  check "$name: nothing on standard error" test ! -s "$dir/stderr"
+  check "$name: only the Corvane table files" \
+    test -z "$(ls "$dir/result" | grep -v -E '^corvane-create\.(all|[0-9]+)\.sql$')"
+  check "$name: result files as expected" \
+    matches_expected "$dir/result" "$fixtures/expected/$name" "$3"
+  cp -r "$dir/result" "$dir/first"
+  run "$dir"
+  check "$name: second run byte-identical" diff -r "$dir/first" "$dir/result"
+}
+
+# fails CASE CONF PORT MESSAGE: status 2, "panic: MESSAGE", earlier results
+# untouched.
+fails() {
+  local name=$1 dir
+  dir=$(configure "$name" "$2" "$3")
+  leave_earlier_result "$dir"
+  run "$dir"
+  check "$name: exits 2" status_is "$dir" 2
+  check "$name: panic: $4" first_stderr_line_is "$dir" "panic: $4"
+  check "$name: earlier results untouched" only_earlier_result "$dir"
+}
+
+# --- The real 18.16 server -------------------------------------------------
+
+succeeds main main "$port"
+succeeds decimal_v2 decimal_v2 "$port"
+succeeds odd_login odd_login "$port" "$odd_password"
+dir=$work/odd_login
+check "odd login: the password never shows" never_shows "$odd_password" \
+  "$dir/stdout" "$dir/stderr" "$dir"/corvane-ddl.*
+
+fails nokept nokept "$port" "No matching table columns found."
+fails nomatch nomatch "$port" "No matching table columns found."
+
+dir=$(configure aggregate aggregate "$port")
+run "$dir"
+check "aggregate: exits 2" status_is "$dir" 2
+check "aggregate: names the column type" first_stderr_line_is "$dir" \
+  "panic: Columns with \`AggregateFunction\` are not supported."
+
+dir=$(configure wrong_password main "$port")
+sed -i 's/^password = .*/password = not-the-Pw-9d2/' "$dir/conf/run.conf"
+leave_earlier_result "$dir"
+run "$dir"
+check "wrong password: exits 2" status_is "$dir" 2
+check "wrong password: the server's code and message" first_stderr_line_is "$dir" \
+  "panic: Code: 193. DB::Exception: Wrong password for user tester"
+check "wrong password: reported by the access layer" grep -qF \
+  "failed to initialize database, got error Code: 193." "$dir/stdout"
+check "wrong password: never printed" never_shows not-the-Pw-9d2 \
+  "$dir/stdout" "$dir/stderr" "$dir"/corvane-ddl.*
+check "wrong password: earlier results untouched" only_earlier_result "$dir"
+
+# Port 1 is privileged and unused: the connection is refused.
+fails closed_port main 1 "127.0.0.1:1: cannot connect: connection refused"
+
+# --- Connections cut or stalled mid-answer -----------------------------------
+
+relay_port=19103
+# What only the tables statement and (on this server) the columns
+# statement say; the capability probes before them read system.columns too.
+declare -A triggers=([tables]="from system.tables a" [columns]="as column_default")
+for statement in tables columns; do
+  for bytes in 0 150 600; do
+    name=cut-$statement-$bytes
+    dir=$(configure "$name" main "$relay_port")
+    leave_earlier_result "$dir"
+    start_helper "$work/$name.relay" python3 "$root/tests/servers/tcp_relay.py" \
+      "$relay_port" "$port" cut "${triggers[$statement]}" "$bytes" raw || continue
+    run "$dir"
+    stop_helpers
+    check "$name: exits 2" status_is "$dir" 2
+    check "$name: says which rows are missing" first_stderr_line_is "$dir" \
+      "panic: Failed to get rows from information_schema.$statement."
+    check "$name: the cut is reported" \
+      grep -q "^\[error\] 127.0.0.1:$relay_port: read: the server closed the connection" "$dir/stdout"
+    check "$name: and logged" grep -q "the server closed the connection" "$dir"/corvane-ddl.*WARNING*
+    check "$name: earlier results untouched" only_earlier_result "$dir"
+  done
+done
+
+for statement in tables columns; do
+  name=stall-$statement
+  dir=$(configure "$name" main "$relay_port")
+  sed -i 's/^type = clickhouse$/type = clickhouse\ntimeout = 2/' "$dir/conf/run.conf"
+  leave_earlier_result "$dir"
+  start_helper "$work/$name.relay" python3 "$root/tests/servers/tcp_relay.py" \
+    "$relay_port" "$port" stall "${triggers[$statement]}" 100 raw || continue
+  run "$dir"
+  stop_helpers
+  check "$name: exits 2" status_is "$dir" 2
+  check "$name: says which rows are missing" first_stderr_line_is "$dir" \
+    "panic: Failed to get rows from information_schema.$statement."
+  check "$name: the time-out is reported" grep -q "read: no answer within 2 s" "$dir/stdout"
+  check "$name: ends within 15 s" [ "$(cat "$dir/elapsed")" -lt 15 ]
+  check "$name: earlier results untouched" only_earlier_result "$dir"
+done
+
+# --- A current server, played by the test server ------------------------------
+
+python3 "$fixtures/current_server.py" "$work" || { echo "FAIL: writing the fixtures"; exit 1; }
+current_port=19101
+start_helper "$work/current.server" python3 "$root/tests/servers/clickhouse_server.py" \
+  "$current_port" "$work/current.json" &&
+  succeeds current current "$current_port"
+stop_helpers
+
+start_helper "$work/orphan.server" python3 "$root/tests/servers/clickhouse_server.py" \
+  "$current_port" "$work/orphan.json" &&
+  fails orphan current "$current_port" \
+    "Name of table[.inner_id.5f3c1a2e-7b4d-4e8f-9a01-23456789abcd] not found"
+stop_helpers
+
+start_helper "$work/failing.server" python3 "$root/tests/servers/clickhouse_server.py" \
+  "$current_port" "$work/failing.json" &&
+  fails failing current "$current_port" "Failed to get rows from information_schema.tables."
+check "failing: the server's message is logged" grep -qF \
+  "Code: 60. DB::Exception: Table system.parts does not exist. (UNKNOWN_TABLE)" \
+  "$work"/failing/corvane-ddl.*WARNING*
+stop_helpers
+
+finish

@@ -1,0 +1,536 @@
+// ClickHouseSource: which statements it sends to current and old servers,
+// how it reads their rows into the records, its failures, and its column
+// lines; against an in-test connection answering from a table.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <sstream>
+
+#include "common/error.h"
+#include "scripted_connection.h"
+#include "source/clickhouse.h"
+
+namespace cddl {
+namespace {
+
+const Time kNow = Time::Local(1700000000);
+
+using testing::Cell;
+using testing::ScriptedConnection;
+using testing::ScriptedResult;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// The statements of a current server, as they stand.
+constexpr const char* kTables =
+    "select a.database as table_catalog, a.database as table_schema, a.table as table_name,\n"
+    "\ta.total_rows as table_rows, a.engine as engine, a.comment as table_comment, b.*\n"
+    "from system.tables a\n"
+    "left join (\n"
+    "\tselect table, database, sum(primary_key_bytes_in_memory) as index_length, "
+    "sum(bytes_on_disk) as data_length, min(min_date) as create_time from system.parts "
+    "where active and database not in ('information_schema', 'INFORMATION_SCHEMA', 'system') "
+    "group by database, table \n"
+    ") b\n"
+    "on a.table = b.table and a.database = b.database\n"
+    "where a.database not in ('information_schema', 'INFORMATION_SCHEMA', 'system') and "
+    "a.is_temporary = 0 and (engine like '%MergeTree' or engine like '%Log')\n"
+    "order by a.database asc, a.table asc;";
+constexpr const char* kViews =
+    "select uuid, database as table_catalog, database as table_schema, table as table_name, "
+    "comment as table_comment from system.tables where engine = 'MaterializedView';";
+constexpr const char* kColumns =
+    "select * from information_schema.columns a left join system.columns b on a.table_schema = "
+    "b.database and a.table_name = b.table and a.column_name = b.name where a.table_schema not in "
+    "('information_schema', 'INFORMATION_SCHEMA', 'system') order by a.ORDINAL_POSITION asc";
+constexpr const char* kProbeColumns =
+    "select name from system.columns where database = 'system' and table = 'tables' and "
+    "name in ('uuid', 'total_rows', 'comment', 'table')";
+constexpr const char* kProbeDatabase =
+    "select name from system.databases where name = 'information_schema'";
+
+constexpr const char* kUuid = "5f3c1a2e-7b4d-4e8f-9a01-23456789abcd";
+const std::string kStorage = std::string(".inner_id.") + kUuid;
+
+class TestSource : public ClickHouseSource {
+ public:
+  TestSource(Config& config, std::unique_ptr<db::Connection> connection)
+      : ClickHouseSource(config, std::move(connection)) {}
+  const std::deque<Column>& columns() const { return columns_; }
+  const std::deque<KeyColumnUsage>& keys() const { return keyColumns_; }
+};
+
+ScriptedResult CurrentTables() {
+  return {{"table_catalog", "table_schema", "table_name", "table_rows", "engine", "table_comment",
+           "b.table", "b.database", "index_length", "data_length", "create_time"},
+          {{"shop", "shop", kStorage, "40", "SummingMergeTree", "", kStorage, "shop", "64", "2048",
+            "2023-01-02"},
+           {"shop", "shop", "events", "10", "ReplicatedMergeTree", "", "events", "shop", "8", "512",
+            "2023-02-03"},
+           {"shop", "shop", "logs", std::nullopt, "TinyLog", "", "", "", "0", "0", "1970-01-01"},
+           {"shop", "shop", "orders", "1000", "MergeTree", "main", "orders", "shop", "100",
+            "123456", "2023-05-06"},
+           {"shop", "shop", "states", "5", "AggregatingMergeTree", "", "states", "shop", "8", "256",
+            "2023-05-06"}}};
+}
+
+ScriptedResult CurrentViews(const std::string& comment = "daily totals") {
+  return {{"uuid", "table_catalog", "table_schema", "table_name", "table_comment"},
+          {{kUuid, "shop", "shop", "daily", comment}}};
+}
+
+// Columns as a current server's join gives them: lower- and upper-case
+// duplicates, system.columns' own, sorted by position across tables.
+ScriptedResult CurrentColumns(const std::string& nullableText = "1") {
+  std::vector<std::string> names{
+      "table_catalog", "table_schema", "table_name", "column_name", "ordinal_position",
+      "column_default", "is_nullable", "data_type", "numeric_precision", "numeric_scale",
+      "column_comment", "column_type", "TABLE_NAME", "COLUMN_NAME", "database", "table", "name",
+      "type", "position", "comment", "is_in_partition_key", "is_in_sorting_key",
+      "is_in_sampling_key", "b.numeric_precision"};
+  auto row = [&](std::string table, std::string name, std::string position, std::string type,
+                 Cell precision, Cell scale, std::string key, std::string def = "") {
+    std::string nullable = type.starts_with("Nullable(") ? nullableText
+                           : nullableText == "YES"       ? "NO"
+                                                         : "0";
+    return std::vector<Cell>{"shop", "shop", table, name, position, def, nullable, type,
+                             precision, scale, "c:" + name, type, table, name, "shop", table,
+                             name, type, position, "c:" + name, "0", key, "0", precision};
+  };
+  return {names,
+          {row(kStorage, "day", "1", "Date", std::nullopt, std::nullopt, "1"),
+           row("orders", "id", "1", "UInt64", "64", "0", "1"),
+           row("logs", "msg", "1", "String", std::nullopt, std::nullopt, "0"),
+           row(kStorage, "shop_id", "2", "UInt32", "32", "0", "1"),
+           row("orders", "amount", "2", "Nullable(Decimal(40, 10))", "40", "10", "0"),
+           row("orders", "tag", "3", "Nullable(String)", std::nullopt, std::nullopt, "1"),
+           row(kStorage, "total", "3", "UInt64", "64", "0", "0")}};
+}
+
+class ClickHouseSourceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db::Connection::SetReportStream(&report_);
+    config_.UseDecimalV3 = true;
+    TableRule& rule = config_.TableRules.emplace_back();
+    rule.Seq = "1";
+    rule.DatabasePattern = "^shop$";
+    rule.SchemaPattern = "^nothing$";  // replaced: catalog and schema are one
+    rule.TablePattern = ".*";
+  }
+  void TearDown() override { db::Connection::SetReportStream(nullptr); }
+
+  // A source whose connection answers as a current server, then `change`.
+  TestSource& Source(const std::function<void(ScriptedConnection&)>& change = {}) {
+    auto connection = std::make_unique<ScriptedConnection>();
+    connection->answers[kProbeColumns] = {
+        {"name"}, {{"uuid"}, {"total_rows"}, {"comment"}, {"table"}}};
+    connection->answers[kProbeDatabase] = {{"name"}, {{"information_schema"}}};
+    connection->answers[kTables] = CurrentTables();
+    connection->answers[kViews] = CurrentViews();
+    connection->answers[kColumns] = CurrentColumns();
+    if (change) change(*connection);
+    connection_ = connection.get();
+    source_ = std::make_unique<TestSource>(config_, std::move(connection));
+    return *source_;
+  }
+
+  std::string BuildError(TestSource& source) {
+    try {
+      source.Build(kNow);
+    } catch (const Error& error) {
+      return error.what();
+    }
+    return "(no error)";
+  }
+
+  // The selected tables as "name(engine): column, column | key, key".
+  std::vector<std::string> Selected(TestSource& source) {
+    std::vector<std::string> out;
+    for (const RuledTables& ruled : source.GetRuledTablesMap())
+      for (const TableColumns& table : ruled.Tables) {
+        std::string text = table.Table->TABLE_NAME + "(" + table.Table->ENGINE + "):";
+        for (const Column* column : table.Columns) text += " " + column->COLUMN_NAME;
+        text += " |";
+        for (const KeyColumnUsage* key : table.PrimaryKCU) text += " " + key->COLUMN_NAME;
+        out.push_back(text);
+      }
+    return out;
+  }
+
+  Config config_;
+  std::ostringstream report_;
+  ScriptedConnection* connection_ = nullptr;
+  std::unique_ptr<TestSource> source_;
+};
+
+TEST_F(ClickHouseSourceTest, ConstantsAndConstructor) {
+  ClickHouseSource source(config_);
+  EXPECT_EQ(config_.TableRules[0].SchemaPattern, ".*");
+  EXPECT_EQ(source.ResultConventers(), 2);
+  EXPECT_FALSE(source.CombineSchemaName());
+  EXPECT_EQ(source.GetFlinkConnectorName(), "jdbc");
+  EXPECT_EQ(source.GetFlinkSpecialProps(config_.TableRules[0]), std::nullopt);
+  Table table;
+  Column column;
+  EXPECT_EQ(source.FormatFlinkColumnDef(table, column), "");
+}
+
+TEST_F(ClickHouseSourceTest, ACurrentServerGetsTheStatementsAsTheyStand) {
+  ClickHouseSource::Statements current = ClickHouseSource::CatalogStatements({});
+  EXPECT_EQ(current.tables, kTables);
+  EXPECT_EQ(current.views, kViews);
+  EXPECT_EQ(current.columns, kColumns);
+
+  TestSource& source = Source();
+  source.Build(kNow);
+  std::vector<std::string> sent;
+  for (const auto& call : connection_->calls) sent.push_back(call.sql);
+  EXPECT_THAT(sent, ElementsAre(kProbeColumns, kProbeDatabase, kTables, kViews, kColumns));
+}
+
+TEST_F(ClickHouseSourceTest, AnOldServerGetsStatementsOverWhatItHas) {
+  ClickHouseSource::Catalog old{.informationSchema = false,
+                                .uuid = false,
+                                .totalRows = false,
+                                .comment = false,
+                                .tableColumn = false};
+  ClickHouseSource::Statements statements = ClickHouseSource::CatalogStatements(old);
+  EXPECT_THAT(statements.tables, HasSubstr("a.name as table_name,\n\tb.part_rows as table_rows"));
+  EXPECT_THAT(statements.tables, HasSubstr("'' as table_comment, b.*"));
+  EXPECT_THAT(statements.tables, HasSubstr("select table, database, sum(rows) as part_rows, "));
+  EXPECT_THAT(statements.tables, HasSubstr("on a.name = b.table"));
+  EXPECT_THAT(statements.tables, HasSubstr("order by a.database asc, a.name asc;"));
+  EXPECT_EQ(statements.views, "") << "no uuid: no .inner_id. table can exist";
+  EXPECT_THAT(statements.columns, HasSubstr("from system.columns where"));
+
+  // Only what is missing changes.
+  ClickHouseSource::Catalog noComment{.comment = false};
+  statements = ClickHouseSource::CatalogStatements(noComment);
+  EXPECT_THAT(statements.tables, HasSubstr("a.total_rows as table_rows, a.engine as engine, '' as "
+                                           "table_comment"));
+  EXPECT_THAT(statements.views, HasSubstr("table as table_name, '' as table_comment"));
+  EXPECT_EQ(statements.columns, kColumns);
+}
+
+TEST_F(ClickHouseSourceTest, BuildKeepsTheEnginesAndNamesStorageTablesByTheirView) {
+  TestSource& source = Source();
+  EXPECT_EQ(&source.Build(kNow), static_cast<IDBSourceProvider*>(&source));
+  // Replicated and Aggregating dropped; the storage table under the
+  // view's name and comment, its sorting key its primary key, in column
+  // order.
+  EXPECT_THAT(Selected(source),
+              ElementsAre("daily(SummingMergeTree): day shop_id total | day shop_id",
+                          "logs(TinyLog): msg |", "orders(MergeTree): id amount tag | id tag"));
+  const Table& daily = *source.GetRuledTablesMap()[0].Tables[0].Table;
+  EXPECT_EQ(daily.TABLE_COMMENT, "daily totals");
+  EXPECT_EQ(daily.DATA_LENGTH, 2048u);
+  EXPECT_EQ(daily.TABLE_ROWS, 40u);
+  EXPECT_EQ(daily.INDEX_LENGTH, 64u);
+  const Table& orders = *source.GetRuledTablesMap()[0].Tables[2].Table;
+  EXPECT_EQ(orders.TABLE_COMMENT, "main");
+  EXPECT_EQ(orders.CREATE_TIME, Time::FromLocalCivil({2023, 5, 6}));
+  for (const KeyColumnUsage& key : source.keys()) {
+    EXPECT_EQ(key.CONSTRAINT_NAME, "PRIMARY");
+    EXPECT_NE(key.TABLE_NAME, kStorage);
+  }
+  const Column& amount = *source.GetRuledTablesMap()[0].Tables[2].Columns[1];
+  EXPECT_EQ(amount.DATA_TYPE, "Nullable(Decimal(40, 10))");
+  EXPECT_EQ(amount.NUMERIC_PRECISION, 40u);
+  EXPECT_EQ(amount.IS_NULLABLE, "1");
+  EXPECT_EQ(amount.COLUMN_COMMENT, "c:amount");
+}
+
+TEST_F(ClickHouseSourceTest, AnEmptyViewCommentKeepsTheStorageTablesOwn) {
+  TestSource& source = Source([](ScriptedConnection& c) {
+    c.answers[kViews] = CurrentViews("");
+    c.answers[kTables].rows[0][5] = "own";
+  });
+  source.Build(kNow);
+  EXPECT_EQ(source.GetRuledTablesMap()[0].Tables[0].Table->TABLE_COMMENT, "own");
+}
+
+TEST_F(ClickHouseSourceTest, YesAndNoReadAsOneAndZero) {
+  TestSource& source = Source([](ScriptedConnection& c) { c.answers[kColumns] = CurrentColumns("YES"); });
+  source.Build(kNow);
+  std::vector<std::string> nullable;
+  for (const Column& column : source.columns()) nullable.push_back(column.IS_NULLABLE);
+  EXPECT_THAT(nullable, ElementsAre("0", "0", "0", "0", "1", "1", "0"));
+}
+
+TEST_F(ClickHouseSourceTest, AStorageTableWithoutItsViewStopsBuild) {
+  TestSource& source = Source([](ScriptedConnection& c) { c.answers[kViews].rows.clear(); });
+  EXPECT_EQ(BuildError(source), "Name of table[" + kStorage + "] not found");
+}
+
+TEST_F(ClickHouseSourceTest, AColumnOfAStorageTableWithoutItsViewStopsBuild) {
+  // The storage table itself was dropped by its engine; its columns still
+  // need their view.
+  TestSource& source = Source([](ScriptedConnection& c) {
+    c.answers[kViews].rows.clear();
+    c.answers[kTables].rows[0][4] = "AggregatingMergeTree";
+  });
+  EXPECT_EQ(BuildError(source), "Name of table[" + kStorage + "] not found");
+}
+
+TEST_F(ClickHouseSourceTest, FailedStatementsReadAsNoRows) {
+  struct Case {
+    std::string name;
+    std::function<void(ScriptedConnection&)> change;
+    std::string error;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"tables fail", [](ScriptedConnection& s) { s.answers[kTables].error = "Code: 60. gone"; },
+            "Failed to get rows from information_schema.tables."},
+           {"no table rows", [](ScriptedConnection& s) { s.answers[kTables].rows.clear(); },
+            "Failed to get rows from information_schema.tables."},
+           // Rows before a broken connection are dropped with it.
+           {"tables break", [](ScriptedConnection& s) { s.answers[kTables].failAfter = 2; },
+            "Failed to get rows from information_schema.tables."},
+           {"columns fail", [](ScriptedConnection& s) { s.answers[kColumns].error = "Code: 81."; },
+            "Failed to get rows from information_schema.columns."},
+           {"columns break", [](ScriptedConnection& s) { s.answers[kColumns].failAfter = 3; },
+            "Failed to get rows from information_schema.columns."},
+           // No view index: the storage table has no name.
+           {"views fail", [](ScriptedConnection& s) { s.answers[kViews].error = "Code: 47."; },
+            "Name of table[" + kStorage + "] not found"},
+           {"only dropped engines",
+            [](ScriptedConnection& s) {
+              auto& rows = s.answers[kTables].rows;
+              rows = {rows[1], rows[4]};
+            },
+            "No matching table columns found."},
+       }) {
+    TestSource& source = Source(c.change);
+    EXPECT_EQ(BuildError(source), c.error) << c.name;
+    // A statement that failed (not one without rows) is reported by the
+    // access layer.
+    bool failed = c.name.find("fail") != std::string::npos || c.name.find("break") != std::string::npos;
+    EXPECT_EQ(report_.str().find("[error]") != std::string::npos, failed) << c.name;
+    report_.str("");
+  }
+}
+
+TEST_F(ClickHouseSourceTest, NoMatchingRule) {
+  config_.TableRules[0].DatabasePattern = "^elsewhere$";
+  TestSource& source = Source();
+  EXPECT_EQ(BuildError(source), "No matching table columns found.");
+}
+
+TEST_F(ClickHouseSourceTest, AnOldServerGivesTheRecordsACurrentOneGives) {
+  ClickHouseSource::Statements old = ClickHouseSource::CatalogStatements(
+      {.informationSchema = false, .uuid = false, .totalRows = false, .comment = false,
+       .tableColumn = false});
+  TestSource& source = Source([&](ScriptedConnection& c) {
+    c.answers[kProbeColumns].rows.clear();
+    c.answers[kProbeDatabase].rows.clear();
+    c.answers[old.tables] = {
+        {"table_catalog", "table_schema", "table_name", "table_rows", "engine", "table_comment",
+         "table", "b.database", "part_rows", "index_length", "data_length", "create_time"},
+        {{"shop", "shop", ".inner.daily", "40", "SummingMergeTree", "", ".inner.daily", "shop",
+          "40", "64", "2048", "2023-01-02"},
+         {"shop", "shop", "orders", "7", "MergeTree", "", "orders", "shop", "7", "1", "2",
+          "2023-01-02"}}};
+    // system.columns in each table's column order, without positions.
+    c.answers[old.columns] = {
+        {"table_catalog", "table_schema", "table_name", "column_name", "column_default",
+         "is_nullable", "data_type", "column_type", "column_comment", "is_in_partition_key",
+         "is_in_sorting_key", "is_in_sampling_key"},
+        {{"shop", "shop", ".inner.daily", "day", std::nullopt, "0", "Date", "Date", "", "1", "1",
+          "0"},
+         {"shop", "shop", ".inner.daily", "n", "CAST(42, 'Int32')", "0", "Int32", "Int32", "",
+          "0", "0", "0"},
+         {"shop", "shop", "orders", "id", std::nullopt, "0", "UInt64", "UInt64", "", "0", "1",
+          "0"},
+         {"shop", "shop", "orders", "amount", std::nullopt, "1", "Nullable(Decimal(40, 10))",
+          "Nullable(Decimal(40, 10))", "", "0", "0", "0"},
+         {"shop", "shop", "orders", "d32", std::nullopt, "0", "Decimal32(3)", "Decimal32(3)", "",
+          "0", "0", "0"},
+         {"shop", "shop", "orders", "list", std::nullopt, "0", "Array(Decimal(10, 2))",
+          "Array(Decimal(10, 2))", "", "0", "0", "0"}}};
+  });
+  source.Build(kNow);
+  std::vector<std::string> sent;
+  for (const auto& call : connection_->calls) sent.push_back(call.sql);
+  EXPECT_THAT(sent, ElementsAre(kProbeColumns, kProbeDatabase, old.tables, old.columns));
+
+  // Ordered by position, as the current statement orders them; positions,
+  // widths, precisions and scales as a current server reports them.
+  std::vector<std::string> read;
+  for (const Column& c : source.columns())
+    read.push_back(fmt::format("{}.{}@{} {}/{}", c.TABLE_NAME, c.COLUMN_NAME, c.ORDINAL_POSITION,
+                               c.NUMERIC_PRECISION, c.NUMERIC_SCALE));
+  EXPECT_THAT(read, ElementsAre(".inner.daily.day@1 0/0", "orders.id@1 64/0",
+                                ".inner.daily.n@2 32/0", "orders.amount@2 40/10",
+                                "orders.d32@3 9/3", "orders.list@4 0/0"));
+  EXPECT_THAT(Selected(source), ElementsAre(".inner.daily(SummingMergeTree): day n | day",
+                                            "orders(MergeTree): id amount d32 list | id"));
+  EXPECT_EQ(source.GetRuledTablesMap()[0].Tables[1].Table->TABLE_ROWS, 7u);
+}
+
+// --- column lines ---------------------------------------------------------------
+
+struct LineCase {
+  std::string type;
+  std::string line;
+  std::string engine = "MergeTree";
+  bool sortingKey = false;
+  std::string nullable = "0";
+  std::optional<std::string> def = std::nullopt;
+  uint64_t precision = 0, scale = 0;
+  bool decimalV3 = true;
+  std::string typeAfter = "";
+};
+
+TEST_F(ClickHouseSourceTest, ColumnLines) {
+  std::vector<LineCase> cases{
+      {"Int8", "  `c` TINYINT  NOT NULL  COMMENT \"\""},
+      {"UInt8", "  `c` SMALLINT  NOT NULL  COMMENT \"\""},
+      {"UInt16", "  `c` INT  NOT NULL  COMMENT \"\""},
+      {"UInt32", "  `c` BIGINT  NOT NULL  COMMENT \"\""},
+      {"UInt64", "  `c` LARGEINT  NOT NULL  COMMENT \"\""},
+      {"Float32", "  `c` FLOAT  NOT NULL  COMMENT \"\""},
+      {"Float64", "  `c` DOUBLE  NOT NULL  COMMENT \"\""},
+      {"Date32", "  `c` DATE  NOT NULL  COMMENT \"\""},
+      {"DateTime64", "  `c` DATETIME  NOT NULL  COMMENT \"\""},
+      {"Nullable(Date)", "  `c` DATE  NULL  COMMENT \"\"", "MergeTree", false, "1", {}, 0, 0,
+       true, "Date"},
+      {"Nullable(Int32)", "  `c` INT  NULL  COMMENT \"\"", "MergeTree", false, "1"},
+      {"Nullable(Int32)", "  `c` INT  NOT NULL  COMMENT \"\"", "MergeTree", true, "1"},
+      {"LowCardinality(Nullable(String))", "  `c` STRING  NOT NULL  COMMENT \"\"", "MergeTree",
+       false, "0", {}, 0, 0, true, "String"},
+      {"String", "  `c` STRING  NOT NULL  COMMENT \"\""},
+      {"FixedString(16)", "  `c` STRING  NOT NULL  COMMENT \"\""},
+      {"UUID", "  `c` STRING  NOT NULL  COMMENT \"\""},
+      {"Map(String, Int32)", "  `c` STRING  NOT NULL  COMMENT \"\""},
+      {"DateTime64(3)", "  `c` STRING  NOT NULL  COMMENT \"\""},
+      {"Array(Nullable(Int64))", "  `c` ARRAY<BIGINT>  NOT NULL  COMMENT \"\"", "MergeTree", false,
+       "0", {}, 0, 0, true, "Int64"},
+      {"Array(Array(Int8))", "  `c` ARRAY<ARRAY<TINYINT>>  NOT NULL  COMMENT \"\""},
+      {"Array(String)", "  `c` ARRAY<STRING>  NOT NULL  COMMENT \"\""},
+      {"Decimal(40, 10)", "  `c` DECIMAL(38, 10)  NOT NULL  COMMENT \"\"", "MergeTree", false, "0",
+       {}, 40, 10, true, "Decimal"},
+      {"Decimal(40, 10)", "  `c` DECIMAL(27, 10)  NOT NULL  COMMENT \"\"", "MergeTree", false, "0",
+       {}, 40, 10, false},
+      {"Decimal(30, 29)", "  `c` DECIMAL(27, 26)  NOT NULL  COMMENT \"\"", "MergeTree", false, "0",
+       {}, 30, 29, false},
+      {"Decimal(12, 4)", "  `c` DECIMAL(12, 4)  NOT NULL  COMMENT \"\"", "MergeTree", false, "0",
+       {}, 12, 4, true, "Decimal"},
+      // The catalog has no precision for an array of decimals: the type
+      // text gives it.
+      {"Array(Decimal(10, 2))", "  `c` DECIMAL(10, 2)  NOT NULL  COMMENT \"\""},
+      {"UInt64", "  `c` LARGEINT SUM NOT NULL  COMMENT \"\"", "SummingMergeTree"},
+      {"UInt64", "  `c` LARGEINT  NOT NULL  COMMENT \"\"", "SummingMergeTree", true},
+      {"UInt64", "  `c` LARGEINT  NOT NULL  COMMENT \"\"", "ReplacingMergeTree"},
+      // Defaults.
+      {"DateTime", "  `c` DATETIME  NOT NULL DEFAULT now() COMMENT \"\"", "MergeTree", false, "0",
+       "now()"},
+      {"Int32", "  `c` INT  NOT NULL DEFAULT '42' COMMENT \"\"", "MergeTree", false, "0", "42"},
+      {"Int32", "  `c` INT  NOT NULL DEFAULT '42' COMMENT \"\"", "MergeTree", false, "0",
+       "CAST(42, 'Int32')"},
+      {"Float64", "  `c` DOUBLE  NOT NULL DEFAULT '-1.5e3' COMMENT \"\"", "MergeTree", false, "0",
+       "CAST(-1.5e3 AS Float64)"},
+      {"Date", "  `c` DATE  NOT NULL DEFAULT '2020-02-29' COMMENT \"\"", "MergeTree", false, "0",
+       "CAST('2020-02-29', 'Date')"},
+      {"String", "  `c` STRING  NOT NULL DEFAULT 'it\\'s' COMMENT \"\"", "MergeTree", false, "0",
+       "'it\\'s'"},
+      {"String", "  `c` STRING  NOT NULL DEFAULT 'concat(\\'a\\', b)' COMMENT \"\"", "MergeTree",
+       false, "0", "concat('a', b)"},
+      {"Int32", "  `c` INT  NOT NULL DEFAULT 'CAST(x, \\'Int32\\')' COMMENT \"\"", "MergeTree",
+       false, "0", "CAST(x, 'Int32')"},
+      {"Map(String, Int32)", "  `c` STRING  NOT NULL DEFAULT map() COMMENT \"\"", "MergeTree",
+       false, "0", "map()"},
+      // Present but empty, as current servers report no default.
+      {"String", "  `c` STRING  NOT NULL  COMMENT \"\"", "MergeTree", false, "0", ""},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.type + " " + c.engine + (c.def ? " default " + *c.def : ""));
+    config_.UseDecimalV3 = c.decimalV3;
+    ClickHouseSource source(config_);
+    Table table;
+    table.ENGINE = c.engine;
+    Column column;
+    column.COLUMN_NAME = "c";
+    column.DATA_TYPE = c.type;
+    column.IsInSortingKey = c.sortingKey;
+    column.IS_NULLABLE = c.nullable;
+    column.COLUMN_DEFAULT = c.def;
+    column.NUMERIC_PRECISION = c.precision;
+    column.NUMERIC_SCALE = c.scale;
+    EXPECT_EQ(source.FormatCorvaneColumnDef(table, column), c.line);
+    if (!c.typeAfter.empty()) EXPECT_EQ(column.DATA_TYPE, c.typeAfter);
+  }
+}
+
+TEST_F(ClickHouseSourceTest, ColumnLinesWriteTheClampedDecimalBack) {
+  config_.UseDecimalV3 = false;
+  ClickHouseSource source(config_);
+  Table table;
+  Column column;
+  column.COLUMN_NAME = "a`b";
+  column.DATA_TYPE = "Decimal(30, 29)";
+  column.NUMERIC_PRECISION = 30;
+  column.NUMERIC_SCALE = 29;
+  column.COLUMN_COMMENT = "say \"hi\"\nbye\\";
+  EXPECT_EQ(source.FormatCorvaneColumnDef(table, column),
+            "  `a``b` DECIMAL(27, 26)  NOT NULL  COMMENT \"say \\\"hi\\\" bye\\\\\"");
+  EXPECT_EQ(column.DATA_TYPE, "Decimal");
+  EXPECT_EQ(column.NUMERIC_PRECISION, 27u);
+  EXPECT_EQ(column.NUMERIC_SCALE, 26u);
+}
+
+TEST_F(ClickHouseSourceTest, AggregateFunctionColumnsAreRefusedUnchanged) {
+  ClickHouseSource source(config_);
+  Table table;
+  for (const char* type : {"AggregateFunction(sum, UInt64)", "SimpleAggregateFunction(sum, UInt64)",
+                           "Nullable(AggregateFunction(uniq, String))"}) {
+    Column column;
+    column.DATA_TYPE = type;
+    EXPECT_THAT([&] { source.FormatCorvaneColumnDef(table, column); },
+                ::testing::ThrowsMessage<Error>(
+                    ::testing::StrEq("Columns with `AggregateFunction` are not supported.")));
+    EXPECT_EQ(column.DATA_TYPE, type);
+  }
+}
+
+TEST(ClickHouseDecimalTest, PrecisionAndScaleFromTheTypeText) {
+  using P = std::optional<std::pair<uint64_t, uint64_t>>;
+  EXPECT_EQ(DecimalPrecisionScale("Decimal(10, 2)"), P({10, 2}));
+  EXPECT_EQ(DecimalPrecisionScale("Decimal(10,2)"), P({10, 2}));
+  EXPECT_EQ(DecimalPrecisionScale("Decimal(7)"), P({7, 0}));
+  EXPECT_EQ(DecimalPrecisionScale("Decimal32(4)"), P({9, 4}));
+  EXPECT_EQ(DecimalPrecisionScale("Decimal64(4)"), P({18, 4}));
+  EXPECT_EQ(DecimalPrecisionScale("Decimal128(4)"), P({38, 4}));
+  EXPECT_EQ(DecimalPrecisionScale("Decimal256(4)"), P({76, 4}));
+  for (const char* other : {"Decimal", "Nullable(Decimal(10, 2))", "Decimal(x, 2)", "Decimal(10, )",
+                            "Decimal(10, 2", "Int32", ""})
+    EXPECT_EQ(DecimalPrecisionScale(other), std::nullopt) << other;
+}
+
+TEST_F(ClickHouseSourceTest, ListingsAndSamples) {
+  TestSource& source = Source([](ScriptedConnection& c) {
+    c.answers["SELECT name FROM system.databases where name not in ('information_schema', "
+              "'INFORMATION_SCHEMA', 'system')"] = {{"name"}, {{"default"}, {"shop"}}};
+    c.answers["select name from system.tables where database = ? and is_temporary = 0 and "
+              "(engine like '%MergeTree' or engine like '%Log') and not startsWith(name, '.inner')"] =
+        {{"name"}, {{"orders"}}};
+    c.answers["SELECT * FROM `sh``op`.`t` LIMIT 2"] = {{"a", "b"}, {{"1", std::nullopt}}};
+  });
+  EXPECT_THAT(source.Databases(), ElementsAre("default", "shop"));
+  EXPECT_THAT(source.Schemas("shop"), ElementsAre());
+  EXPECT_THAT(source.Tables("it's", "ignored"), ElementsAre("orders"));
+  EXPECT_EQ(connection_->calls.back().args, (std::vector<db::Param>{std::string("it's")}));
+  std::vector<SampleRow> rows = source.Sample("sh`op", "ignored", "t", 2);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].at("a"), "1");
+  EXPECT_EQ(rows[0].at("b"), std::nullopt);
+  // A failed statement answers an empty list.
+  connection_->answers.clear();
+  EXPECT_THAT(source.Tables("other", ""), ElementsAre());
+  EXPECT_THAT(source.Sample("x", "", "y", 1), ElementsAre());
+}
+
+}  // namespace
+}  // namespace cddl
