@@ -263,7 +263,8 @@ void Config::readProps() {
 
   // [db] timeout, in seconds; optional.
   DBTimeoutSeconds = 300;
-  if (file.TryGetValue("db", "timeout"))
+  DBTimeoutGiven = file.TryGetValue("db", "timeout").has_value();
+  if (DBTimeoutGiven)
     DBTimeoutSeconds = InRange(file.Int64("db", "timeout"), "db", "timeout", 1, kMaxTimeoutSeconds);
 
   // 7.

@@ -53,6 +53,8 @@ struct Config {
   // [db] timeout: seconds to wait for the source to connect or to answer a
   // read before the run fails, so a stalled server cannot hang the run.
   int64_t DBTimeoutSeconds = 300;
+  // Whether [db] timeout was given; a source may then default otherwise.
+  bool DBTimeoutGiven = false;
   // Where the log files go (-log_dir, else $TMPDIR, else /tmp); a run must
   // never empty it.
   std::string LogDir;

@@ -17,6 +17,9 @@
 namespace cddl {
 namespace {
 
+// Connect, read and write time-out when [db] timeout is not given.
+constexpr int64_t kDefaultTimeoutSeconds = 10;
+
 // --- catalog statements ----------------------------------------------------
 
 constexpr std::string_view kSystemDatabases =
@@ -331,7 +334,10 @@ std::unique_ptr<db::Connection> ClickHouseSource::openConnection(const std::stri
   // Every catalog statement names its database, so the session's default
   // database does not matter; 18.x servers have no information_schema to
   // default to.
-  return db::ClickHouseConnection::Open(connectParams(database));
+  db::ConnectParams params = connectParams(database);
+  // ClickHouse's own clients give up after 10 s without an answer.
+  if (!config.DBTimeoutGiven) params.timeoutSeconds = kDefaultTimeoutSeconds;
+  return db::ClickHouseConnection::Open(params);
 }
 
 ClickHouseSource::Statements ClickHouseSource::CatalogStatements(const Catalog& catalog) {

@@ -71,6 +71,7 @@ TEST_F(ConfigTest, ReadsEveryField) {
   EXPECT_EQ(config.ReplicationNum, 3);
   EXPECT_EQ(config.OutputDir, "out");
   EXPECT_EQ(config.DBTimeoutSeconds, 300);
+  EXPECT_FALSE(config.DBTimeoutGiven);
   ASSERT_EQ(config.TableRules.size(), 1u);
   const TableRule& rule = config.TableRules[0];
   EXPECT_EQ(rule.Seq, "1");
@@ -208,7 +209,10 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"AuthenticationNotReadForOtherKinds", kRule + "[db]\nauthentication = bogus\n",
                  [](const Config& c) { EXPECT_EQ(c.DBAuthType, DBSourceAuthType::None); }},
         RuleCase{"Timeout", kRule + "[db]\ntimeout = 60\n",
-                 [](const Config& c) { EXPECT_EQ(c.DBTimeoutSeconds, 60); }}),
+                 [](const Config& c) {
+                   EXPECT_EQ(c.DBTimeoutSeconds, 60);
+                   EXPECT_TRUE(c.DBTimeoutGiven);
+                 }}),
     [](const testing::TestParamInfo<RuleCase>& info) { return info.param.name; });
 
 TEST_F(ConfigTest, DefaultSectionReferences) {
