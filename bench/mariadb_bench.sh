@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Times a whole corvane-ddl run against a real MariaDB server holding 10,000
 # tables of 20 columns, against the mariadb client fetching the same three
-# catalog statements into /dev/null. The catalog fetch is the floor no
-# reader can go below; the ratio says how far above it the tool stays.
+# catalog statements one after the other into /dev/null: the bare
+# sequential fetch. The ratio says how far below (or above) it the tool
+# stays. The two alternate round by round, so that a noisy machine weighs
+# on both alike.
 #
 #   mariadb_bench.sh CORVANE_DDL_BINARY [ROUNDS]
 # Prints the medians and, last, "mariadb_ratio=R".
 set -euo pipefail
 binary=$(readlink -f "$1")
-rounds=${2:-5}
+rounds=${2:-3}
 root=$(cd "$(dirname "$0")/.." && pwd)
 port=${CDDL_BENCH_PORT:-13317}
 databases=10
@@ -39,7 +41,9 @@ for d in range(databases):
         print(f"CREATE TABLE t_{t:05d} ({', '.join(cols)}, PRIMARY KEY (id), "
               f"UNIQUE KEY uk_code (code)) COMMENT='table {t} of database {d}';")
 PY
+created_at=$SECONDS
 "${client[@]}" <"$work/schema.sql"
+echo "bench: created in $((SECONDS - created_at)) s" >&2
 "${client[@]}" -e "CREATE USER 'bench'@'%' IDENTIFIED BY 'benchpw'; GRANT SELECT ON *.* TO 'bench'@'%';"
 
 mkdir -p "$work/run/conf"
@@ -68,7 +72,7 @@ statements="SELECT * FROM information_schema.tables WHERE TABLE_TYPE='BASE TABLE
 SELECT * FROM information_schema.columns ORDER BY ORDINAL_POSITION asc;
 SELECT * FROM information_schema.key_column_usage;"
 
-seconds() { python3 -c 'import time; print(time.monotonic())'; }
+seconds() { date +%s.%N; }
 tool_times=() client_times=()
 for ((i = 0; i < rounds; i++)); do
   start=$(seconds)
@@ -81,9 +85,12 @@ done
 
 python3 - "${tool_times[*]}" "${client_times[*]}" <<'PY'
 import statistics, sys
-tool = statistics.median(float(x) for x in sys.argv[1].split())
-client = statistics.median(float(x) for x in sys.argv[2].split())
-print(f"corvane_ddl_median_seconds={tool:.3f}")
-print(f"mariadb_client_median_seconds={client:.3f}")
-print(f"mariadb_ratio={tool / client:.3f}")
+tool = [float(x) for x in sys.argv[1].split()]
+client = [float(x) for x in sys.argv[2].split()]
+print("mariadb rounds (tool/client s): " + ", ".join(f"{t:.2f}/{c:.2f}" for t, c in zip(tool, client)))
+print(f"corvane_ddl_median_seconds={statistics.median(tool):.3f}")
+print(f"mariadb_client_median_seconds={statistics.median(client):.3f}")
+# The median of the rounds' own ratios: each compares two runs made side
+# by side, under the same load.
+print(f"mariadb_ratio={statistics.median(t / c for t, c in zip(tool, client)):.3f}")
 PY

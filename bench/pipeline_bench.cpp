@@ -1,14 +1,23 @@
 // The whole pipeline after the catalog fetch, on a large synthetic catalog:
 // rule matching and shard merging, then the three generators writing their
 // result files into a temporary directory, with the MySQL column mapping.
-// Prints the time of that pipeline and the process's peak resident memory.
+// Right after, in the same process, the write floor: the same bytes written
+// from memory into the same number of files, the least any pipeline that
+// writes these files can take. Prints the pipeline's wall and CPU time, the
+// floor, and the process's peak resident memory as of the pipeline's end
+// (the floor's copy of the files comes after and is not counted).
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "bench/catalog.h"
 #include "convert/base.h"
@@ -40,6 +49,44 @@ double PeakResidentMiB() {
   return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
 }
 
+// CPU seconds of the whole process, on every thread: user, system.
+std::pair<double, double> CpuSeconds() {
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
+}
+
+// Writes out whatever waits to be written on the file system of `dir`, so
+// that a measurement does not pay for an earlier one's writing.
+void SettleFileSystem(const std::filesystem::path& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) std::abort();
+  ::syncfs(fd);
+  ::close(fd);
+}
+
+// Writes each text into a file of its own in `dir`, as the driver writes a
+// result file (created, truncated, owner-only), in one write each.
+void WriteAll(const std::filesystem::path& dir, const std::vector<std::string>& texts) {
+  for (size_t i = 0; i < texts.size(); ++i) {
+    std::string path = (dir / ("floor." + std::to_string(i) + ".sql")).string();
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) std::abort();
+    const char* at = texts[i].data();
+    size_t left = texts[i].size();
+    while (left > 0) {
+      ssize_t n = ::write(fd, at, left);
+      if (n < 0) std::abort();
+      at += n;
+      left -= static_cast<size_t>(n);
+    }
+    ::close(fd);
+  }
+}
+
 int Main() {
   Config config;
   config.DBType = DBSourceType::MySQL;
@@ -52,47 +99,87 @@ int Main() {
   config.UseDecimalV3 = true;
   AddRules(config);
 
-  Catalog catalog = GenerateCatalog(CatalogShape{});
   std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("cddl-pipeline-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "pipeline");
+  std::filesystem::create_directories(dir / "floor");
 
-  auto start = std::chrono::steady_clock::now();
-  auto lap = start;
-  auto phase = [&](const char* name) {
-    auto now = std::chrono::steady_clock::now();
-    std::fprintf(stderr, "  %-32s %.3f s\n", name,
-                 std::chrono::duration<double>(now - lap).count());
-    lap = now;
-  };
-  InMemoryMySQLSource source(config, catalog);
-  const Time now = Time::Now();
-  IDBSourceProvider& provider = source.Build(now);
-  phase("rule matching");
-  size_t statements = 0;
-  for (const auto& converter :
-       MakeConverters(provider.ResultConventers(), config, provider, now)) {
-    DDLResult ddl = converter->ToCreateDDL();
-    std::string prefix = converter->ResultFilePrefix();
-    phase(prefix.c_str());
-    writeFile(ddl.all, dir, prefix + ".all.sql");
-    for (const auto& [seq, list] : ddl.perRule)
-      writeFile(list, dir, prefix + "." + seq + ".sql");
-    statements += ddl.all.size();
-    phase("  writing");
+  double seconds = 0, cpuSeconds = 0, peak = 0;
+  size_t tables = 0, columns = 0, keyColumns = 0, statements = 0;
+  {
+    Catalog catalog = GenerateCatalog(CatalogShape{});
+    tables = catalog.tables.size();
+    columns = catalog.columns.size();
+    keyColumns = catalog.keyColumns.size();
+
+    SettleFileSystem(dir);
+    auto start = std::chrono::steady_clock::now();
+    auto [userStart, systemStart] = CpuSeconds();
+    auto lap = start;
+    auto phase = [&](const char* name) {
+      auto now = std::chrono::steady_clock::now();
+      std::fprintf(stderr, "  %-32s %.3f s\n", name,
+                   std::chrono::duration<double>(now - lap).count());
+      lap = now;
+    };
+    InMemoryMySQLSource source(config, catalog);
+    const Time now = Time::Now();
+    IDBSourceProvider& provider = source.Build(now);
+    phase("rule matching");
+    for (const auto& converter :
+         MakeConverters(provider.ResultConventers(), config, provider, now)) {
+      DDLResult ddl = converter->ToCreateDDL();
+      std::string prefix = converter->ResultFilePrefix();
+      phase(prefix.c_str());
+      writeFile(ddl.all, dir / "pipeline", prefix + ".all.sql");
+      for (const auto& [seq, list] : ddl.perRule)
+        writeFile(list, dir / "pipeline", prefix + "." + seq + ".sql");
+      statements += ddl.all.size();
+      phase("  writing");
+    }
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    auto [user, system] = CpuSeconds();
+    cpuSeconds = user - userStart + system - systemStart;
+    std::fprintf(stderr, "  cpu: user %.3f s, system %.3f s\n", user - userStart,
+                 system - systemStart);
+    peak = PeakResidentMiB();
   }
-  std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
 
+  // The floor: the same files, read back into memory, written again.
+  std::vector<std::string> texts;
   uintmax_t bytes = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    bytes += entry.file_size();
+  for (const auto& entry : std::filesystem::directory_iterator(dir / "pipeline")) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::string& text = texts.emplace_back(entry.file_size(), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    bytes += text.size();
+  }
+  // Gone, and nothing left waiting to be written out, before the floor
+  // starts: as when the pipeline started. The floor is the least of three
+  // writes, each into a fresh directory: the first after the catalog's
+  // memory went back to the system runs well behind the others, which is
+  // the system's doing, not the writing's.
+  std::filesystem::remove_all(dir / "pipeline");
+  double floor = 0;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    std::filesystem::remove_all(dir / "floor");
+    std::filesystem::create_directories(dir / "floor");
+    SettleFileSystem(dir);
+    auto floorStart = std::chrono::steady_clock::now();
+    WriteAll(dir / "floor", texts);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - floorStart).count();
+    std::fprintf(stderr, "  write floor, attempt %d         %.3f s\n", attempt + 1, seconds);
+    if (attempt == 0 || seconds < floor) floor = seconds;
+  }
   std::filesystem::remove_all(dir);
 
-  std::printf("pipeline: %zu tables, %zu columns, %zu key columns -> %zu statements, %ju bytes\n",
-              catalog.tables.size(), catalog.columns.size(), catalog.keyColumns.size(),
-              statements, bytes);
-  std::printf("pipeline_seconds=%.3f pipeline_peak_mib=%.0f\n", elapsed.count(),
-              PeakResidentMiB());
+  std::printf("pipeline: %zu tables, %zu columns, %zu key columns -> %zu statements, %zu files, "
+              "%ju bytes\n",
+              tables, columns, keyColumns, statements, texts.size(), bytes);
+  std::printf("pipeline_seconds=%.3f pipeline_cpu_seconds=%.3f write_floor_seconds=%.3f "
+              "pipeline_ratio=%.3f pipeline_peak_mib=%.0f\n",
+              seconds, cpuSeconds, floor, seconds / floor, peak);
   return 0;
 }
 

@@ -1,27 +1,68 @@
 #!/usr/bin/env bash
-# Builds in release mode and runs both benchmarks: the in-memory pipeline on
-# a 100,000-table catalog, and a whole run against a real MariaDB holding
-# 10,000 tables beside the mariadb client fetching the same catalog. Ends
-# with one line:
-#   bench: pipeline_seconds=S pipeline_peak_mib=M mariadb_ratio=R
+# Builds in release mode and runs the benchmarks. Every figure is a ratio
+# or a time measured side by side with its yardstick in the same run, so
+# that figures from a shared, noisy machine can be compared run to run:
+#
+#   pipeline   the in-memory pipeline on a 100,000-table, 2,000,000-column
+#              catalog (rule matching, the three generators, the result
+#              files), then in the same process the write floor: the same
+#              bytes written from memory into the same number of files.
+#              pipeline_ratio = pipeline / floor.
+#   mariadb    a whole run against a real MariaDB holding 10,000 tables of
+#              20 columns / the mariadb client sending the three catalog
+#              statements one after the other.
+#   pg         a whole run against a real PostgreSQL holding 10 databases of
+#              1,000 tables / psql sending each database's statements one
+#              after the other.
+#
+# Each is the median of at least three rounds, the two sides alternating.
+# Ends with one line:
+#   bench: pipeline_seconds=S pipeline_cpu_seconds=C pipeline_ratio=Q pipeline_peak_mib=M mariadb_ratio=R pg_ratio=P
+#
+# CDDL_BENCH_ROUNDS sets the rounds (at least 3); CDDL_BENCH_PORT and
+# CDDL_BENCH_PG_PORT the servers' ports; CDDL_BENCH_BUILD_DIR the build
+# directory (build-release).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+rounds=${CDDL_BENCH_ROUNDS:-3}
+[ "$rounds" -ge 3 ] || rounds=3
+build=${CDDL_BENCH_BUILD_DIR:-build-release}
+
 bash scripts/install-deps.sh
-cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DCDDL_BENCH=ON -DCDDL_TESTS=OFF
-cmake --build build-release -j"$(nproc)"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCDDL_BENCH=ON -DCDDL_TESTS=OFF
+cmake --build "$build" -j"$(nproc)" --target corvane-ddl rules_bench pipeline_bench
 
 echo "== rule matching (Google Benchmark)"
-./build-release/bench/rules_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+"./$build/bench/rules_bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 
 echo "== pipeline"
-pipeline_out=$(./build-release/bench/pipeline_bench)
-echo "$pipeline_out"
-pipeline=$(grep '^pipeline_seconds=' <<<"$pipeline_out")
+pipeline_lines=()
+for ((i = 0; i < rounds; i++)); do
+  line=$("./$build/bench/pipeline_bench" | tee /dev/stderr | grep '^pipeline_seconds=')
+  pipeline_lines+=("$line")
+done
+pipeline=$(python3 - "${pipeline_lines[@]}" <<'PY'
+import statistics, sys
+rounds = [dict(item.split("=") for item in line.split()) for line in sys.argv[1:]]
+def median(key):
+    return statistics.median(float(r[key]) for r in rounds)
+print(f"pipeline_seconds={median('pipeline_seconds'):.3f} "
+      f"pipeline_cpu_seconds={median('pipeline_cpu_seconds'):.3f} "
+      f"write_floor_seconds={median('write_floor_seconds'):.3f} "
+      f"pipeline_ratio={median('pipeline_ratio'):.3f} "
+      f"pipeline_peak_mib={max(float(r['pipeline_peak_mib']) for r in rounds):.0f}")
+PY
+)
+echo "$pipeline"
 
-echo "== real server"
-server_out=$(bash bench/mariadb_bench.sh build-release/corvane-ddl)
-echo "$server_out"
-server=$(grep '^mariadb_ratio=' <<<"$server_out")
+echo "== real servers"
+mariadb_out=$(bash bench/mariadb_bench.sh "$build/corvane-ddl" "$rounds")
+echo "$mariadb_out"
+pg_out=$(bash bench/pg_bench.sh "$build/corvane-ddl" "$rounds")
+echo "$pg_out"
 
-echo "bench: $pipeline $server"
+field() { tr ' ' '\n' <<<"$1" | grep "^$2=" ; }
+echo "bench: $(field "$pipeline" pipeline_seconds) $(field "$pipeline" pipeline_cpu_seconds)" \
+  "$(field "$pipeline" pipeline_ratio) $(field "$pipeline" pipeline_peak_mib)" \
+  "$(grep '^mariadb_ratio=' <<<"$mariadb_out") $(grep '^pg_ratio=' <<<"$pg_out")"

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "common/error.h"
+#include "common/status_line.h"
 #include "common/text.h"
 
 namespace cddl::db {
@@ -169,8 +170,12 @@ void Connection::SetReportStream(std::ostream* out) {
 }
 
 void Connection::ReportConnectFailure(std::string_view error) {
-  *reportStream << fmt::format("failed to initialize database, got error {}\n", error)
-                << std::flush;
+  WriteLines(*reportStream, fmt::format("failed to initialize database, got error {}\n", error));
+}
+
+void Connection::Interrupt() {
+  interrupted_.store(true, std::memory_order_release);
+  interruptWire();
 }
 
 void Connection::Query(std::string_view sql, std::span<const Param> args,
@@ -183,19 +188,22 @@ void Connection::Query(std::string_view sql, std::span<const Param> args,
   auto report = [&](std::string_view heading) {
     std::chrono::duration<double, std::milli> elapsed =
         std::chrono::steady_clock::now() - start;
-    *reportStream << fmt::format("{}\n[{:.3f}ms] [rows:{}] {}\n", heading,
-                                 elapsed.count(), rowCount,
-                                 ReportedStatement(expanded, flat, dialect))
-                  << std::flush;
+    WriteLines(*reportStream, fmt::format("{}\n[{:.3f}ms] [rows:{}] {}\n", heading,
+                                          elapsed.count(), rowCount,
+                                          ReportedStatement(expanded, flat, dialect)));
   };
   try {
     std::unique_ptr<Rows> rows = execute(expanded, flat);
     while (rows->Next()) {
+      if (Interrupted()) throw Error("the statement was interrupted");
       ++rowCount;
+      rowsRead_.store(rowsRead_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
       onRow(*rows);
     }
   } catch (const Error& error) {
-    report(fmt::format("[error] {}", error.what()));
+    // An interrupted statement did not fail on its own: whoever stopped it
+    // reports what made it do so.
+    if (!Interrupted()) report(fmt::format("[error] {}", error.what()));
     throw;
   }
   std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;

@@ -12,8 +12,14 @@
 // Failures throw Error: connecting fails with the client's own text,
 // a statement with the server's text. No report and no error ever carries
 // the password.
+//
+// A connection is used by one thread at a time; only Interrupt, Interrupted
+// and RowsRead may be called from another thread while it runs a statement.
+// Reports from connections on several threads come out line by line, never
+// mixed.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -118,15 +124,33 @@ class Connection {
   // Where statement reports go; standard output unless a test says else.
   static void SetReportStream(std::ostream* out);
 
+  // Ends the statement running on this connection, from another thread:
+  // the running Query throws soon after, without a report (the failure is
+  // the interrupter's doing, not the server's). The connection is of no
+  // further use. Harmless when no statement runs.
+  void Interrupt();
+  bool Interrupted() const { return interrupted_.load(std::memory_order_acquire); }
+  // Rows read over this connection so far, for a progress display.
+  uint64_t RowsRead() const { return rowsRead_.load(std::memory_order_relaxed); }
+
  protected:
   // Runs a statement whose list values are already expanded: `sql` has one
   // "?" per element of `args`, each a text or an integer.
   virtual std::unique_ptr<Rows> execute(std::string_view sql,
                                         std::span<const Param> args) = 0;
+  // Makes a read or write blocked on the wire fail at once (by shutting
+  // the socket down; never by closing it, which the reading thread still
+  // uses). Called from another thread. Without it the statement stops at
+  // its next row.
+  virtual void interruptWire() {}
 
  public:
   // Reports a failure to connect, in the layer's words.
   static void ReportConnectFailure(std::string_view error);
+
+ private:
+  std::atomic<bool> interrupted_{false};
+  std::atomic<uint64_t> rowsRead_{0};
 };
 
 // Rewrites `sql` so that each list-valued "?" becomes "(?, ?, ...)", or

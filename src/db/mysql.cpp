@@ -1,6 +1,7 @@
 #include "db/mysql.h"
 
 #include <mysql.h>
+#include <sys/socket.h>
 
 #include <limits>
 #include <utility>
@@ -90,6 +91,7 @@ void MySQLConnection::HandleCloser::operator()(st_mysql* handle) const {
 }
 
 MySQLConnection::MySQLConnection(Handle handle) : handle_(std::move(handle)) {
+  socket_ = static_cast<int>(mysql_get_socket(handle_.get()));
   if (const char* info = mysql_get_server_info(handle_.get())) serverVersion_ = info;
   mariaDB_ = serverVersion_.find("MariaDB") != std::string::npos;
 }
@@ -126,6 +128,12 @@ std::string MySQLConnection::QuoteIdentifier(std::string_view name) const {
 }
 
 const Dialect& MySQLConnection::SqlDialect() const { return kMySQLDialect; }
+
+void MySQLConnection::interruptWire() {
+  // The reading thread's next receive fails ("Lost connection ..."); the
+  // descriptor stays open until the connection is closed.
+  if (socket_ >= 0) ::shutdown(socket_, SHUT_RDWR);
+}
 
 std::unique_ptr<Rows> MySQLConnection::execute(std::string_view sql,
                                                std::span<const Param> args) {

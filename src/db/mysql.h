@@ -39,6 +39,7 @@ class MySQLConnection : public Connection {
  protected:
   std::unique_ptr<Rows> execute(std::string_view sql,
                                 std::span<const Param> args) override;
+  void interruptWire() override;
 
  private:
   // Owns the native handle; its only job is to close it.
@@ -50,6 +51,8 @@ class MySQLConnection : public Connection {
   explicit MySQLConnection(Handle handle);
 
   Handle handle_;
+  // The session's socket, taken once: another thread may shut it down.
+  int socket_ = -1;
   std::string serverVersion_;
   bool mariaDB_ = false;
 };

@@ -5,11 +5,13 @@
 #include <libpq-fe.h>
 
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "common/error.h"
@@ -120,29 +122,11 @@ ConnectOutcome Connect(const std::string& conninfo, int64_t timeoutSeconds) {
   return {nullptr, message, state};
 }
 
-class PgRows : public Rows {
- public:
-  explicit PgRows(ResultPtr result) : result_(std::move(result)) {
-    int fields = PQnfields(result_.get());
-    columns_.reserve(static_cast<size_t>(fields));
-    for (int i = 0; i < fields; ++i) columns_.emplace_back(PQfname(result_.get(), i));
-    count_ = PQntuples(result_.get());
-  }
-
-  bool Next() override { return ++row_ < count_; }
-
-  std::optional<std::string_view> value(size_t i) const override {
-    int field = static_cast<int>(i);
-    if (PQgetisnull(result_.get(), row_, field)) return std::nullopt;
-    return std::string_view(PQgetvalue(result_.get(), row_, field),
-                            static_cast<size_t>(PQgetlength(result_.get(), row_, field)));
-  }
-
- private:
-  ResultPtr result_;
-  int count_ = 0;
-  int row_ = -1;
-};
+bool Failed(const PGresult* result) {
+  ExecStatusType status = PQresultStatus(result);
+  return status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK &&
+         status != PGRES_SINGLE_TUPLE;
+}
 
 }  // namespace
 
@@ -228,6 +212,70 @@ std::string PgQuoteIdentifier(std::string_view name) {
   return out;
 }
 
+// A result read row by row: each row is a result of its own, the end a
+// result without rows.
+class PgConnection::StreamedRows : public Rows {
+ public:
+  // `first` is the statement's first result: a row, or the end.
+  StreamedRows(PgConnection& connection, ResultPtr first) : connection_(connection) {
+    int fields = PQnfields(first.get());
+    columns_.reserve(static_cast<size_t>(fields));
+    for (int i = 0; i < fields; ++i) columns_.emplace_back(PQfname(first.get(), i));
+    if (PQresultStatus(first.get()) == PGRES_SINGLE_TUPLE) pending_ = std::move(first);
+    else done_ = true;
+  }
+  ~StreamedRows() override {
+    if (done_ || connection_.Interrupted()) return;
+    // Left early: the rest is read off so that the connection takes its
+    // next statement. A failure here is deliberately dropped; the caller
+    // is already leaving with its own.
+    try {
+      connection_.finishStatement();
+    } catch (const Error&) {
+    }
+  }
+  StreamedRows(const StreamedRows&) = delete;
+  StreamedRows& operator=(const StreamedRows&) = delete;
+
+  bool Next() override {
+    if (pending_) {
+      current_ = std::move(pending_);
+      return true;
+    }
+    current_.reset();
+    if (done_) return false;
+    ResultPtr next = connection_.nextResult();
+    if (next && PQresultStatus(next.get()) == PGRES_SINGLE_TUPLE) {
+      current_ = std::move(next);
+      return true;
+    }
+    done_ = true;
+    if (next && Failed(next.get())) {
+      std::string message = ResultMessage(next.get(), connection_.handle_.get());
+      connection_.finishStatement();
+      throw Error(message);
+    }
+    if (next) connection_.finishStatement();
+    return false;
+  }
+
+  std::optional<std::string_view> value(size_t i) const override {
+    int field = static_cast<int>(i);
+    if (!current_ || PQgetisnull(current_.get(), 0, field)) return std::nullopt;
+    return std::string_view(PQgetvalue(current_.get(), 0, field),
+                            static_cast<size_t>(PQgetlength(current_.get(), 0, field)));
+  }
+
+ private:
+  PgConnection& connection_;
+  ResultPtr pending_;  // the first row, read by execute
+  ResultPtr current_;
+  bool done_ = false;
+};
+
+PgConnection::PgConnection(Handle handle, int64_t timeoutSeconds)
+    : handle_(std::move(handle)), timeoutSeconds_(timeoutSeconds), socket_(PQsocket(handle_.get())) {}
+
 std::unique_ptr<Rows> PgConnection::execute(std::string_view sql,
                                             std::span<const Param> args) {
   std::vector<std::string> texts;
@@ -245,11 +293,24 @@ std::unique_ptr<Rows> PgConnection::execute(std::string_view sql,
   if (!PQsendQueryParams(handle_.get(), numbered.c_str(), static_cast<int>(values.size()), nullptr,
                          values.data(), nullptr, nullptr, 0))
     throw Error(ConnectionMessage(handle_.get()));
-  ResultPtr result = awaitResult();
-  ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
-  if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
-    throw Error(ResultMessage(result.get(), handle_.get()));
-  return std::make_unique<PgRows>(std::move(result));
+  // Refused only when the statement could not be sent, which the call
+  // above would have said; the whole result then comes at once, which
+  // reads the same.
+  PQsetSingleRowMode(handle_.get());
+  ResultPtr first = nextResult();
+  if (!first || Failed(first.get())) {
+    std::string message = ResultMessage(first.get(), handle_.get());
+    if (first) finishStatement();
+    throw Error(message);
+  }
+  if (PQresultStatus(first.get()) != PGRES_SINGLE_TUPLE) finishStatement();
+  return std::make_unique<StreamedRows>(*this, std::move(first));
+}
+
+void PgConnection::interruptWire() {
+  // The reading thread's wait wakes to a closed stream and fails; the
+  // descriptor stays open until the connection is closed.
+  if (socket_ >= 0) ::shutdown(socket_, SHUT_RDWR);
 }
 
 void PgConnection::awaitReadable() {
@@ -268,20 +329,20 @@ void PgConnection::awaitReadable() {
   }
 }
 
-detail::ResultPtr PgConnection::awaitResult() {
-  ResultPtr kept;
-  for (;;) {
-    while (PQisBusy(handle_.get())) {
-      awaitReadable();
-      if (!PQconsumeInput(handle_.get())) throw Error(ConnectionMessage(handle_.get()));
-    }
-    ResultPtr next(PQgetResult(handle_.get()));
-    if (!next) return kept;
-    // A failure reported after a first result is the one that counts.
-    ExecStatusType status = PQresultStatus(next.get());
-    bool failed = status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK;
-    if (!kept || failed) kept = std::move(next);
+detail::ResultPtr PgConnection::nextResult() {
+  while (PQisBusy(handle_.get())) {
+    awaitReadable();
+    if (!PQconsumeInput(handle_.get())) throw Error(ConnectionMessage(handle_.get()));
   }
+  return ResultPtr(PQgetResult(handle_.get()));
+}
+
+void PgConnection::finishStatement() {
+  // A failure reported after a first result is the one that counts.
+  std::optional<std::string> failure;
+  while (ResultPtr next = nextResult())
+    if (!failure && Failed(next.get())) failure = ResultMessage(next.get(), handle_.get());
+  if (failure) throw Error(*failure);
 }
 
 }  // namespace cddl::db

@@ -4,7 +4,9 @@
 // go through Connection::Query: each "?" outside quoted text becomes $1,
 // $2, ... and every bound value travels as text (integers as decimal text),
 // so outside text never becomes part of a statement. Results come back as
-// text; SQL NULL is nullopt.
+// text, row by row as they arrive (libpq's single-row mode), so reading a
+// large result overlaps its transfer and never holds it whole; SQL NULL is
+// nullopt.
 //
 // Opening fails with libpq's own message (the password is never part of
 // it); a statement fails with the server's message, or with libpq's when
@@ -52,17 +54,25 @@ class PgConnection : public Connection {
  protected:
   std::unique_ptr<Rows> execute(std::string_view sql,
                                 std::span<const Param> args) override;
+  void interruptWire() override;
 
  private:
-  PgConnection(Handle handle, int64_t timeoutSeconds)
-      : handle_(std::move(handle)), timeoutSeconds_(timeoutSeconds) {}
+  class StreamedRows;
+
+  PgConnection(Handle handle, int64_t timeoutSeconds);
   // Waits until the server sends something; throws Error after the timeout.
   void awaitReadable();
-  // The statement's result, or the failure that ended it.
-  detail::ResultPtr awaitResult();
+  // The statement's next result (one row in single-row mode), or null
+  // after the last.
+  detail::ResultPtr nextResult();
+  // Reads the statement's remaining results; throws Error with the first
+  // failure among them.
+  void finishStatement();
 
   Handle handle_;
   int64_t timeoutSeconds_;
+  // The connection's socket, taken once: another thread may shut it down.
+  int socket_ = -1;
 };
 
 // The connection string in libpq's key/value form. Every value is quoted,

@@ -4,6 +4,7 @@
 // test frameworks.
 #include <sybfront.h>
 #include <sybdb.h>
+#include <sys/socket.h>
 
 #include <fmt/format.h>
 
@@ -20,7 +21,8 @@ namespace {
 constexpr Dialect kTdsDialect{.bracketIdentifiers = true, .nationalText = true};
 
 // What db-lib's handlers heard during one call. The handlers are process
-// wide; each thread collects into its own record.
+// wide, and db-lib calls them on the thread whose call went wrong: each
+// thread collects into its own record.
 struct Messages {
   std::string server;  // the last server message of severity above 10
   std::string client;  // the last db-lib error
@@ -136,6 +138,9 @@ void TdsConnection::HandleCloser::operator()(tds_dblib_dbprocess* handle) const 
   dbclose(handle);
 }
 
+TdsConnection::TdsConnection(Handle handle, std::string peer)
+    : handle_(std::move(handle)), peer_(std::move(peer)), socket_(DBIORDESC(handle_.get())) {}
+
 std::unique_ptr<TdsConnection> TdsConnection::Open(const ConnectParams& params) {
   InitOnce();
   std::string peer = fmt::format("{}:{}", params.host, params.port);
@@ -150,12 +155,17 @@ std::unique_ptr<TdsConnection> TdsConnection::Open(const ConnectParams& params) 
   DBSETLCHARSET(login.get(), "UTF-8");
   DBSETLVERSION(login.get(), DBVERSION_74);
   if (!params.database.empty()) DBSETLDBNAME(login.get(), params.database.c_str());
-  // Both apply to every connection of the process; a run uses one setting.
+  // Both apply to every connection of the process, and a run uses one
+  // setting; logins take turns so that each sees its own. Statements on
+  // open connections need no turn.
+  static std::mutex loginMutex;
+  std::unique_lock loginTurn(loginMutex);
   dbsetlogintime(Seconds(params.timeoutSeconds));
   dbsettime(Seconds(params.timeoutSeconds));
 
   messages.Clear();
   Handle handle(dbopen(login.get(), peer.c_str()));
+  loginTurn.unlock();
   if (!handle) {
     std::string message = Failure(peer, "login failed");
     ReportConnectFailure(message);
@@ -178,6 +188,13 @@ std::string TdsConnection::QuoteIdentifier(std::string_view name) const {
 }
 
 const Dialect& TdsConnection::SqlDialect() const { return kTdsDialect; }
+
+void TdsConnection::interruptWire() {
+  // db-lib's next read fails and calls the error handler, whose answer
+  // (cancel) makes the call return FAIL; the descriptor stays open until
+  // the connection is closed.
+  if (socket_ >= 0) ::shutdown(socket_, SHUT_RDWR);
+}
 
 std::unique_ptr<Rows> TdsConnection::execute(std::string_view sql, std::span<const Param> args) {
   std::string statement =

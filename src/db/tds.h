@@ -25,7 +25,9 @@ class TdsConnection : public Connection {
  public:
   // Logs in; reports and throws Error on failure. FreeTDS's environment
   // overrides (TDSHOST, TDSPORT, TDSVER, FREETDSCONF, FREETDS) are cleared
-  // first, so that the configured host and port are the ones used.
+  // first, so that the configured host and port are the ones used. Logins
+  // from several threads take turns: db-lib's time-outs are settings of
+  // the whole process.
   static std::unique_ptr<TdsConnection> Open(const ConnectParams& params);
 
   // [name], each "]" inside doubled.
@@ -41,13 +43,15 @@ class TdsConnection : public Connection {
 
  protected:
   std::unique_ptr<Rows> execute(std::string_view sql, std::span<const Param> args) override;
+  void interruptWire() override;
 
  private:
-  TdsConnection(Handle handle, std::string peer)
-      : handle_(std::move(handle)), peer_(std::move(peer)) {}
+  TdsConnection(Handle handle, std::string peer);
 
   Handle handle_;
   std::string peer_;  // "host:port", as errors name it
+  // The connection's socket, taken once: another thread may shut it down.
+  int socket_ = -1;
 };
 
 // "[name]" with each "]" doubled.

@@ -111,7 +111,10 @@ class DBSource : public IDBSource, public IDBSourceProvider {
 
  protected:
   // Opens a connection to `database` (empty: the server's default); tests
-  // answer from a table instead. Throws Error when it cannot connect.
+  // answer from a table instead. Throws Error when it cannot connect. The
+  // catalog read (CatalogRead) opens its extra connections here too, from
+  // its own threads but one call at a time; each connection is then used
+  // by one thread at a time.
   virtual std::unique_ptr<db::Connection> openConnection(const std::string& database) = 0;
   // The facts the generators need that the source looked up on the
   // server, for a snapshot; and their return from one.

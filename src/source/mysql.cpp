@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <string_view>
 
@@ -12,6 +13,7 @@
 #include "common/text.h"
 #include "db/mysql.h"
 #include "model/scan.h"
+#include "source/catalog_read.h"
 
 namespace cddl {
 namespace {
@@ -96,11 +98,36 @@ std::string_view BitType(uint64_t bits) {
   return "LARGEINT";
 }
 
+// Appends `text` with every `from` replaced by `to`, as ReplaceAll gives
+// it, without a string of its own: every integer column of every table
+// passes here.
+void AppendReplaced(std::string& out, std::string_view text, std::string_view from,
+                    std::string_view to) {
+  if (from.empty()) {
+    out += text;
+    return;
+  }
+  size_t start = 0;
+  for (size_t at; (at = text.find(from, start)) != std::string_view::npos;
+       start = at + from.size()) {
+    out.append(text, start, at - start);
+    out.append(to);
+  }
+  out.append(text.substr(start));
+}
+
 void AppendCorvaneType(std::string& out, const Column& column, bool useDecimalV3) {
   if (const IntegerType* integer = Find(kIntegerTypes, column.DATA_TYPE)) {
-    std::string type = ReplaceAll(column.COLUMN_TYPE, column.DATA_TYPE,
-                                  isUnsigned(column) ? integer->corvaneUnsigned
-                                                     : integer->corvane);
+    bool isUnsignedType = isUnsigned(column);
+    std::string_view target = isUnsignedType ? integer->corvaneUnsigned : integer->corvane;
+    if (!isUnsignedType) {
+      // Nothing more to take out: the word could only come from the type
+      // text itself, which lacks it here (the targets are capitals, and
+      // none of them lies inside the capital word).
+      AppendReplaced(out, column.COLUMN_TYPE, column.DATA_TYPE, target);
+      return;
+    }
+    std::string type = ReplaceAll(column.COLUMN_TYPE, column.DATA_TYPE, target);
     // Only the word goes; the blank before it stays. The other types come
     // from fixed names, which never hold it.
     out += ReplaceAll(ReplaceAll(type, "unsigned", ""), "UNSIGNED", "");
@@ -164,30 +191,38 @@ int64_t BitDefault(std::string_view value) {
   return static_cast<int64_t>(magnitude);
 }
 
-struct DefaultClause {
-  std::string clause;
-  // A date default that cannot be carried over makes the column nullable,
-  // so rows loaded without the value still fit.
-  bool forceNullable = false;
-};
-
-DefaultClause CorvaneDefault(const Column& column) {
-  if (!column.COLUMN_DEFAULT) return {};
+// Appends the default clause of a Corvane column line to `clause`; true
+// when a date default that cannot be carried over makes the column
+// nullable, so that rows loaded without the value still fit.
+bool AppendCorvaneDefault(std::string& clause, const Column& column) {
+  if (!column.COLUMN_DEFAULT) return false;
   const std::string& value = *column.COLUMN_DEFAULT;
-  if (value.empty()) return {"DEFAULT \"\""};
+  auto it = std::back_inserter(clause);
+  if (value.empty()) {
+    clause += "DEFAULT \"\"";
+    return false;
+  }
   const std::string& type = column.DATA_TYPE;
-  if (type == "bit") return {fmt::format("DEFAULT \"{}\"", BitDefault(value))};
+  if (type == "bit") {
+    fmt::format_to(it, "DEFAULT \"{}\"", BitDefault(value));
+    return false;
+  }
   if (type == "date") {
-    if (auto date = ParseDate(value))
-      return {fmt::format("DEFAULT \"{}\"", FormatDate(*date))};
-    return {"", true};
+    auto date = ParseDate(value);
+    if (!date) return true;
+    fmt::format_to(it, "DEFAULT \"{}\"", FormatDate(*date));
+    return false;
   }
   if (type == "datetime" || type == "timestamp") {
-    if (auto dateTime = ParseDateTime(value))
-      return {fmt::format("DEFAULT \"{}\"", FormatDateTime(*dateTime))};
-    return {"", true};
+    auto dateTime = ParseDateTime(value);
+    if (!dateTime) return true;
+    fmt::format_to(it, "DEFAULT \"{}\"", FormatDateTime(*dateTime));
+    return false;
   }
-  return {fmt::format("DEFAULT \"{}\"", EscapeDoubleQuoted(value))};
+  clause += "DEFAULT \"";
+  AppendDoubleQuotedEscaped(clause, value);
+  clause += '"';
+  return false;
 }
 
 // --- MariaDB defaults ----------------------------------------------------------
@@ -297,35 +332,50 @@ db::Select CatalogSelect(std::string_view relation, std::string_view condition,
 }  // namespace
 
 IDBSourceProvider& MySQLSource::Build(const Time& now) {
-  db::Connection& connection = this->connection();
+  // The open connection takes the first statement; the read opens two
+  // more, so that the three statements run at once.
+  std::unique_ptr<db::Connection> home = std::move(db);
+  if (!home) throw Error("the source database is not connected");
   tables_.clear();
   columns_.clear();
   keyColumns_.clear();
+  // Read once, here: opening connections during the read sets it again
+  // (to the same answer) on other threads.
+  const bool mariaDB = mariaDB_;
 
-  constexpr std::string_view kTablesStep = "Failed to get rows from information_schema.tables.";
-  ReadCatalog(connection,
-              CatalogSelect(Table::TableName(), "TABLE_TYPE=?",
-                            {std::string("BASE TABLE")},
-                            "TABLE_SCHEMA asc, TABLE_NAME asc"),
-              kTablesStep, tables_);
-  if (tables_.empty()) throw Error(std::string(kTablesStep));
-  CopySchemaToCatalog(tables_);
-
-  constexpr std::string_view kColumnsStep = "Failed to get rows from information_schema.columns.";
-  ReadCatalog(connection,
-              CatalogSelect(Column::TableName(), "", {}, "ORDINAL_POSITION asc"),
-              kColumnsStep, columns_);
-  if (columns_.empty()) throw Error(std::string(kColumnsStep));
-  CopySchemaToCatalog(columns_);
-  if (mariaDB_)
-    for (Column& column : columns_)
-      column.COLUMN_DEFAULT = NormalizeMariaDBDefault(std::move(column.COLUMN_DEFAULT));
-
-  ReadCatalog(connection,
-              CatalogSelect(KeyColumnUsage::TableName(), "", {}, ""),
-              "Failed to get rows from information_schema.key_column_usage.",
-              keyColumns_);
-  CopySchemaToCatalog(keyColumns_);
+  CatalogRead read([this](const std::string& database) { return openConnection(database); });
+  read.Lend("", std::move(home));
+  read.Add("", "tables", [this](db::Connection& connection) {
+    constexpr std::string_view kStep = "Failed to get rows from information_schema.tables.";
+    ReadCatalog(connection,
+                CatalogSelect(Table::TableName(), "TABLE_TYPE=?", {std::string("BASE TABLE")},
+                              "TABLE_SCHEMA asc, TABLE_NAME asc"),
+                kStep, tables_);
+    if (tables_.empty()) throw Error(std::string(kStep));
+    CopySchemaToCatalog(tables_);
+  });
+  read.Add("", "columns", [this, mariaDB](db::Connection& connection) {
+    constexpr std::string_view kStep = "Failed to get rows from information_schema.columns.";
+    ReadCatalog(connection, CatalogSelect(Column::TableName(), "", {}, "ORDINAL_POSITION asc"),
+                kStep, columns_);
+    if (columns_.empty()) throw Error(std::string(kStep));
+    CopySchemaToCatalog(columns_);
+    if (mariaDB)
+      for (Column& column : columns_)
+        column.COLUMN_DEFAULT = NormalizeMariaDBDefault(std::move(column.COLUMN_DEFAULT));
+  });
+  read.Add("", "key columns", [this](db::Connection& connection) {
+    ReadCatalog(connection, CatalogSelect(KeyColumnUsage::TableName(), "", {}, ""),
+                "Failed to get rows from information_schema.key_column_usage.", keyColumns_);
+    CopySchemaToCatalog(keyColumns_);
+  });
+  try {
+    read.Run();
+  } catch (...) {
+    db = read.Keep("");
+    throw;
+  }
+  db = read.Keep("");
 
   calculateRuledTablesMap(Pointers(tables_), Pointers(columns_),
                           Pointers(keyColumns_), now);
@@ -390,14 +440,17 @@ std::string MySQLSource::FormatCorvaneColumnDef(const Table& table, Column& colu
 }
 
 void MySQLSource::AppendCorvaneColumnDef(std::string& line, const Table&, Column& column) {
-  DefaultClause defaultClause = CorvaneDefault(column);
-  bool nullable = column.IS_NULLABLE == "YES" || defaultClause.forceNullable;
+  // Reused from column to column: the generators run on one thread.
+  thread_local std::string defaultClause;
+  defaultClause.clear();
+  bool forceNullable = AppendCorvaneDefault(defaultClause, column);
+  bool nullable = column.IS_NULLABLE == "YES" || forceNullable;
   line += "  ";
   AppendQuotedName(line, column.COLUMN_NAME);
   line += ' ';
   AppendCorvaneType(line, column, config.UseDecimalV3);
   line += nullable ? " NULL " : " NOT NULL ";
-  line += defaultClause.clause;
+  line += defaultClause;
   line += " COMMENT \"";
   AppendEncodedComment(line, column.COLUMN_COMMENT);
   line += '"';

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <unordered_set>
 
 #include "common/error.h"
@@ -11,6 +12,7 @@
 #include "common/quote.h"
 #include "db/pgsql.h"
 #include "model/scan.h"
+#include "source/catalog_read.h"
 
 namespace cddl {
 namespace {
@@ -230,27 +232,57 @@ IDBSourceProvider& PostgreSQLSource::Build(const Time& now) {
     });
   };
 
-  for (const std::string& database : databases) {
-    if (!namedByRule(database)) continue;
-    switchDB(database);
-
-    std::deque<Table> read;
-    Scan(*db, TablesQuery(), read);
+  // What one database gives; joined in database order at the end.
+  struct DatabaseRead {
+    std::string name;
+    std::deque<Table> tables;
+    std::deque<Column> columns;
+    std::deque<KeyColumnUsage> keyColumns;
+    // The kept tables' names and schemas, for the columns and key columns.
     std::vector<std::string> names, schemas;
-    std::unordered_set<std::string> seenNames, seenSchemas;
-    for (Table& table : read) {
-      table.CREATE_TIME = created;
-      if (!tableMatches(table)) continue;
-      AddOnce(names, seenNames, table.TABLE_NAME);
-      AddOnce(schemas, seenSchemas, table.TABLE_SCHEMA);
-      tables_.push_back(std::move(table));
-    }
+  };
+  std::deque<DatabaseRead> reads;
+  for (const std::string& database : databases)
+    if (namedByRule(database)) reads.emplace_back().name = database;
 
-    Scan(*db, OfTables(Column::TableName(), database, names, schemas, "ORDINAL_POSITION asc"),
-         columns_);
-    Scan(*db, OfTables(KeyColumnUsage::TableName(), database, std::move(names),
-                       std::move(schemas), ""),
-         keyColumns_);
+  // Databases are read side by side, each on connections of its own: the
+  // tables first, then their columns and key columns at once.
+  CatalogRead read([this](const std::string& database) { return openConnection(database); });
+  for (DatabaseRead& one : reads) {
+    size_t tables = read.Add(one.name, one.name + " tables", [&](db::Connection& connection) {
+      std::deque<Table> rows;
+      Scan(connection, TablesQuery(), rows);
+      std::unordered_set<std::string> seenNames, seenSchemas;
+      for (Table& table : rows) {
+        table.CREATE_TIME = created;
+        if (!tableMatches(table)) continue;
+        AddOnce(one.names, seenNames, table.TABLE_NAME);
+        AddOnce(one.schemas, seenSchemas, table.TABLE_SCHEMA);
+        one.tables.push_back(std::move(table));
+      }
+    });
+    read.Add(one.name, one.name + " columns", [&](db::Connection& connection) {
+      Scan(connection,
+           OfTables(Column::TableName(), one.name, one.names, one.schemas, "ORDINAL_POSITION asc"),
+           one.columns);
+    }, tables);
+    read.Add(one.name, one.name + " key columns", [&](db::Connection& connection) {
+      Scan(connection, OfTables(KeyColumnUsage::TableName(), one.name, one.names, one.schemas, ""),
+           one.keyColumns);
+    }, tables);
+  }
+  if (!reads.empty()) {
+    // The listing connection goes first: at most three are open at once.
+    db.reset();
+    read.Run();
+    // As after reading database by database: connected to the last one.
+    db = read.Keep(reads.back().name);
+  }
+  for (DatabaseRead& one : reads) {
+    std::move(one.tables.begin(), one.tables.end(), std::back_inserter(tables_));
+    std::move(one.columns.begin(), one.columns.end(), std::back_inserter(columns_));
+    std::move(one.keyColumns.begin(), one.keyColumns.end(), std::back_inserter(keyColumns_));
+    one = DatabaseRead{};
   }
 
   if (tables_.empty()) throw Error("Failed to get rows from information_schema.tables.");

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "common/error.h"
 #include "common/patterns.h"
 #include "common/quote.h"
 #include "db/tds.h"
 #include "model/scan.h"
+#include "source/catalog_read.h"
 
 namespace cddl {
 namespace {
@@ -357,25 +359,56 @@ IDBSourceProvider& SQLServerSource::Build(const Time& now) {
     throw Error(why.empty() ? std::string(kNoDatabases) : fmt::format("{}: {}", kNoDatabases, why));
   }
 
+  // What one database gives; joined in database order at the end.
+  struct DatabaseRead {
+    std::string name;
+    std::deque<Table> tables;
+    std::deque<Column> columns;
+    std::deque<KeyColumnUsage> keyColumns;
+  };
+  std::deque<DatabaseRead> reads;
   const auto& rules = config.TableRules;
   for (const std::string& database : databases) {
     bool named = std::any_of(rules.begin(), rules.end(), [&](const TableRule& rule) {
       return RegMatchString(rule.DatabasePattern, database);
     });
-    if (!named) continue;
-    switchDB(database);
-    db::Connection& connection = this->connection();
-    ReadView(connection, kTablesView,
-             CatalogQuery(kTablesView, "TABLE_TYPE=?", {std::string("BASE TABLE")},
-                          "TABLE_SCHEMA asc, TABLE_NAME asc"),
-             tables_);
-    ReadView(connection, kColumnsView, CatalogQuery(kColumnsView, "", {}, "ORDINAL_POSITION asc"),
-             columns_);
-    // Ordered, so that composite keys keep their column order.
-    ReadView(connection, kKeysView,
-             CatalogQuery(kKeysView, "", {},
-                          "TABLE_SCHEMA, TABLE_NAME, CONSTRAINT_NAME, ORDINAL_POSITION"),
-             keyColumns_);
+    if (named) reads.emplace_back().name = database;
+  }
+
+  // Databases are read side by side, each on connections of its own: the
+  // tables first, then the columns and key columns at once.
+  CatalogRead read([this](const std::string& database) { return openConnection(database); });
+  for (DatabaseRead& one : reads) {
+    size_t tables = read.Add(one.name, one.name + " tables", [&](db::Connection& connection) {
+      ReadView(connection, kTablesView,
+               CatalogQuery(kTablesView, "TABLE_TYPE=?", {std::string("BASE TABLE")},
+                            "TABLE_SCHEMA asc, TABLE_NAME asc"),
+               one.tables);
+    });
+    read.Add(one.name, one.name + " columns", [&](db::Connection& connection) {
+      ReadView(connection, kColumnsView,
+               CatalogQuery(kColumnsView, "", {}, "ORDINAL_POSITION asc"), one.columns);
+    }, tables);
+    read.Add(one.name, one.name + " key columns", [&](db::Connection& connection) {
+      // Ordered, so that composite keys keep their column order.
+      ReadView(connection, kKeysView,
+               CatalogQuery(kKeysView, "", {},
+                            "TABLE_SCHEMA, TABLE_NAME, CONSTRAINT_NAME, ORDINAL_POSITION"),
+               one.keyColumns);
+    }, tables);
+  }
+  if (!reads.empty()) {
+    // The listing connection goes first: at most three are open at once.
+    db.reset();
+    read.Run();
+    // As after reading database by database: connected to the last one.
+    db = read.Keep(reads.back().name);
+  }
+  for (DatabaseRead& one : reads) {
+    std::move(one.tables.begin(), one.tables.end(), std::back_inserter(tables_));
+    std::move(one.columns.begin(), one.columns.end(), std::back_inserter(columns_));
+    std::move(one.keyColumns.begin(), one.keyColumns.end(), std::back_inserter(keyColumns_));
+    one = DatabaseRead{};
   }
 
   calculateRuledTablesMap(Pointers(tables_), Pointers(columns_), Pointers(keyColumns_), now);

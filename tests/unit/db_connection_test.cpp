@@ -4,9 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <cstdlib>
 #include <limits>
 #include <sstream>
+#include <thread>
 
 #include "common/error.h"
 #include "db/connection.h"
@@ -219,6 +222,61 @@ TEST_F(ReportTest, FailureMidResultIsReportedWithRowsSoFar) {
                Error);
   EXPECT_EQ(rows, 2);
   EXPECT_THAT(report_.str(), HasSubstr("[rows:2] SELECT 1"));
+}
+
+// Stopped from outside, a statement ends at once and is not reported: the
+// failure is the interrupter's to report, not the server's.
+TEST_F(ReportTest, InterruptedStatementStopsUnreported) {
+  ScriptedConnection connection;
+  connection.answers["SELECT 1"] = ScriptedResult{{"a"}, {{"1"}, {"2"}, {"3"}, {"4"}}};
+  bool wireTold = false;
+  connection.onInterrupt = [&] { wireTold = true; };
+  int rows = 0;
+  EXPECT_THROW(connection.Query("SELECT 1", {},
+                                [&](const db::Rows&) {
+                                  if (++rows == 2) connection.Interrupt();
+                                }),
+               Error);
+  EXPECT_EQ(rows, 2);
+  EXPECT_TRUE(wireTold);
+  EXPECT_TRUE(connection.Interrupted());
+  EXPECT_EQ(connection.RowsRead(), 2u);
+  EXPECT_EQ(report_.str(), "");
+}
+
+TEST_F(ReportTest, RowsReadCountsAcrossStatements) {
+  ScriptedConnection connection;
+  connection.answers["SELECT 1"] = ScriptedResult{{"a"}, {{"1"}, {"2"}, {"3"}}};
+  connection.Query("SELECT 1", {}, [](const db::Rows&) {});
+  connection.Query("SELECT 1", {}, [](const db::Rows&) {});
+  EXPECT_EQ(connection.RowsRead(), 6u);
+}
+
+// Reports from connections on several threads come out whole: each
+// failure's two lines together, never mixed with another's.
+TEST_F(ReportTest, ReportsFromSeveralThreadsStayWhole) {
+  constexpr int kThreads = 4, kStatements = 200;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([t] {
+      ScriptedConnection connection;
+      std::string sql = fmt::format("SELECT {}", t);
+      connection.answers[sql] = ScriptedResult{.error = fmt::format("failure {}", t)};
+      for (int i = 0; i < kStatements; ++i)
+        EXPECT_THROW(connection.Query(sql, {}, [](const db::Rows&) {}), Error);
+    });
+  for (std::thread& thread : threads) thread.join();
+  std::istringstream lines(report_.str());
+  std::string heading, statement;
+  int reports = 0;
+  while (std::getline(lines, heading)) {
+    ASSERT_TRUE(std::getline(lines, statement));
+    ASSERT_TRUE(heading.starts_with("[error] failure ")) << heading;
+    std::string thread = heading.substr(heading.size() - 1);
+    EXPECT_THAT(statement, ::testing::MatchesRegex(R"(\[[0-9.]+ms\] \[rows:0\] SELECT )" + thread));
+    ++reports;
+  }
+  EXPECT_EQ(reports, kThreads * kStatements);
 }
 
 TEST_F(ReportTest, ConnectFailureWording) {

@@ -2,10 +2,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <limits>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "common/error.h"
 #include "db/connection.h"
@@ -184,6 +186,22 @@ TEST_F(MySQLServerTest, ConnectFailuresUseTheClientTextWithoutThePassword) {
   }
 }
 
+
+// Interrupted from another thread, a statement that would take seconds
+// ends at once, unreported, and the connection is done.
+TEST_F(MySQLServerTest, InterruptEndsAStatementAtOnce) {
+  auto connection = Root();
+  auto start = std::chrono::steady_clock::now();
+  std::thread interrupter([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    connection->Interrupt();
+  });
+  EXPECT_THROW(connection->Query("SELECT SLEEP(10)", {}, [](const db::Rows&) {}), Error);
+  interrupter.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_TRUE(connection->Interrupted());
+  EXPECT_EQ(report_.str(), "");
+}
 
 }  // namespace
 }  // namespace cddl

@@ -1,8 +1,12 @@
 // MySQLSource's catalog reading, against an in-test connection that answers
 // the three catalog statements.
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
+#include <mutex>
+#include <set>
 #include <sstream>
 
 #include "common/error.h"
@@ -15,6 +19,11 @@ namespace {
 // The run's current time, fixed.
 const Time kNow = Time::Local(1700000000);
 
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Key;
+using ::testing::Not;
+using testing::Board;
 using testing::Cell;
 using testing::ScriptedConnection;
 using testing::ScriptedResult;
@@ -26,13 +35,57 @@ constexpr const char* kColumns =
     "SELECT * FROM information_schema.columns ORDER BY ORDINAL_POSITION asc";
 constexpr const char* kKeys = "SELECT * FROM information_schema.key_column_usage";
 
+// Every connection, the first and those the parallel read opens, answers
+// from the same script and logs "N: statement" on the board (N counts the
+// connections from 0).
 class TestSource : public MySQLSource {
  public:
-  TestSource(Config& config, std::unique_ptr<db::Connection> connection, bool mariaDB)
-      : MySQLSource(config, std::move(connection), mariaDB) {}
+  TestSource(Config& config, const ScriptedConnection& script, bool mariaDB, Board& board)
+      : MySQLSource(config, nullptr, mariaDB), script_(script), board_(board) {
+    auto first = Connect();
+    connection_ = first.get();
+    db = std::move(first);
+  }
   const std::deque<Table>& tables() const { return tables_; }
   const std::deque<Column>& columns() const { return columns_; }
   const std::deque<KeyColumnUsage>& keys() const { return keyColumns_; }
+  // The first connection, which the source keeps after Build.
+  ScriptedConnection& first() { return *connection_; }
+  int opened() const { return opened_; }
+  std::vector<std::pair<int, ScriptedConnection::Call>> calls() {
+    std::lock_guard lock(mutex_);
+    return calls_;
+  }
+
+ protected:
+  std::unique_ptr<db::Connection> openConnection(const std::string& database) override {
+    EXPECT_EQ(database, "");
+    return Connect();
+  }
+
+ private:
+  std::unique_ptr<ScriptedConnection> Connect() {
+    auto connection = std::make_unique<ScriptedConnection>();
+    connection->answers = script_.answers;
+    int number = opened_++;
+    connection->beforeAnswer = [this, number](ScriptedConnection& self, std::string_view sql) {
+      {
+        std::lock_guard lock(mutex_);
+        calls_.emplace_back(number, self.calls.back());
+      }
+      board_.Post(fmt::format("{}: {}", number, sql));
+      if (script_.beforeAnswer) script_.beforeAnswer(self, sql);
+    };
+    connection->onInterrupt = [this] { board_.Poke(); };
+    return connection;
+  }
+
+  const ScriptedConnection& script_;
+  Board& board_;
+  ScriptedConnection* connection_ = nullptr;
+  int opened_ = 0;  // only the read's opening turns change it
+  std::mutex mutex_;
+  std::vector<std::pair<int, ScriptedConnection::Call>> calls_;
 };
 
 // A small catalog as a MariaDB server answers it: upper-case labels, the
@@ -85,16 +138,18 @@ class MySQLSourceTest : public ::testing::Test {
   }
   void TearDown() override { db::Connection::SetReportStream(nullptr); }
 
-  // A source whose connection answers the full catalog, then `change`.
+  // A source whose connections answer the full catalog, then `change`.
   TestSource& Source(bool mariaDB = false,
                      const std::function<void(ScriptedConnection&)>& change = {}) {
-    auto connection = std::make_unique<ScriptedConnection>();
-    connection->answers[kTables] = Tables();
-    connection->answers[kColumns] = Columns();
-    connection->answers[kKeys] = Keys();
-    if (change) change(*connection);
-    connection_ = connection.get();
-    source_ = std::make_unique<TestSource>(config_, std::move(connection), mariaDB);
+    source_.reset();
+    board_ = std::make_unique<Board>();
+    script_ = std::make_unique<ScriptedConnection>();
+    script_->answers[kTables] = Tables();
+    script_->answers[kColumns] = Columns();
+    script_->answers[kKeys] = Keys();
+    if (change) change(*script_);
+    source_ = std::make_unique<TestSource>(config_, *script_, mariaDB, *board_);
+    connection_ = &source_->first();
     return *source_;
   }
 
@@ -109,6 +164,8 @@ class MySQLSourceTest : public ::testing::Test {
 
   Config config_;
   std::ostringstream report_;
+  std::unique_ptr<Board> board_;
+  std::unique_ptr<ScriptedConnection> script_;
   ScriptedConnection* connection_ = nullptr;
   std::unique_ptr<TestSource> source_;
 };
@@ -125,12 +182,22 @@ TEST_F(MySQLSourceTest, ReadsTheCatalogInThreeStatements) {
   IDBSourceProvider& provider = source.Build(kNow);
   EXPECT_EQ(&provider, static_cast<IDBSourceProvider*>(&source));
 
-  ASSERT_EQ(connection_->calls.size(), 3u);
-  EXPECT_EQ(connection_->calls[0].sql, kTables);
-  EXPECT_EQ(connection_->calls[0].args,
-            (std::vector<db::Param>{std::string("BASE TABLE")}));
-  EXPECT_EQ(connection_->calls[1].sql, kColumns);
-  EXPECT_EQ(connection_->calls[2].sql, kKeys);
+  // One statement each, on the first connection and on at most two more:
+  // never more than the pool's three. (Statements this quick may all run
+  // on the first; TheThreeStatementsRunAtOnce shows them side by side.)
+  auto calls = source.calls();
+  ASSERT_EQ(calls.size(), 3u);
+  std::map<std::string, std::pair<int, std::vector<db::Param>>> bySql;
+  std::set<int> connections;
+  for (const auto& [number, call] : calls) {
+    bySql[call.sql] = {number, call.args};
+    connections.insert(number);
+  }
+  EXPECT_THAT(bySql, ElementsAre(Key(kColumns), Key(kKeys), Key(kTables)));
+  EXPECT_EQ(bySql[kTables].second, (std::vector<db::Param>{std::string("BASE TABLE")}));
+  EXPECT_TRUE(bySql[kColumns].second.empty());
+  EXPECT_THAT(connections, ::testing::IsSubsetOf(std::set<int>{0, 1, 2}));
+  EXPECT_LE(source.opened(), 3);
 
   // The database is the catalog and the schema at once.
   EXPECT_EQ(source.tables().size(), 3u);
@@ -246,6 +313,108 @@ TEST_F(MySQLSourceTest, DatabasesTablesSchemasAndSample) {
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0], (SampleRow{{"id", "1"}, {"note", std::nullopt}}));
   EXPECT_EQ(rows[1], (SampleRow{{"id", "2"}, {"note", ""}}));
+}
+
+// The three statements run at once: each waits here until all three have
+// been sent, which a read one statement after the other never gets past.
+TEST_F(MySQLSourceTest, TheThreeStatementsRunAtOnce) {
+  TestSource& source = Source(false, [this](ScriptedConnection& script) {
+    script.beforeAnswer = [this](ScriptedConnection&, std::string_view sql) {
+      board_->Post(fmt::format("sent {}", sql));
+      for (const char* statement : {kTables, kColumns, kKeys})
+        board_->Await(fmt::format("sent {}", statement));
+    };
+  });
+  source.Build(kNow);
+  EXPECT_EQ(source.tables().size(), 3u);
+  EXPECT_EQ(source.columns().size(), 6u);
+  EXPECT_EQ(source.keys().size(), 3u);
+  // Rows stay in the order the server sent them.
+  std::vector<std::string> names;
+  for (const Column& c : source.columns()) names.push_back(c.COLUMN_NAME);
+  EXPECT_THAT(names, ElementsAre("id", "sku", "uid", "note", "qty", "at"));
+}
+
+// When several statements fail, the run ends with the failure a read one
+// statement after the other would have met first, however the failures
+// fall in time. A failure stops the statements after it (interrupted, and
+// not reported) but not those before it.
+TEST_F(MySQLSourceTest, TheFirstFailureInStatementOrderEndsTheRun) {
+  constexpr const char* kTablesStep = "Failed to get rows from information_schema.tables.";
+  constexpr const char* kColumnsStep = "Failed to get rows from information_schema.columns.";
+  // What each statement does before its answer, by name.
+  using Act = std::function<void(Board&, ScriptedConnection&)>;
+  auto failNow = [](std::string name) -> Act {
+    return [name](Board& board, ScriptedConnection&) {
+      board.Post(name + " failed");
+      throw Error(name + " broke");
+    };
+  };
+  auto failAfter = [](std::string name, std::string event) -> Act {
+    return [name, event](Board& board, ScriptedConnection&) {
+      board.Await(event);
+      board.Post(name + " failed");
+      throw Error(name + " broke");
+    };
+  };
+  auto hang = [](std::string name) -> Act {
+    return [name](Board& board, ScriptedConnection& self) {
+      board.Post(name + " hangs");
+      board.Await("never", &self);
+      board.Post(name + " interrupted");
+    };
+  };
+  auto emptyAfter = [](std::string name, std::string event) -> Act {
+    return [name, event](Board& board, ScriptedConnection& self) {
+      board.Await(event);
+      self.answers[kColumns].rows.clear();
+      board.Post(name + " empty");
+    };
+  };
+  struct Case {
+    const char* name;
+    std::map<std::string, Act> acts;  // by statement
+    std::string error;
+    std::vector<std::string> reported, unreported;
+  };
+  const std::vector<Case> cases = {
+      {"columns fail first, then the tables: the tables' failure",
+       {{kColumns, failAfter("columns", "keys hangs")},
+        {kKeys, hang("keys")},
+        {kTables, failAfter("tables", "keys interrupted")}},
+       std::string(kTablesStep) + ": tables broke",
+       {"[error] columns broke", "[error] tables broke"},
+       {"keys"}},
+      {"the tables fail: the other two are interrupted, unreported",
+       {{kColumns, hang("columns")},
+        {kKeys, hang("keys")},
+        {kTables, failAfter("tables", "keys hangs")}},
+       std::string(kTablesStep) + ": tables broke",
+       {"[error] tables broke"},
+       {"columns", "keys"}},
+      {"the key columns fail first, then the columns come back empty",
+       {{kKeys, failNow("keys")}, {kColumns, emptyAfter("columns", "keys failed")}},
+       kColumnsStep,
+       // The key columns' own report may or may not come: the columns'
+       // failure, coming while it is written, interrupts that statement.
+       {},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    report_.str("");
+    TestSource& source = Source(false, [&](ScriptedConnection& script) {
+      script.beforeAnswer = [&](ScriptedConnection& self, std::string_view sql) {
+        auto act = c.acts.find(std::string(sql));
+        if (act != c.acts.end()) act->second(*board_, self);
+      };
+    });
+    EXPECT_EQ(BuildError(source), c.error);
+    for (const std::string& line : c.reported) EXPECT_THAT(report_.str(), HasSubstr(line));
+    for (const std::string& name : c.unreported)
+      EXPECT_THAT(report_.str(), Not(HasSubstr(name + " broke")));
+    EXPECT_THAT(report_.str(), Not(HasSubstr("interrupted")));
+  }
 }
 
 TEST_F(MySQLSourceTest, ConstantAnswers) {

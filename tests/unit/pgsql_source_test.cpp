@@ -7,14 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <sstream>
 
 #include "common/error.h"
 #include "db/connection.h"
 #include "db/pgsql.h"
+#include "board.h"
 #include "source/pgsql.h"
 
 namespace cddl {
@@ -35,8 +40,16 @@ struct Result {
 
 class TableRows : public db::Rows {
  public:
-  explicit TableRows(const Result& result) : result_(result) { columns_ = result.columns; }
-  bool Next() override { return ++row_ < result_.rows.size(); }
+  // Posts `done` on the board once the last row has been read.
+  TableRows(const Result& result, support::Board* board = nullptr, std::string done = "")
+      : result_(result), board_(board), done_(std::move(done)) {
+    columns_ = result.columns;
+  }
+  bool Next() override {
+    if (++row_ < result_.rows.size()) return true;
+    if (board_ != nullptr) board_->Post(done_);
+    return false;
+  }
   std::optional<std::string_view> value(size_t i) const override {
     const auto& value = result_.rows[row_][i];
     if (!value) return std::nullopt;
@@ -45,25 +58,49 @@ class TableRows : public db::Rows {
 
  private:
   const Result& result_;
+  support::Board* board_;
+  std::string done_;
   size_t row_ = static_cast<size_t>(-1);
 };
 
 // What the fake server knows: per database, the answer for each relation.
+// Connections on several threads share it: `mutex` guards the log, the
+// counts and the answers map.
 struct Server {
   std::map<std::string, std::map<std::string, Result>> answers;  // db -> relation -> result
   std::vector<std::string> refuse;                                 // databases that fail to open
   std::vector<std::string> log;  // "open db", "close db", "db: statement | args"
   int open = 0;
+  int mostOpen = 0;  // connections open at once, at most
+  // Called on the statement's thread before each answer; tests hold
+  // statements back here. "done DB RELATION" is posted on the board once
+  // a result has been read to its end.
+  std::function<void(const std::string& database, const std::string& relation,
+                     db::Connection& connection)>
+      beforeAnswer;
+  std::shared_ptr<support::Board> board = std::make_shared<support::Board>();
+  std::shared_ptr<std::mutex> mutex = std::make_shared<std::mutex>();
+
+  void Log(std::string entry) {
+    std::lock_guard lock(*mutex);
+    log.push_back(std::move(entry));
+  }
+  std::vector<std::string> Log() {
+    std::lock_guard lock(*mutex);
+    return log;
+  }
 };
 
 class FakeConnection : public db::Connection {
  public:
   FakeConnection(Server& server, std::string database)
       : server_(server), database_(std::move(database)) {
-    ++server_.open;
+    std::lock_guard lock(*server_.mutex);
+    server_.mostOpen = std::max(server_.mostOpen, ++server_.open);
     server_.log.push_back("open " + database_);
   }
   ~FakeConnection() override {
+    std::lock_guard lock(*server_.mutex);
     --server_.open;
     server_.log.push_back("close " + database_);
   }
@@ -79,13 +116,21 @@ class FakeConnection : public db::Connection {
       if (const auto* text = std::get_if<std::string>(&arg)) entry += " " + *text;
       else if (const auto* n = std::get_if<int64_t>(&arg)) entry += " " + std::to_string(*n);
     }
-    server_.log.push_back(entry);
+    server_.Log(entry);
     std::string_view rest = sql.substr(sql.find(" FROM ") + 6);
     std::string relation(rest.substr(0, rest.find(' ')));
-    const Result& result = server_.answers[database_][relation];
-    if (!result.error.empty()) throw Error(result.error);
-    return std::make_unique<TableRows>(result);
+    if (server_.beforeAnswer) server_.beforeAnswer(database_, relation, *this);
+    if (Interrupted()) throw Error("server closed the connection unexpectedly");
+    const Result* result;
+    {
+      std::lock_guard lock(*server_.mutex);
+      result = &server_.answers[database_][relation];
+    }
+    if (!result->error.empty()) throw Error(result->error);
+    return std::make_unique<TableRows>(*result, server_.board.get(),
+                                       "done " + database_ + " " + relation);
   }
+  void interruptWire() override { server_.board->Poke(); }
 
  private:
   Server& server_;
@@ -96,11 +141,17 @@ class TestSource : public PostgreSQLSource {
  public:
   TestSource(Config& config, Server& server) : PostgreSQLSource(config), server_(server) {}
   bool connected() const { return db != nullptr; }
+  const std::deque<Table>& tables() const { return tables_; }
+  const std::deque<Column>& columns() const { return columns_; }
+  const std::deque<KeyColumnUsage>& keys() const { return keyColumns_; }
 
  protected:
   std::unique_ptr<db::Connection> openConnection(const std::string& database) override {
     for (const std::string& refused : server_.refuse)
-      if (refused == database) throw Error("connection refused for " + database);
+      if (refused == database) {
+        server_.board->Post("refused " + database);
+        throw Error("connection refused for " + database);
+      }
     return std::make_unique<FakeConnection>(server_, database);
   }
 
@@ -186,7 +237,10 @@ class PgsqlSourceTest : public testing::Test {
   std::ostringstream reports_;
 };
 
-TEST_F(PgsqlSourceTest, BuildReadsRuledDatabasesOneConnectionAtATime) {
+// A database's tables come first; its columns and key columns follow, at
+// once when a second connection is free. The listing connection is closed
+// before, and one connection to the database read is left after.
+TEST_F(PgsqlSourceTest, BuildReadsARuledDatabaseTablesFirst) {
   Server server = ShopServer();
   Config config;
   config.TableRules.push_back(Rule("1", "^shop$", ".*", "^(?!tmp_)"));
@@ -195,8 +249,18 @@ TEST_F(PgsqlSourceTest, BuildReadsRuledDatabasesOneConnectionAtATime) {
   const Time now = Time::Local(1700000000);
   source.Build(now);
 
+  const std::string columns =
+      "shop: SELECT * FROM information_schema.columns WHERE table_catalog = ? and "
+      "table_name in (?, ?) and table_schema in (?, ?) ORDER BY ORDINAL_POSITION asc "
+      "| shop orders pk_named public sales";
+  const std::string keys =
+      "shop: SELECT * FROM information_schema.key_column_usage WHERE table_catalog = ? "
+      "and table_name in (?, ?) and table_schema in (?, ?) "
+      "| shop orders pk_named public sales";
+  std::vector<std::string> log = server.Log();
+  ASSERT_GE(log.size(), 7u);
   EXPECT_THAT(
-      server.log,
+      std::vector<std::string>(log.begin(), log.begin() + 5),
       ElementsAre(
           "open ", ": SELECT datname FROM pg_database WHERE datistemplate=false |", "close ",
           "open shop",
@@ -205,13 +269,13 @@ TEST_F(PgsqlSourceTest, BuildReadsRuledDatabasesOneConnectionAtATime) {
           "pg_indexes_size(format('%I.%I', table_schema, table_name)) as index_length "
           "FROM information_schema.tables WHERE table_type=? and table_schema not in "
           "('information_schema', 'pg_catalog') ORDER BY TABLE_SCHEMA asc, TABLE_NAME asc "
-          "| BASE TABLE",
-          "shop: SELECT * FROM information_schema.columns WHERE table_catalog = ? and "
-          "table_name in (?, ?) and table_schema in (?, ?) ORDER BY ORDINAL_POSITION asc "
-          "| shop orders pk_named public sales",
-          "shop: SELECT * FROM information_schema.key_column_usage WHERE table_catalog = ? "
-          "and table_name in (?, ?) and table_schema in (?, ?) "
-          "| shop orders pk_named public sales"));
+          "| BASE TABLE"));
+  std::vector<std::string> rest(log.begin() + 5, log.end());
+  EXPECT_EQ(std::count(rest.begin(), rest.end(), columns), 1);
+  EXPECT_EQ(std::count(rest.begin(), rest.end(), keys), 1);
+  for (const std::string& entry : rest)
+    EXPECT_THAT(entry, testing::AnyOf(columns, keys, "open shop", "close shop"));
+  EXPECT_LE(server.mostOpen, 2);
   // Connected to the last database read.
   EXPECT_EQ(server.open, 1);
 
@@ -254,9 +318,18 @@ TEST_F(PgsqlSourceTest, BuildVisitsEveryRuledDatabaseInServerOrder) {
   source.InitDB();
   source.Build(kNow);
   std::vector<std::string> opened;
-  for (const std::string& line : server.log)
+  for (const std::string& line : server.Log())
     if (line.starts_with("open ")) opened.push_back(line);
-  EXPECT_THAT(opened, ElementsAre("open ", "open shop", "open crm"));
+  ASSERT_GE(opened.size(), 3u);
+  EXPECT_EQ(opened[0], "open ");
+  EXPECT_THAT(std::vector<std::string>(opened.begin() + 1, opened.end()),
+              testing::Each(testing::AnyOf("open shop", "open crm")));
+  EXPECT_THAT(opened, testing::Contains("open shop"));
+  EXPECT_THAT(opened, testing::Contains("open crm"));
+  // The records come in server order: shop's, then crm's.
+  std::vector<std::string> tables;
+  for (const Table& table : source.tables()) tables.push_back(table.TABLE_CATALOG);
+  EXPECT_THAT(tables, ElementsAre("shop", "crm"));
   const RuledTablesMap& map = source.GetRuledTablesMap();
   ASSERT_EQ(map.size(), 2u);
   EXPECT_EQ(map[0].Rule->Seq, "1");
@@ -375,6 +448,186 @@ TEST_F(PgsqlSourceTest, Listings) {
   EXPECT_FALSE(source.connected());
 }
 
+// --- reading databases side by side ----------------------------------------
+
+// Three databases of one table each: shop, crm and hr.
+Server ThreeDatabases() {
+  Server server;
+  server.answers[""]["pg_database"] = Databases({"shop", "crm", "hr"});
+  for (std::string name : {"shop", "crm", "hr"}) {
+    auto& answers = server.answers[name];
+    answers["information_schema.tables"] = {
+        kTableColumns, {{name + "_t", "public", name, "0", "0"}}, ""};
+    answers["information_schema.columns"] = {
+        kColumnColumns,
+        {{name, "public", name + "_t", "id", "1", std::nullopt, "NO", "integer", "32", "0",
+          std::nullopt, "int4"},
+         // A column of its own, so that the three tables are no shards.
+         {name, "public", name + "_t", "v_" + name, "2", std::nullopt, "YES", "text",
+          std::nullopt, std::nullopt, std::nullopt, "text"}},
+        ""};
+    answers["information_schema.key_column_usage"] = {
+        kKeyColumns, {{name + "_t_pkey", name, "public", name + "_t", "id", "1"}}, ""};
+  }
+  return server;
+}
+
+// Every table of every database.
+TableRule EveryTable() { return Rule("1", ".*", ".*", ".*"); }
+
+std::string BuildError(TestSource& source) {
+  try {
+    source.Build(kNow);
+  } catch (const Error& error) {
+    return error.what();
+  }
+  return "(no error)";
+}
+
+// shop's tables come back last of all, yet its records come first: the
+// records are those of a read database after database.
+TEST_F(PgsqlSourceTest, RecordsComeInDatabaseOrderWhateverFinishesFirst) {
+  Server server = ThreeDatabases();
+  support::Board& board = *server.board;
+  server.beforeAnswer = [&](const std::string& database, const std::string& relation,
+                            db::Connection&) {
+    if (database == "shop" && relation == "information_schema.tables") {
+      board.Await("done crm information_schema.key_column_usage");
+      board.Await("done hr information_schema.key_column_usage");
+    }
+  };
+  Config config;
+  config.TableRules.push_back(EveryTable());
+  TestSource source(config, server);
+  source.InitDB();
+  source.Build(kNow);
+
+  std::vector<std::string> tables, columns, keys;
+  for (const Table& t : source.tables()) tables.push_back(t.TABLE_NAME);
+  for (const Column& c : source.columns()) columns.push_back(c.TABLE_NAME + "." + c.COLUMN_NAME);
+  for (const KeyColumnUsage& k : source.keys()) keys.push_back(k.TABLE_NAME);
+  EXPECT_THAT(tables, ElementsAre("shop_t", "crm_t", "hr_t"));
+  EXPECT_THAT(columns, ElementsAre("shop_t.id", "shop_t.v_shop", "crm_t.id", "crm_t.v_crm",
+                                   "hr_t.id", "hr_t.v_hr"));
+  EXPECT_THAT(keys, ElementsAre("shop_t", "crm_t", "hr_t"));
+  EXPECT_LE(server.mostOpen, 3);
+  EXPECT_EQ(server.open, 1);  // the last database's, kept
+}
+
+// When several statements fail, the run ends with the failure a read
+// database after database would have met first; statements after a
+// failure stop, interrupted and unreported.
+TEST_F(PgsqlSourceTest, TheFirstFailureInDatabaseOrderEndsTheRun) {
+  using Hook = std::function<void(Server&, const std::string&, const std::string&,
+                                  db::Connection&)>;
+  struct Case {
+    std::string name;
+    std::function<void(Server&)> change;
+    Hook hook;
+    std::string message;
+    std::vector<std::string> neverSent;  // relations no database was asked for
+    std::vector<std::string> unreported;
+  };
+  const std::string kTables = "information_schema.tables";
+  const std::string kColumns = "information_schema.columns";
+  const std::string kKeys = "information_schema.key_column_usage";
+  const std::vector<Case> cases = {
+      {"a later database fails first",
+       [&](Server& s) {
+         s.answers["crm"][kColumns].error = "ERROR: crm columns";
+         s.answers["shop"][kTables].error = "ERROR: shop tables";
+       },
+       [&](Server& s, const std::string& database, const std::string& relation, db::Connection&) {
+         // shop's tables fail only once crm's columns have failed.
+         if (database == "shop" && relation == kTables) s.board->Await("failing crm columns");
+         if (database == "crm" && relation == kColumns) s.board->Post("failing crm columns");
+       },
+       "ERROR: shop tables",
+       {},
+       {}},
+      {"a failure stops the databases after it",
+       [&](Server& s) { s.answers["shop"][kTables].error = "ERROR: shop tables"; },
+       [&](Server& s, const std::string& database, const std::string& relation,
+           db::Connection& connection) {
+         if (relation != kTables) return;
+         if (database == "shop") {
+           s.board->Await("crm tables waiting");
+           s.board->Await("hr tables waiting");
+           return;
+         }
+         s.board->Post(database + " tables waiting");
+         s.board->Await("never", &connection);
+       },
+       "ERROR: shop tables",
+       {kColumns, kKeys},
+       {"crm", "hr"}},
+      {"an earlier statement failing after a later database could not be opened",
+       [&](Server& s) {
+         s.refuse.push_back("crm");
+         s.answers["shop"][kKeys].error = "ERROR: shop keys";
+       },
+       [&](Server& s, const std::string& database, const std::string& relation, db::Connection&) {
+         if (database == "shop" && relation == kKeys) s.board->Await("refused crm");
+       },
+       "ERROR: shop keys",
+       {},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reports_.str("");
+    Server server = ThreeDatabases();
+    c.change(server);
+    server.beforeAnswer = [&](const std::string& database, const std::string& relation,
+                              db::Connection& connection) {
+      c.hook(server, database, relation, connection);
+    };
+    Config config;
+    config.TableRules.push_back(EveryTable());
+    TestSource source(config, server);
+    source.InitDB();
+    EXPECT_EQ(BuildError(source), c.message);
+    for (const std::string& relation : c.neverSent)
+      for (const std::string& entry : server.Log())
+        EXPECT_THAT(entry, Not(HasSubstr(relation)));
+    for (const std::string& database : c.unreported)
+      EXPECT_THAT(reports_.str(), Not(HasSubstr(database + ":")));
+    EXPECT_THAT(reports_.str(), Not(HasSubstr("closed the connection")));
+    EXPECT_LE(server.mostOpen, 3);
+  }
+}
+
+// Many databases: never more than three connections, every database read,
+// one connection left, records in server order.
+TEST_F(PgsqlSourceTest, ManyDatabasesOnAtMostThreeConnections) {
+  Server server;
+  std::vector<std::string> names;
+  for (int i = 0; i < 10; ++i) names.push_back(fmt::format("db{}", i));
+  server.answers[""]["pg_database"] = Databases(names);
+  for (const std::string& name : names) {
+    server.answers[name]["information_schema.tables"] = {
+        kTableColumns, {{"t", "public", name, "0", "0"}}, ""};
+    server.answers[name]["information_schema.columns"] = {
+        kColumnColumns,
+        {{name, "public", "t", "id_" + name, "1", std::nullopt, "NO", "integer", "32", "0",
+          std::nullopt, "int4"}},
+        ""};
+  }
+  Config config;
+  config.TableRules.push_back(EveryTable());
+  TestSource source(config, server);
+  source.InitDB();
+  source.Build(kNow);
+  std::vector<std::string> catalogs;
+  for (const Table& t : source.tables()) catalogs.push_back(t.TABLE_CATALOG);
+  EXPECT_EQ(catalogs, names);
+  EXPECT_EQ(source.columns().size(), names.size());
+  EXPECT_LE(server.mostOpen, 3);
+  EXPECT_EQ(server.open, 1);
+  for (const std::string& entry : server.Log())
+    if (entry.starts_with("open db")) EXPECT_LE(std::count(server.log.begin(), server.log.end(), entry), 2);
+}
+
 // --- against the real server that scripts/test.sh starts -------------------
 
 class PgsqlRealServer : public testing::Test {
@@ -410,9 +663,69 @@ class PgsqlRealServer : public testing::Test {
   void TearDown() override {
     if (params_.port != 0) {
       auto admin = db::PgConnection::Open(params_);
+      if (hbaOriginal_) WriteHba(*admin, *hbaOriginal_);
+      for (const std::string& role : roles_) Exec(*admin, fmt::format("DROP ROLE {}", role));
       Exec(*admin, fmt::format("DROP DATABASE IF EXISTS {} WITH (FORCE)", kDatabase));
     }
     db::Connection::SetReportStream(nullptr);
+  }
+
+  // Logins for the database the connection falls back to; neither has a
+  // database of its own.
+  static constexpr const char* kLoginOnly = "cddl_unit_login_only";
+  static constexpr const char* kNoPostgres = "cddl_unit_no_postgres";
+  static constexpr const char* kLoginPassword = "login-pw";
+
+  db::ConnectParams CreateLogin(const char* role) {
+    auto admin = db::PgConnection::Open(params_);
+    Exec(*admin, fmt::format("DROP ROLE IF EXISTS {}", role));
+    Exec(*admin, fmt::format("CREATE ROLE {} LOGIN PASSWORD '{}'", role, kLoginPassword));
+    roles_.push_back(role);
+    db::ConnectParams login = params_;
+    login.user = role;
+    login.password = kLoginPassword;
+    login.database.clear();
+    return login;
+  }
+
+  // Refuses `role` on database postgres in the server's host rules, for that
+  // login alone, so that tests running beside this one on the same server
+  // keep their way in. TearDown puts the file back.
+  void RefusePostgresTo(const char* role) {
+    auto admin = db::PgConnection::Open(params_);
+    std::vector<std::string> file =
+        Rows(*admin, "SELECT setting FROM pg_settings WHERE name = 'hba_file'");
+    ASSERT_EQ(file.size(), 1u);
+    hbaFile_ = file[0].substr(file[0].find('=') + 1);
+    std::vector<std::string> text = Rows(*admin, "SELECT pg_read_file(?) AS text", {hbaFile_});
+    ASSERT_EQ(text.size(), 1u);
+    hbaOriginal_ = text[0].substr(text[0].find('=') + 1);
+    WriteHba(*admin, fmt::format("host postgres {} all reject\n{}", role, *hbaOriginal_));
+    // The server reads the rules again after the reload signal; new
+    // connections see them once it has.
+    db::ConnectParams probe = params_;
+    probe.user = role;
+    probe.password = kLoginPassword;
+    for (int attempt = 0; attempt < 500; ++attempt) {
+      try {
+        db::PgConnection::Open(probe);
+      } catch (const Error& error) {
+        if (std::string_view(error.what()).find("pg_hba.conf rejects") != std::string_view::npos)
+          return;
+      }
+      ::usleep(10000);
+    }
+    FAIL() << "the server never took up the rule refusing " << role;
+  }
+
+  void WriteHba(db::Connection& admin, const std::string& text) {
+    // lo_export writes as the server's own account, which owns the file.
+    std::vector<std::string> object =
+        Rows(admin, "SELECT lo_from_bytea(0, convert_to(?, 'UTF8')) AS oid", {text});
+    ASSERT_EQ(object.size(), 1u);
+    std::string oid = object[0].substr(object[0].find('=') + 1);
+    Rows(admin, "SELECT lo_export(?::oid, ?), lo_unlink(?::oid)", {oid, hbaFile_, oid});
+    Exec(admin, "SELECT pg_reload_conf()");
   }
 
   std::unique_ptr<db::PgConnection> Open(const std::string& database) {
@@ -452,6 +765,9 @@ class PgsqlRealServer : public testing::Test {
 
   db::ConnectParams params_;
   std::ostringstream reports_;
+  std::vector<std::string> roles_;  // made by CreateLogin, dropped in TearDown
+  std::string hbaFile_;
+  std::optional<std::string> hbaOriginal_;  // set: the host rules were changed
 };
 
 TEST_F(PgsqlRealServer, BoundValuesTravelAsText) {
@@ -562,6 +878,84 @@ TEST_F(PgsqlRealServer, SourceListingsAndBuild) {
   ASSERT_EQ(odd.UniqueKCU.size(), 1u);
   EXPECT_EQ(odd.UniqueKCU[0]->CONSTRAINT_NAME, "k_pk");
   EXPECT_EQ(byName.at("public__empty")->Table->DATA_LENGTH, 0u);
+}
+
+// A login with no database of its own, and no database named: the server's
+// default (the login's name) does not exist, so "postgres" is next.
+TEST_F(PgsqlRealServer, ALoginWithoutADatabaseLandsOnPostgres) {
+  db::ConnectParams login = CreateLogin(kLoginOnly);
+  reports_.str("");
+  auto connection = db::PgConnection::Open(login);
+  EXPECT_THAT(Rows(*connection, "SELECT current_database() AS db, current_user AS who"),
+              ElementsAre(fmt::format("db=postgres|who={}", kLoginOnly)));
+  // The missing database on the way is no failure to report.
+  EXPECT_THAT(reports_.str(), Not(HasSubstr("failed")));
+
+  // The source connects the same way and lists what the login may see.
+  Config config = SourceConfig();
+  config.DBUser = login.user;
+  config.DBPassword = login.password;
+  PostgreSQLSource source(config);
+  source.InitDB();
+  EXPECT_THAT(source.Databases(), testing::Contains(kDatabase));
+}
+
+// Only a missing database moves on: "postgres" refused for this login ends
+// the attempts there, and the error tells each one.
+TEST_F(PgsqlRealServer, AFallbackRefusedReportsEveryAttempt) {
+  db::ConnectParams login = CreateLogin(kNoPostgres);
+  ASSERT_NO_FATAL_FAILURE(RefusePostgresTo(kNoPostgres));
+  reports_.str("");
+  std::string message;
+  try {
+    db::PgConnection::Open(login);
+    ADD_FAILURE() << "connected";
+  } catch (const Error& error) {
+    message = error.what();
+  }
+  EXPECT_THAT(message,
+              testing::StartsWith(fmt::format("tried database \"{}\": ", kNoPostgres)));
+  EXPECT_THAT(message,
+              HasSubstr(fmt::format("FATAL:  database \"{}\" does not exist; ", kNoPostgres)));
+  EXPECT_THAT(message, HasSubstr("; database \"postgres\": "));
+  EXPECT_THAT(message, HasSubstr(fmt::format("pg_hba.conf rejects connection for host "
+                                             "\"127.0.0.1\", user \"{}\", database \"postgres\"",
+                                             kNoPostgres)));
+  EXPECT_THAT(message, Not(HasSubstr("template1")));
+  EXPECT_THAT(message, Not(HasSubstr("SQLSTATE")));
+  EXPECT_THAT(message, Not(HasSubstr("LOCATION")));
+  EXPECT_THAT(reports_.str(), HasSubstr("failed to initialize database, got error " + message));
+
+  // A database named is the only one tried.
+  db::ConnectParams named = login;
+  named.database = "postgres";
+  try {
+    db::PgConnection::Open(named);
+    ADD_FAILURE() << "connected";
+  } catch (const Error& error) {
+    EXPECT_THAT(error.what(), testing::StartsWith("connection to server at \"127.0.0.1\""));
+    EXPECT_THAT(error.what(), HasSubstr("pg_hba.conf rejects connection"));
+    EXPECT_THAT(error.what(), Not(HasSubstr("tried")));
+  }
+}
+
+// A wrong password fails the first attempt; trying other databases would
+// only repeat it.
+TEST_F(PgsqlRealServer, AWrongPasswordIsReportedOnce) {
+  db::ConnectParams login = CreateLogin(kLoginOnly);
+  login.password = "not-the-password";
+  reports_.str("");
+  try {
+    db::PgConnection::Open(login);
+    ADD_FAILURE() << "connected with a wrong password";
+  } catch (const Error& error) {
+    std::string message = error.what();
+    EXPECT_EQ(message, fmt::format("connection to server at \"127.0.0.1\", port {} failed: "
+                                   "FATAL:  password authentication failed for user \"{}\"",
+                                   params_.port, kLoginOnly));
+  }
+  EXPECT_THAT(reports_.str(), Not(HasSubstr("tried")));
+  EXPECT_THAT(reports_.str(), Not(HasSubstr("not-the-password")));
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // An in-test database connection that answers statements from a script:
 // each statement text (as the layer hands it to the client, "?" marks
 // included) maps to a result or a failure. It records every statement with
-// its bound values, so tests can check what a source sends.
+// its bound values, so tests can check what a source sends. A Board lets
+// statements on several connections wait for each other, so that a test
+// of a parallel read picks the interleaving it checks.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -13,12 +16,15 @@
 #include <utility>
 #include <vector>
 
+#include "board.h"
 #include "common/error.h"
 #include "db/connection.h"
 
 namespace cddl::testing {
 
 using Cell = std::optional<std::string>;
+
+using support::Board;
 
 struct ScriptedResult {
   std::vector<std::string> columns;
@@ -38,6 +44,11 @@ class ScriptedConnection : public db::Connection {
 
   std::map<std::string, ScriptedResult, std::less<>> answers;
   std::vector<Call> calls;
+  // Called on the statement's thread before it is answered: a test holds
+  // a statement back here, or lets it hang until it is interrupted.
+  std::function<void(ScriptedConnection& self, std::string_view sql)> beforeAnswer;
+  // Called by Interrupt, from the interrupting thread.
+  std::function<void()> onInterrupt;
 
   std::string QuoteIdentifier(std::string_view name) const override {
     std::string out = "`";
@@ -52,10 +63,16 @@ class ScriptedConnection : public db::Connection {
   std::unique_ptr<db::Rows> execute(std::string_view sql,
                                     std::span<const db::Param> args) override {
     calls.push_back(Call{std::string(sql), {args.begin(), args.end()}});
+    if (beforeAnswer) beforeAnswer(*this, sql);
+    if (Interrupted()) throw Error("Lost connection to server during query");
     auto it = answers.find(sql);
     if (it == answers.end()) throw Error("unexpected statement: " + std::string(sql));
     if (it->second.error) throw Error(*it->second.error);
     return std::make_unique<ScriptedRows>(it->second);
+  }
+
+  void interruptWire() override {
+    if (onInterrupt) onInterrupt();
   }
 
  private:

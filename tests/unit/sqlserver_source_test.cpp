@@ -1,9 +1,12 @@
 // SQLServerSource: its column lines and default conversion, and its catalog
 // reading against in-test connections, one per database.
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
+#include <sstream>
 
 #include "common/error.h"
 #include "scripted_connection.h"
@@ -14,6 +17,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using testing::Cell;
 using testing::ScriptedConnection;
 using testing::ScriptedResult;
@@ -161,20 +165,40 @@ ScriptedResult Keys(const std::string& database) {
           {{database, "dbo", "orders", "id", "PK__orders__3213E83F", "1"}}};
 }
 
-// Every database of the instance answers from its own script.
+// Every database of the instance answers from its own script (answers and
+// the hook before them). The read opens connections one at a time, so the
+// bookkeeping here needs no lock; `open` counts down on other threads.
 class TestSource : public SQLServerSource {
  public:
   using SQLServerSource::SQLServerSource;
   std::map<std::string, ScriptedConnection> scripts;  // database -> answers
   std::vector<std::string> opened;
+  std::atomic<int> open{0};
+  int mostOpen = 0;
+  const std::deque<Table>& tables() const { return tables_; }
+  const std::deque<Column>& columns() const { return columns_; }
+  const std::deque<KeyColumnUsage>& keys() const { return keyColumns_; }
 
  protected:
   std::unique_ptr<db::Connection> openConnection(const std::string& database) override {
     opened.push_back(database);
-    auto connection = std::make_unique<ScriptedConnection>();
+    auto connection = std::make_unique<Counted>(open);
+    mostOpen = std::max(mostOpen, ++open);
     connection->answers = scripts[database].answers;
+    connection->beforeAnswer = scripts[database].beforeAnswer;
+    connection->onInterrupt = scripts[database].onInterrupt;
     return connection;
   }
+
+ private:
+  class Counted : public ScriptedConnection {
+   public:
+    explicit Counted(std::atomic<int>& open) : open_(open) {}
+    ~Counted() override { --open_; }
+
+   private:
+    std::atomic<int>& open_;
+  };
 };
 
 Config ShopConfig() {
@@ -202,7 +226,19 @@ TEST(SQLServerBuild, ReadsEveryNamedDatabaseInOrder) {
   ScriptShop(source, "shop_b");
   source.InitDB();
   source.Build(kNow);
-  EXPECT_THAT(source.opened, ElementsAre("", "shop_a", "shop_b"));
+  // The listing connection, then each named database, perhaps twice (a
+  // second connection for its columns and key columns at once).
+  ASSERT_GE(source.opened.size(), 3u);
+  EXPECT_EQ(source.opened[0], "");
+  EXPECT_THAT(std::vector<std::string>(source.opened.begin() + 1, source.opened.end()),
+              ::testing::Each(::testing::AnyOf("shop_a", "shop_b")));
+  EXPECT_LE(source.mostOpen, 3);
+  EXPECT_EQ(source.open, 1);  // kept: the last database's
+  // shop_a's records first; the shard merge renames them in place.
+  ASSERT_EQ(source.tables().size(), 2u);
+  EXPECT_EQ(source.tables()[1].TABLE_CATALOG, "shop_b");
+  ASSERT_EQ(source.columns().size(), 4u);
+  EXPECT_EQ(source.columns()[3].TABLE_CATALOG, "shop_b");
   const RuledTablesMap& map = source.GetRuledTablesMap();
   ASSERT_EQ(map.size(), 1u);
   ASSERT_EQ(map[0].Tables.size(), 1u);  // the two shards merged
@@ -267,6 +303,49 @@ TEST(SQLServerBuild, Failures) {
       EXPECT_EQ(std::string(error.what()), c.error) << c.name;
     }
   }
+}
+
+// Databases are read side by side, yet the failure that ends the run is the
+// one a read database after database meets first: shop_a's key columns,
+// though shop_b's columns failed before them; shop_c, after both, is
+// interrupted and unreported.
+TEST(SQLServerBuild, TheFirstFailureInDatabaseOrderEndsTheRun) {
+  Config config = ShopConfig();
+  TestSource source(config);
+  testing::Board board;
+  source.scripts[""].answers[kDatabases] = {{"name"}, {{"shop_a"}, {"shop_b"}, {"shop_c"}}};
+  for (const char* database : {"shop_a", "shop_b", "shop_c"}) ScriptShop(source, database);
+  source.scripts["shop_b"].answers[kColumns] = {.error = "Invalid object name 'b'."};
+  source.scripts["shop_a"].answers[kKeys] = {.error = "Invalid object name 'a'."};
+  source.scripts["shop_b"].beforeAnswer = [&](ScriptedConnection&, std::string_view sql) {
+    if (sql == kColumns) board.Post("shop_b columns fail");
+  };
+  source.scripts["shop_a"].beforeAnswer = [&](ScriptedConnection&, std::string_view sql) {
+    if (sql == kKeys) board.Await("shop_b columns fail");
+  };
+  source.scripts["shop_c"].beforeAnswer = [&](ScriptedConnection& self, std::string_view sql) {
+    board.Post(fmt::format("shop_c {}", sql));
+    board.Await("never", &self);
+  };
+  source.scripts["shop_c"].onInterrupt = [&] { board.Poke(); };
+  std::ostringstream reports;
+  db::Connection::SetReportStream(&reports);
+  source.InitDB();
+  try {
+    source.Build(kNow);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "Failed to get rows from INFORMATION_SCHEMA.KEY_COLUMN_USAGE: Invalid object name "
+              "'a'.");
+  }
+  db::Connection::SetReportStream(nullptr);
+  // (shop_b's own report may be cut short the same way: shop_a's failure
+  // can come while it is written.)
+  EXPECT_THAT(reports.str(), HasSubstr("Invalid object name 'a'."));
+  EXPECT_THAT(reports.str(), Not(HasSubstr("Lost connection")));
+  EXPECT_LE(source.mostOpen, 3);
+  EXPECT_EQ(source.open, 0);
 }
 
 }  // namespace

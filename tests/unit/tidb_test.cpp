@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <sstream>
 
 #include "common/error.h"
@@ -37,17 +38,50 @@ class TiDBTest : public ::testing::Test {
   }
   void TearDown() override { db::Connection::SetReportStream(nullptr); }
 
+  // The connections the catalog read opens answer as the first one does
+  // when they open; every statement on any of them is logged.
+  class TestSource : public TiDBSource {
+   public:
+    TestSource(Config& config, std::unique_ptr<ScriptedConnection> connection,
+               std::vector<std::string>& statements)
+        : TiDBSource(config, nullptr), first_(*connection), statements_(statements) {
+      Log(*connection);
+      db = std::move(connection);
+    }
+
+   protected:
+    std::unique_ptr<db::Connection> openConnection(const std::string&) override {
+      auto connection = std::make_unique<ScriptedConnection>();
+      connection->answers = first_.answers;
+      Log(*connection);
+      return connection;
+    }
+
+   private:
+    void Log(ScriptedConnection& connection) {
+      connection.beforeAnswer = [this](ScriptedConnection&, std::string_view sql) {
+        std::lock_guard lock(mutex_);
+        statements_.emplace_back(sql);
+      };
+    }
+    ScriptedConnection& first_;
+    std::vector<std::string>& statements_;
+    std::mutex mutex_;
+  };
+
   TiDBSource& Source(ScriptedResult answer) {
     auto connection = std::make_unique<ScriptedConnection>();
     connection->answers[kPd] = std::move(answer);
     connection_ = connection.get();
-    source_ = std::make_unique<TiDBSource>(config_, std::move(connection));
+    statements_.clear();
+    source_ = std::make_unique<TestSource>(config_, std::move(connection), statements_);
     return *source_;
   }
 
   Config config_;
   std::ostringstream report_;
   ScriptedConnection* connection_ = nullptr;
+  std::vector<std::string> statements_;  // on every connection, as sent
   std::unique_ptr<TiDBSource> source_;
 };
 
@@ -115,7 +149,9 @@ TEST_F(TiDBTest, BuildFailsEarlyWhenTheClusterCannotTell) {
     if (ruleHasAddress) {
       IDBSourceProvider& provider = source.Build(kNow);
       EXPECT_EQ(provider.GetFlinkConnectorName(), "tidb-cdc");
-      EXPECT_EQ(connection_->calls.size(), 3u);
+      // The three catalog statements; the cluster is not asked.
+      EXPECT_EQ(statements_.size(), 3u);
+      EXPECT_THAT(statements_, ::testing::Not(::testing::Contains(kPd)));
     } else {
       EXPECT_THROW(source.Build(kNow), Error);
       EXPECT_EQ(connection_->calls.back().sql, kPd);

@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# Times a whole corvane-ddl run against a real PostgreSQL server holding 10
+# databases of 1,000 tables of 20 columns, against psql fetching the same
+# catalog statements database by database, one after the other, into
+# /dev/null: the bare sequential fetch. The two alternate round by round,
+# so that a noisy machine weighs on both alike.
+#
+#   pg_bench.sh CORVANE_DDL_BINARY [ROUNDS]
+# Prints the medians and, last, "pg_ratio=R".
+set -euo pipefail
+binary=$(readlink -f "$1")
+rounds=${2:-3}
+root=$(cd "$(dirname "$0")/.." && pwd)
+port=${CDDL_BENCH_PG_PORT:-15417}
+databases=10
+tables_per_database=1000
+
+work=$(mktemp -d /tmp/cddl-pgbench.XXXXXX)
+trap 'bash "$root/tests/servers/postgres.sh" stop "$work/server"; rm -rf "$work"' EXIT
+bash "$root/tests/servers/postgres.sh" start "$work/server" "$port"
+export PGPASSWORD=adminpw
+admin=(psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" -U postgres)
+
+echo "bench: creating $((databases * tables_per_database)) tables..." >&2
+created_at=$SECONDS
+"${admin[@]}" -d postgres -c "CREATE USER bench PASSWORD 'benchpw'"
+for ((d = 0; d < databases; d++)); do
+  "${admin[@]}" -d postgres -c "CREATE DATABASE bench_$d OWNER bench"
+  python3 - "$tables_per_database" "$d" <<'PY' | PGPASSWORD=benchpw psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" -U bench -d "bench_$d"
+import sys
+per_database, d = int(sys.argv[1]), int(sys.argv[2])
+kinds = ["integer", "bigint", "varchar(64)", "numeric(18,4)", "timestamp",
+         "date", "text", "boolean", "double precision", "bit(12)"]
+print("BEGIN;")
+for t in range(per_database):
+    # Each table differs from its neighbours, so no rule merges them and
+    # every table reaches the generators.
+    cols = ["id bigserial NOT NULL", "code varchar(32) NOT NULL"]
+    for c in range(18):
+        cols.append(f"c{c}_{t % 7} {kinds[(t + c) % len(kinds)]} NULL")
+    print(f"CREATE TABLE t_{t:05d} ({', '.join(cols)}, PRIMARY KEY (id), "
+          f"CONSTRAINT uk_{t:05d} UNIQUE (code));")
+print("COMMIT;")
+PY
+done
+
+echo "bench: created in $((SECONDS - created_at)) s" >&2
+
+mkdir -p "$work/run/conf"
+ln -s "$binary" "$work/run/corvane-ddl"
+cat >"$work/run/conf/bench.conf" <<CONF
+[db]
+host = 127.0.0.1
+port = $port
+user = bench
+password = benchpw
+type = pgsql
+[other]
+output_dir = result
+be_num = 3
+use_decimal_v3 = true
+[table-rule.1]
+database = ^bench_[0-4]$
+schema = ^public$
+table = .*
+[table-rule.2]
+database = ^bench_[5-9]$
+schema = .*
+table = ^t_
+CONF
+
+# The statements the tool sends to each database, with its bound values
+# written in: the base tables, then the columns and key columns of the
+# tables the rules keep (here all of them).
+for ((d = 0; d < databases; d++)); do
+  python3 - "$tables_per_database" "$d" >"$work/statements_$d.sql" <<'PY'
+import sys
+per_database, d = int(sys.argv[1]), int(sys.argv[2])
+names = ", ".join(f"'t_{t:05d}'" for t in range(per_database))
+of_tables = f"table_catalog = 'bench_{d}' and table_name in ({names}) and table_schema in ('public')"
+print("SELECT table_name, table_schema, table_catalog, "
+      "pg_table_size(format('%I.%I', table_schema, table_name)) as data_length, "
+      "pg_indexes_size(format('%I.%I', table_schema, table_name)) as index_length "
+      "FROM information_schema.tables WHERE table_type='BASE TABLE' and table_schema not in "
+      "('information_schema', 'pg_catalog') ORDER BY TABLE_SCHEMA asc, TABLE_NAME asc;")
+print(f"SELECT * FROM information_schema.columns WHERE {of_tables} ORDER BY ORDINAL_POSITION asc;")
+print(f"SELECT * FROM information_schema.key_column_usage WHERE {of_tables};")
+PY
+done
+
+client() {
+  "${admin[@]}" -d postgres -At -c "SELECT datname FROM pg_database WHERE datistemplate=false" >/dev/null
+  for ((d = 0; d < databases; d++)); do
+    PGPASSWORD=benchpw psql -X -q -h 127.0.0.1 -p "$port" -U bench -d "bench_$d" \
+      -f "$work/statements_$d.sql" >/dev/null
+  done
+}
+
+seconds() { date +%s.%N; }
+tool_times=() client_times=()
+for ((i = 0; i < rounds; i++)); do
+  start=$(seconds)
+  "$work/run/corvane-ddl" -c "$work/run/conf/bench.conf" -log_dir "$work" >/dev/null
+  tool_times+=("$(python3 -c "print($(seconds) - $start)")")
+  start=$(seconds)
+  client
+  client_times+=("$(python3 -c "print($(seconds) - $start)")")
+done
+
+python3 - "${tool_times[*]}" "${client_times[*]}" <<'PY'
+import statistics, sys
+tool = [float(x) for x in sys.argv[1].split()]
+client = [float(x) for x in sys.argv[2].split()]
+print("pg rounds (tool/psql s): " + ", ".join(f"{t:.2f}/{c:.2f}" for t, c in zip(tool, client)))
+print(f"corvane_ddl_median_seconds={statistics.median(tool):.3f}")
+print(f"psql_median_seconds={statistics.median(client):.3f}")
+# The median of the rounds' own ratios: each compares two runs made side
+# by side, under the same load.
+print(f"pg_ratio={statistics.median(t / c for t, c in zip(tool, client)):.3f}")
+PY
