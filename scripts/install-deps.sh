@@ -13,9 +13,12 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   mariadb-server mariadb-client
-  clickhouse-server clickhouse-client
   postgresql postgresql-client
+  clickhouse-server clickhouse-client
   python3 procps gettext-base
+  thrift-compiler libthrift-dev libboost-dev libzookeeper-mt-dev libcurl4-openssl-dev
+  python3-thrift python3-gssapi zookeeper zookeeper-bin
+  krb5-kdc krb5-admin-server krb5-user
 )
 
 # The npm test clients need node and npm; a machine may already carry them

@@ -17,6 +17,8 @@ work=$(mktemp -d /tmp/cddl-test.XXXXXX)
 cleanup() {
   bash "$root/tests/servers/mariadb.sh" stop "$work/mariadb" || true
   bash "$root/tests/servers/postgres.sh" stop "$work/postgres" || true
+  bash "$root/tests/servers/zookeeper.sh" stop "$work/zookeeper" || true
+  bash "$root/tests/servers/kdc.sh" stop "$work/kdc" || true
   bash "$root/tests/servers/clickhouse.sh" stop "$work/clickhouse" || true
   rm -rf "$work"
 }
@@ -27,6 +29,12 @@ export CDDL_PG_PORT=${CDDL_PG_PORT:-15432}
 export CDDL_CLICKHOUSE_PORT=${CDDL_CLICKHOUSE_PORT:-19000}
 bash tests/servers/mariadb.sh start "$work/mariadb" "$CDDL_MARIADB_PORT"
 bash tests/servers/postgres.sh start "$work/postgres" "$CDDL_PG_PORT"
+# The Hive tests' real peers: ZooKeeper for discovery, a Kerberos KDC (its
+# krb5.conf and the service keytab in CDDL_KDC_DIR).
+export CDDL_ZK_PORT=${CDDL_ZK_PORT:-12181}
+export CDDL_KDC_DIR=$work/kdc CDDL_KDC_PORT=${CDDL_KDC_PORT:-18888}
+bash tests/servers/zookeeper.sh start "$work/zookeeper" "$CDDL_ZK_PORT"
+bash tests/servers/kdc.sh start "$CDDL_KDC_DIR" "$CDDL_KDC_PORT"
 bash tests/servers/clickhouse.sh start "$work/clickhouse" "$CDDL_CLICKHOUSE_PORT" 18123
 
 ctest --test-dir build --output-on-failure -j"$jobs"

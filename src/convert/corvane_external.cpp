@@ -25,10 +25,12 @@ void CorvaneExternal::beginWalk(StatementLists& out) {
       colon == std::string::npos ? address : address.substr(colon + 1);
   // The host is the configured one: the metastore may report an address
   // that only resolves inside the Hive cluster.
+  std::string host = metaStore->MetaStoreHost();
+  if (host.empty()) host = config.DBHost;
   out.AddToAll(fmt::format(
       "CREATE EXTERNAL RESOURCE \"{}\"\nPROPERTIES (\n  \"type\" = \"hive\",\n"
       "  \"hive.metastore.uris\" = \"thrift://{}:{}\"\n)",
-      kHiveResource, EscapeDoubleQuoted(config.DBHost),
+      kHiveResource, EscapeDoubleQuoted(host),
       EscapeDoubleQuoted(port)));
 }
 

@@ -17,6 +17,10 @@ class IMetaStoreProvider {
  public:
   virtual ~IMetaStoreProvider() = default;
   virtual std::string GetMetaStoreURI() = 0;
+  // The host the resource names; empty: the configured source host. A
+  // source found through ZooKeeper names the server it reached, as the
+  // configured "host" is then the ZooKeeper ensemble.
+  virtual std::string MetaStoreHost() const { return {}; }
 };
 
 class CorvaneExternal : public Converter {

@@ -50,21 +50,6 @@ TEST(Create, EveryKindAnswersItsConstants) {
   }
 }
 
-TEST(Create, KindsNotBuiltYetRefuseToConnect) {
-  for (DBSourceType type : {DBSourceType::Hive}) {
-    Config config = WithRule(type);
-    std::unique_ptr<IDBSource> source = Create(config);
-    try {
-      source->InitDB();
-      ADD_FAILURE() << "no error for " << ToString(type);
-    } catch (const Error& error) {
-      EXPECT_EQ(std::string(error.what()),
-                "source type '" + std::string(ToString(type)) +
-                    "' is not yet supported by this build of corvane-ddl");
-    }
-  }
-}
-
 TEST(Create, NoSourceForNoKind) {
   Config config = WithRule(DBSourceType::None);
   EXPECT_EQ(Create(config), nullptr);

@@ -1,0 +1,113 @@
+// The Hive source: HiveServer2 in one of seven authentication modes, its
+// server found directly or through ZooKeeper. Build lists every database
+// and its tables, describes each table a rule picks (once, however many
+// rules pick it) with DESCRIBE FORMATTED, and files the tables, columns
+// and bucket columns (as keys named "bucket"). Column lines never fail;
+// both write the clamped decimal precision and scale back into the column.
+//
+// A connection that cannot be made and a statement that fails end the run
+// with FatalError (one log line, status 1); so does a description or a
+// metastore answer cut short. A listing cut short is an Error.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/corvane_external.h"
+#include "source/base.h"
+
+namespace cddl {
+
+class HiveSource : public DBSource, public IMetaStoreProvider {
+ public:
+  // Sets every rule's SchemaPattern to ".*": Hive has databases and
+  // tables only.
+  explicit HiveSource(Config& config);
+
+  void InitDB() override;
+  IDBSourceProvider& Build(const Time& now) override;
+  std::vector<std::string> Databases() override;
+  std::vector<SampleRow> Sample(const std::string& database, const std::string& schema,
+                                const std::string& table, int64_t count) override;
+  std::vector<std::string> Schemas(const std::string& database) override;
+  std::vector<std::string> Tables(const std::string& database,
+                                  const std::string& schema) override;
+
+  bool CombineSchemaName() const override { return false; }
+  std::string FormatFlinkColumnDef(const Table& table, Column& column) override;
+  std::string FormatCorvaneColumnDef(const Table& table, Column& column) override;
+  std::string GetFlinkConnectorName() const override { return ""; }
+  std::optional<PropertyMap> GetFlinkSpecialProps(const TableRule&) override {
+    return std::nullopt;
+  }
+  int ResultConventers() const override {
+    return kCorvaneConverter | kExternalConverter | kFlinkConverter;
+  }
+
+  // The metastore address ("...:port") for the external resource. Build
+  // reads it before anything is written, so that a failure costs no
+  // earlier result; throws Error when the server runs an embedded
+  // metastore (no address with a port).
+  std::string GetMetaStoreURI() override;
+  // The host of the HiveServer2 the session is on: in zk mode the server
+  // ZooKeeper named, else the configured one.
+  std::string MetaStoreHost() const override;
+
+  // The database names, in the server's order.
+  std::vector<std::string> getDatabases();
+  // The tables of each database in turn, in the server's order.
+  std::vector<Table> getTables(const std::vector<std::string>& databases);
+  // Describes `table`: fills its fields and gives its columns and bucket
+  // columns.
+  void describeTable(Table& table, std::vector<Column>& columns,
+                     std::vector<KeyColumnUsage>& keyColumns);
+
+ protected:
+  std::unique_ptr<db::Connection> openConnection(const std::string& database) override;
+
+ private:
+  // Runs a statement that must not fail: execute failures already end the
+  // run; a fetch failure does too.
+  void queryAll(const std::string& sql, const std::function<void(const db::Rows&)>& onRow);
+  std::string readMetaStoreURI();
+
+  std::string principal_;  // the Kerberos modes: service/host
+  std::optional<std::string> metaStoreURI_;
+};
+
+// A database or table name as Hive reads it in a statement: plain
+// identifiers as they are, anything else in backquotes with inner
+// backquotes doubled.
+std::string HiveName(std::string_view name);
+// The name between backquotes, inner backquotes doubled.
+std::string HiveQuoted(std::string_view name);
+
+// The parts of a DESCRIBE FORMATTED answer the source relies on, read line
+// by line (N, T, C: the three output columns, NULL as empty).
+class HiveDescription {
+ public:
+  HiveDescription(Table& table, std::vector<Column>& columns,
+                  std::vector<KeyColumnUsage>& keyColumns)
+      : table_(table), columns_(columns), keyColumns_(keyColumns) {}
+  void Line(std::string_view n, std::string_view t, std::string_view c);
+
+ private:
+  void addColumn(std::string_view n, std::string_view t, std::string_view c);
+
+  Table& table_;
+  std::vector<Column>& columns_;
+  std::vector<KeyColumnUsage>& keyColumns_;
+  std::string section_;
+  bool partition_ = false;
+  // The column header came padded with blanks (servers before Hive 2).
+  bool padded_ = false;
+};
+
+// A CreateTime value ("Thu Mar 5 09:07:03 UTC 2020"); the zero time when it
+// does not fit.
+Time ParseHiveCreateTime(std::string_view text);
+
+}  // namespace cddl

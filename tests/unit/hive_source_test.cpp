@@ -1,0 +1,439 @@
+// HiveSource: names in statements, the reading of DESCRIBE FORMATTED, the
+// type mapping, and Build against an in-test connection.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "common/error.h"
+#include "scripted_connection.h"
+#include "source/hive.h"
+
+namespace cddl {
+namespace {
+
+using ::testing::ElementsAre;
+using testing::Cell;
+using testing::ScriptedConnection;
+using testing::ScriptedResult;
+
+const Time kNow = Time::Local(1700000000);
+const Cell N = std::nullopt;
+
+TEST(HiveNames, PlainIdentifiersStayAndOthersAreQuoted) {
+  struct Case {
+    std::string name, written;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"sales", "sales"},
+           {"Sales_2024", "Sales_2024"},
+           {"odd-db", "`odd-db`"},
+           {"2024sales", "`2024sales`"},
+           {"_tmp", "`_tmp`"},
+           {"select", "`select`"},
+           {"Table", "`Table`"},
+           {"a`b", "`a``b`"},
+           {"", "``"},
+           {"día", "`día`"},
+       })
+    EXPECT_EQ(HiveName(c.name), c.written) << c.name;
+  EXPECT_EQ(HiveQuoted("a`b"), "`a``b`");
+  EXPECT_EQ(HiveQuoted("sales"), "`sales`");
+}
+
+TEST(HiveCreateTime, JavaDateForm) {
+  struct Case {
+    std::string text;
+    bool valid;
+    int64_t unix;
+  };
+  // 2020-03-05 09:07:03 UTC
+  const int64_t kMarch5 = 1583399223;
+  for (const Case& c : std::vector<Case>{
+           {"Thu Mar 5 09:07:03 UTC 2020", true, kMarch5},
+           {"Thu Mar 05 09:07:03 UTC 2020", true, kMarch5},
+           {"  Thu Mar 05 09:07:03 UTC 2020  ", true, kMarch5},
+           // An abbreviation that is not the local zone's reads as UTC.
+           {"Thu Mar 05 09:07:03 XYZT 2020", true, kMarch5},
+           {"Thu Mar 5 9:07:03 UTC 2020", true, kMarch5},
+           {"Thu Mar 5 09:7:03 UTC 2020", false, 0},
+           {"Thu Mar 31 09:07:03 UTC 2020", true, kMarch5 + 26 * 86400},
+           {"Thu Apr 31 09:07:03 UTC 2020", false, 0},
+           {"Thu Mar 5 24:07:03 UTC 2020", false, 0},
+           {"Thu Mar 5 09:07:03 UTC 20", false, 0},
+           {"Xyz Mar 5 09:07:03 UTC 2020", false, 0},
+           {"Thu March 5 09:07:03 UTC 2020", false, 0},
+           {"Thu  Mar 5 09:07:03 UTC 2020", false, 0},
+           {"2020-03-05 09:07:03", false, 0},
+           {"UNKNOWN", false, 0},
+           {"", false, 0},
+       }) {
+    Time t = ParseHiveCreateTime(c.text);
+    EXPECT_EQ(!t.IsZero(), c.valid) << c.text;
+    if (c.valid) EXPECT_EQ(t.unix, c.unix) << c.text;
+  }
+}
+
+struct Described {
+  Table table;
+  std::vector<Column> columns;
+  std::vector<KeyColumnUsage> keys;
+};
+
+Described Describe(const std::vector<std::vector<Cell>>& lines) {
+  Described d;
+  d.table.TABLE_CATALOG = d.table.TABLE_SCHEMA = "db";
+  d.table.TABLE_NAME = "t";
+  HiveDescription description(d.table, d.columns, d.keys);
+  for (const auto& line : lines)
+    description.Line(line[0].value_or(""), line[1].value_or(""), line[2].value_or(""));
+  return d;
+}
+
+std::vector<std::string> Names(const std::vector<Column>& columns) {
+  std::vector<std::string> out;
+  for (const Column& c : columns) out.push_back(c.COLUMN_NAME + (c.IsInPartitionKey ? "*" : ""));
+  return out;
+}
+
+TEST(HiveDescription, ColumnsPartitionsAndParameters) {
+  Described d = Describe({
+      {"# col_name", "data_type", "comment"},
+      {"", N, N},
+      {"id", "int", "primary id"},
+      {"#tag", "string", "a quoted name"},
+      {"name", "varchar(20)", "it's"},
+      {"", N, N},
+      {"# Partition Information", N, N},
+      {"# col_name", "data_type", "comment"},
+      {"", N, N},
+      {"dt", "string", ""},
+      {"", N, N},
+      {"# Detailed Table Information", N, N},
+      {"Database:", "db", N},
+      {"CreateTime:", "Thu Mar 5 09:07:03 UTC 2020", N},
+      {"Table Parameters:", N, N},
+      {"", "comment", "  orders table  "},
+      {"", "numRows", "42"},
+      {"", "rawDataSize", "1000"},
+      {"", "totalSize", "1500"},
+      {"", N, N},
+      {"# Storage Information", N, N},
+      {"Bucket Columns:", "[id, name]", N},
+  });
+  EXPECT_THAT(Names(d.columns), ElementsAre("id", "#tag", "name", "dt*"));
+  EXPECT_EQ(d.columns[2].DATA_TYPE, "varchar");
+  EXPECT_EQ(d.columns[2].COLUMN_TYPE, "varchar(20)");
+  EXPECT_EQ(d.columns[2].COLUMN_COMMENT, "it's");
+  EXPECT_EQ(d.columns[0].TABLE_SCHEMA, "db");
+  EXPECT_EQ(d.table.TABLE_ROWS, 42u);
+  EXPECT_EQ(d.table.DATA_LENGTH, 1000u);
+  EXPECT_EQ(d.table.INDEX_LENGTH, 500u);
+  EXPECT_EQ(d.table.TABLE_COMMENT, "orders table");
+  EXPECT_EQ(d.table.CREATE_TIME.unix, 1583399223);
+  ASSERT_EQ(d.keys.size(), 2u);
+  EXPECT_EQ(d.keys[0].COLUMN_NAME, "id");
+  EXPECT_EQ(d.keys[0].ORDINAL_POSITION, 0u);
+  EXPECT_EQ(d.keys[1].COLUMN_NAME, "name");
+  EXPECT_EQ(d.keys[1].ORDINAL_POSITION, 1u);
+  EXPECT_EQ(d.keys[1].CONSTRAINT_NAME, "bucket");
+}
+
+TEST(HiveDescription, StatisticsThatAreNoCounts) {
+  struct Case {
+    std::string rows, raw, total;
+    uint64_t tableRows, data, index;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"-1", "-1", "-1", 0, 0, 0},
+           {"+5", "abc", "", 0, 0, 0},
+           {" 7 ", "100", "40", 7, 100, 0},  // totalSize below rawDataSize
+           {"18446744073709551615", "1", "2", UINT64_MAX, 1, 1},
+           {"18446744073709551616", "0", "0", 0, 0, 0},
+       }) {
+    Described d = Describe({{"Table Parameters:", N, N},
+                            {"", "numRows", c.rows},
+                            {"", "rawDataSize", c.raw},
+                            {"", "totalSize", c.total}});
+    EXPECT_EQ(d.table.TABLE_ROWS, c.tableRows) << c.rows;
+    EXPECT_EQ(d.table.DATA_LENGTH, c.data) << c.raw;
+    EXPECT_EQ(d.table.INDEX_LENGTH, c.index) << c.total;
+  }
+}
+
+TEST(HiveDescription, PaddedFieldsOfOldServers) {
+  auto pad = [](std::string s) { return s + std::string(20 - std::min<size_t>(20, s.size()), ' '); };
+  Described d = Describe({
+      {pad("# col_name"), pad("data_type"), pad("comment")},
+      {pad(""), N, N},
+      {pad("id"), pad("int"), pad("")},
+      {pad("price"), pad("decimal(10,2)"), pad("in cents")},
+      {pad(""), N, N},
+  });
+  EXPECT_THAT(Names(d.columns), ElementsAre("id", "price"));
+  EXPECT_EQ(d.columns[0].DATA_TYPE, "int");
+  EXPECT_EQ(d.columns[1].DATA_TYPE, "decimal");
+  EXPECT_EQ(d.columns[1].COLUMN_COMMENT, "in cents");
+  // Unpadded servers keep names and comments as they are.
+  Described plain = Describe({{"# col_name", "data_type", "comment"}, {" x ", " int ", " c "}});
+  EXPECT_EQ(plain.columns[0].COLUMN_NAME, " x ");
+  EXPECT_EQ(plain.columns[0].COLUMN_COMMENT, " c ");
+  EXPECT_EQ(plain.columns[0].DATA_TYPE, "int");
+}
+
+TEST(HiveDescription, BucketLists) {
+  for (auto [text, want] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {"[]", {}}, {"[id]", {"id"}}, {"[ a ,b]", {"a", "b"}}, {"", {}}}) {
+    Described d = Describe({{"Bucket Columns:", text, N}});
+    std::vector<std::string> got;
+    for (const auto& k : d.keys) got.push_back(k.COLUMN_NAME);
+    EXPECT_EQ(got, want) << text;
+  }
+}
+
+TEST(HiveColumns, TypesInBothLines) {
+  struct Case {
+    std::string type;
+    bool decimalV3;
+    std::string corvane, flink;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"tinyint", false, "TINYINT", "TINYINT"},
+           {"smallint", false, "SMALLINT", "SMALLINT"},
+           {"int", false, "INT", "INT"},
+           {"integer", false, "INT", "INT"},
+           {"bigint", false, "BIGINT", "BIGINT"},
+           {"float", false, "FLOAT", "FLOAT"},
+           {"double", false, "DOUBLE", "DOUBLE"},
+           {"boolean", false, "BOOLEAN", "BOOLEAN"},
+           {"decimal(10,2)", false, "DECIMAL(10, 2)", "DECIMAL(10, 2)"},
+           {"decimal(38,10)", false, "DECIMAL(27, 10)", "DECIMAL(27, 10)"},
+           {"decimal(38,10)", true, "DECIMAL(38, 10)", "DECIMAL(38, 10)"},
+           {"decimal(30,29)", false, "DECIMAL(27, 26)", "DECIMAL(27, 26)"},
+           {"decimal(5)", false, "DECIMAL(5, 0)", "DECIMAL(5, 0)"},
+           {"decimal", false, "DECIMAL(10, 0)", "DECIMAL(10, 0)"},
+           {"date", false, "DATE", "DATE"},
+           {"time", false, "DATETIME", "TIMESTAMP"},
+           {"datetime", false, "DATETIME", "TIMESTAMP"},
+           {"timestamp", false, "DATETIME", "TIMESTAMP"},
+           {"char(10)", false, "STRING", "STRING"},
+           {"varchar(20)", false, "STRING", "STRING"},
+           {"string", false, "STRING", "STRING"},
+           {"binary", false, "STRING", "STRING"},
+           {"array<int>", false, "STRING", "STRING"},
+           {"map<string,int>", false, "STRING", "STRING"},
+           {"INT", false, "STRING", "STRING"},  // compared as it is
+       }) {
+    Config config;
+    config.UseDecimalV3 = c.decimalV3;
+    HiveSource source(config);
+    Described d = Describe({{"# col_name", "data_type", "comment"}, {"c", c.type, "a \"q\" \\ b"}});
+    Column& column = d.columns.at(0);
+    EXPECT_EQ(source.FormatCorvaneColumnDef(d.table, column),
+              "  `c` " + c.corvane + " NULL  COMMENT \"a \\\"q\\\" \\\\ b\"")
+        << c.type;
+    EXPECT_EQ(source.FormatFlinkColumnDef(d.table, column), "  `c` " + c.flink + " NULL") << c.type;
+  }
+}
+
+// A source whose session is an in-test connection.
+class TestSource : public HiveSource {
+ public:
+  using HiveSource::HiveSource;
+  ScriptedConnection* connection = nullptr;
+  std::map<std::string, ScriptedResult, std::less<>> answers;
+
+ protected:
+  std::unique_ptr<db::Connection> openConnection(const std::string&) override {
+    auto made = std::make_unique<ScriptedConnection>();
+    made->answers = answers;
+    connection = made.get();
+    return made;
+  }
+};
+
+ScriptedResult Listing(std::vector<std::string> names) {
+  ScriptedResult result{.columns = {"name"}};
+  for (auto& name : names) result.rows.push_back({std::move(name)});
+  return result;
+}
+
+ScriptedResult Description(std::vector<std::vector<Cell>> columns) {
+  ScriptedResult result{.columns = {"col_name", "data_type", "comment"}};
+  result.rows.push_back({"# col_name", "data_type", "comment"});
+  for (auto& line : columns) result.rows.push_back(std::move(line));
+  return result;
+}
+
+Config Rules(std::vector<std::pair<std::string, std::string>> rules) {
+  Config config;
+  config.DBType = DBSourceType::Hive;
+  config.DBAuthType = DBSourceAuthType::NoSasl;
+  int seq = 1;
+  for (auto& [database, table] : rules) {
+    TableRule& rule = config.TableRules.emplace_back();
+    rule.Seq = std::to_string(seq++);
+    rule.DatabasePattern = database;
+    rule.TablePattern = table;
+    rule.SchemaPattern = "^nothing$";
+  }
+  return config;
+}
+
+std::map<std::string, ScriptedResult, std::less<>> Catalog() {
+  return {
+      {"show databases", Listing({"sales", "odd-db"})},
+      {"show tables from sales", Listing({"orders", "items"})},
+      {"show tables from `odd-db`", Listing({"select"})},
+      {"describe formatted `sales`.`orders`", Description({{"id", "int", ""}})},
+      {"describe formatted `odd-db`.`select`", Description({{"k", "string", ""}})},
+      {"set hive.metastore.uris", Listing({"hive.metastore.uris=thrift://meta:9083"})},
+  };
+}
+
+std::vector<std::string> Statements(const ScriptedConnection& connection) {
+  std::vector<std::string> out;
+  for (const auto& call : connection.calls) out.push_back(call.sql);
+  return out;
+}
+
+TEST(HiveBuild, EachPickedTableDescribedOnceAndNoOther) {
+  Config config = Rules({{"^sales$", "^orders$"}, {".*", "^(orders|select)$"}});
+  TestSource source(config);
+  EXPECT_EQ(config.TableRules[0].SchemaPattern, ".*");
+  source.answers = Catalog();
+  source.InitDB();
+  source.Build(kNow);
+  EXPECT_THAT(Statements(*source.connection),
+              ElementsAre("show databases", "show tables from sales", "show tables from `odd-db`",
+                          "describe formatted `sales`.`orders`",
+                          "describe formatted `odd-db`.`select`", "set hive.metastore.uris"));
+  // The later rule files the table both rules pick.
+  const RuledTablesMap& map = source.GetRuledTablesMap();
+  size_t filed = 0;
+  for (const auto& ruled : map) filed += ruled.Tables.size();
+  EXPECT_EQ(filed, 2u);
+  EXPECT_EQ(source.GetMetaStoreURI(), "hive.metastore.uris=thrift://meta:9083");
+  EXPECT_EQ(source.MetaStoreHost(), config.DBHost);
+}
+
+TEST(HiveBuild, ShardsMergeOnlyWhenTheirTypesAgree) {
+  struct Case {
+    std::string secondType;
+    size_t tables;
+  };
+  for (const Case& c : std::vector<Case>{{"bigint", 1}, {"int", 2}, {"decimal(10,2)", 2}}) {
+    Config config = Rules({{"^logs$", "^log_[0-9]+$"}});
+    TestSource source(config);
+    source.answers = Catalog();
+    source.answers["show databases"] = Listing({"logs"});
+    source.answers["show tables from logs"] = Listing({"log_1", "log_2"});
+    source.answers["describe formatted `logs`.`log_1`"] = Description({{"id", "bigint", ""}});
+    source.answers["describe formatted `logs`.`log_2`"] = Description({{"id", c.secondType, ""}});
+    source.InitDB();
+    source.Build(kNow);
+    ASSERT_EQ(source.GetRuledTablesMap().size(), 1u);
+    EXPECT_EQ(source.GetRuledTablesMap()[0].Tables.size(), c.tables) << c.secondType;
+  }
+}
+
+TEST(HiveBuild, Failures) {
+  struct Case {
+    const char* name;
+    std::string statement;
+    ScriptedResult answer;
+    bool fatal;
+    std::string message;
+  };
+  ScriptedResult cutDescription = Description({{"id", "int", ""}, {"x", "int", ""}});
+  cutDescription.failAfter = 2;
+  ScriptedResult cutListing = Listing({"orders", "items"});
+  cutListing.failAfter = 1;
+  for (const Case& c : std::vector<Case>{
+           {"a description cut short ends the run", "describe formatted `sales`.`orders`",
+            cutDescription, true, "Lost connection to server during query"},
+           {"a listing cut short is an error", "show tables from sales", cutListing, false,
+            "Lost connection to server during query"},
+           {"an embedded metastore", "set hive.metastore.uris",
+            Listing({"hive.metastore.uris="}), false,
+            "the Hive server reports no remote metastore (set hive.metastore.uris gave "
+            "\"hive.metastore.uris=\"); external tables need one: configure "
+            "hive.metastore.uris on the server"},
+           {"no metastore answer", "set hive.metastore.uris", Listing({}), false,
+            "the Hive server reports no remote metastore (set hive.metastore.uris gave \"\"); "
+            "external tables need one: configure hive.metastore.uris on the server"},
+       }) {
+    Config config = Rules({{"^sales$", "^orders$"}});
+    TestSource source(config);
+    source.answers = Catalog();
+    source.answers[c.statement] = c.answer;
+    source.InitDB();
+    try {
+      source.Build(kNow);
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const FatalError& error) {
+      EXPECT_TRUE(c.fatal) << c.name << ": " << error.what();
+      EXPECT_EQ(std::string(error.what()), c.message) << c.name;
+    } catch (const Error& error) {
+      EXPECT_FALSE(c.fatal) << c.name << ": " << error.what();
+      EXPECT_EQ(std::string(error.what()), c.message) << c.name;
+    }
+  }
+}
+
+TEST(HiveBuild, NothingPicked) {
+  Config config = Rules({{"^nowhere$", ".*"}});
+  TestSource source(config);
+  source.answers = Catalog();
+  source.InitDB();
+  EXPECT_THROW(
+      {
+        try {
+          source.Build(kNow);
+        } catch (const Error& error) {
+          EXPECT_STREQ(error.what(), "No matching table columns found.");
+          throw;
+        }
+      },
+      Error);
+  for (const std::string& sql : Statements(*source.connection))
+    EXPECT_FALSE(sql.starts_with("describe")) << sql;
+}
+
+TEST(HiveStart, KerberosUserWithoutHost) {
+  Config config = Rules({});
+  config.DBAuthType = DBSourceAuthType::Kerberos;
+  config.DBUser = "hive";
+  config.DBHost = "db1.example.com";
+  TestSource source(config);
+  try {
+    source.InitDB();
+    ADD_FAILURE() << "no error";
+  } catch (const FatalError& error) {
+    EXPECT_STREQ(error.what(),
+                 "the kerberos user \"hive\" names no service principal: write it as "
+                 "service/host, for example hive/db1.example.com");
+  }
+}
+
+TEST(HiveListings, ContractOperations) {
+  Config config = Rules({});
+  TestSource source(config);
+  source.answers = Catalog();
+  source.answers["SELECT * FROM `odd-db`.`select` limit 2"] =
+      ScriptedResult{.columns = {"k", "v"}, .rows = {{"1", N}, {"2", "b"}}};
+  source.InitDB();
+  EXPECT_THAT(source.Databases(), ElementsAre("sales", "odd-db"));
+  EXPECT_THAT(source.Tables("sales", "ignored"), ElementsAre("orders", "items"));
+  EXPECT_TRUE(source.Schemas("sales").empty());
+  std::vector<SampleRow> rows = source.Sample("odd-db", "ignored", "select", 2);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].at("v"), std::nullopt);
+  EXPECT_EQ(rows[1].at("v"), "b");
+  std::vector<Table> tables = source.getTables({"odd-db"});
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].TABLE_CATALOG, "odd-db");
+  EXPECT_EQ(tables[0].TABLE_SCHEMA, "odd-db");
+  EXPECT_EQ(tables[0].TABLE_NAME, "select");
+}
+
+}  // namespace
+}  // namespace cddl
