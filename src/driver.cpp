@@ -10,10 +10,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <ostream>
 
 #include "common/error.h"
 #include "convert/base.h"
+#include "convert/mapping_report.h"
 
 namespace cddl {
 namespace fs = std::filesystem;
@@ -79,24 +81,13 @@ fs::path OutputDirectory(const std::string& argv0, const Config& config) {
   return dir;
 }
 
-void writeFile(const std::vector<std::string_view>& statements, const fs::path& dir,
-               const std::string& name) {
-  fs::path path = Clean(dir.string() + "/" + name);
+namespace {
+
+// Writes the pieces, in order, as the file at `path` (mode 0600).
+void WritePieces(const fs::path& path, std::vector<iovec>& pieces) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0)
     throw Error(fmt::format("open {}: {}", path.string(), std::strerror(errno)));
-
-  // Statements and separators go out in batches straight from where they
-  // lie: the files of a large catalog run to hundreds of megabytes.
-  static constexpr std::string_view kBetween = ";\n\n", kEnd = ";\n";
-  std::vector<iovec> pieces;
-  pieces.reserve(2 * statements.size() + 1);
-  for (size_t i = 0; i < statements.size(); ++i) {
-    if (i > 0) pieces.push_back({const_cast<char*>(kBetween.data()), kBetween.size()});
-    pieces.push_back({const_cast<char*>(statements[i].data()), statements[i].size()});
-  }
-  pieces.push_back({const_cast<char*>(kEnd.data()), kEnd.size()});
-
   for (size_t first = 0; first < pieces.size();) {
     int count = static_cast<int>(std::min<size_t>(pieces.size() - first, IOV_MAX));
     ssize_t n = ::writev(fd, &pieces[first], count);
@@ -119,6 +110,28 @@ void writeFile(const std::vector<std::string_view>& statements, const fs::path& 
     throw Error(fmt::format("close {}: {}", path.string(), std::strerror(errno)));
 }
 
+void WriteText(std::string_view text, const fs::path& dir, std::string_view name) {
+  std::vector<iovec> pieces{{const_cast<char*>(text.data()), text.size()}};
+  WritePieces(Clean(dir.string() + "/" + std::string(name)), pieces);
+}
+
+}  // namespace
+
+void writeFile(const std::vector<std::string_view>& statements, const fs::path& dir,
+               const std::string& name) {
+  // Statements and separators go out in batches straight from where they
+  // lie: the files of a large catalog run to hundreds of megabytes.
+  static constexpr std::string_view kBetween = ";\n\n", kEnd = ";\n";
+  std::vector<iovec> pieces;
+  pieces.reserve(2 * statements.size() + 1);
+  for (size_t i = 0; i < statements.size(); ++i) {
+    if (i > 0) pieces.push_back({const_cast<char*>(kBetween.data()), kBetween.size()});
+    pieces.push_back({const_cast<char*>(statements[i].data()), statements[i].size()});
+  }
+  pieces.push_back({const_cast<char*>(kEnd.data()), kEnd.size()});
+  WritePieces(Clean(dir.string() + "/" + name), pieces);
+}
+
 void Run(int argc, char** argv, const SourceFactory& create, std::ostream& out,
          const Time& now) {
   Config config;
@@ -138,6 +151,9 @@ void Run(int argc, char** argv, const SourceFactory& create, std::ostream& out,
   out << "Successfully got tables from the source database. Converting them to Corvane DDL...\n";
 
   auto converters = MakeConverters(provider.ResultConventers(), config, provider, now);
+  // Notes the columns before the generators adjust any of them.
+  std::optional<MappingReport> report;
+  if (config.MappingReport) report.emplace(config, provider);
   RecreateDirectory(outputDir);
   for (const auto& converter : converters) {
     std::string prefix = converter->ResultFilePrefix();
@@ -153,6 +169,10 @@ void Run(int argc, char** argv, const SourceFactory& create, std::ostream& out,
     for (const auto& [seq, statements] : ddl.perRule)
       writeFile(statements, outputDir, fmt::format("{}.{}.sql", prefix, seq));
     out << "Done writing to: " << outputDir.string() << "\n" << std::flush;
+  }
+  if (report) {
+    WriteText(report->Csv(), outputDir, MappingReport::kFileName);
+    out << "Mapping report: " << (outputDir / MappingReport::kFileName).string() << "\n";
   }
 }
 

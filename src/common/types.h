@@ -2,6 +2,7 @@
 // the rule matching builds and the generators read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,8 @@ struct TableColumns {
   std::vector<cddl::Column*> Columns;
   std::vector<cddl::KeyColumnUsage*> PrimaryKCU;
   std::vector<cddl::KeyColumnUsage*> UniqueKCU;
+  // How many source tables were merged into this one as shards.
+  size_t Shards = 1;
 };
 
 // One rule with the tables it selected, in the order of the source's list.

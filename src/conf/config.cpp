@@ -144,6 +144,9 @@ void Config::Load(int argc, char** argv) {
                "write the catalog as read, and what the scripts need of the server, to this file");
   flags.String("from_catalog", &FromCatalogPath,
                "run from a catalog snapshot written by -dump_catalog instead of connecting");
+  flags.Bool("mapping_report", &MappingReport,
+             "also write mapping-report.csv: every column's source and target types and what "
+             "the mapping changed");
   flags.String("secret_placeholder", &SecretPlaceholder,
                "write ${NAME} in place of the source password in the external-table and Flink "
                "scripts");

@@ -65,6 +65,9 @@ struct Config {
   // -from_catalog: the snapshot to run from instead of connecting.
   std::string DumpCatalogPath;
   std::string FromCatalogPath;
+  // -mapping_report: also write mapping-report.csv into the output
+  // directory.
+  bool MappingReport = false;
 
   // The source password as the scripts carry it.
   std::string ScriptPassword() const;

@@ -304,11 +304,16 @@ KeySelection Converter::selectUniqueKey(TableColumns& table) {
   return selection;
 }
 
-std::string Converter::targetTableName(const TableRule& rule,
-                                       const Table& table) const {
-  if (rule.FromShardingSrc || dbProvider.CombineSchemaName())
+std::string TargetTableName(const TableRule& rule, const Table& table,
+                            const IDBSourceProvider& provider) {
+  if (rule.FromShardingSrc || provider.CombineSchemaName())
     return table.GetSchemaPrefixedTableName();
   return table.TABLE_NAME;
+}
+
+std::string Converter::targetTableName(const TableRule& rule,
+                                       const Table& table) const {
+  return TargetTableName(rule, table, dbProvider);
 }
 
 void Converter::appendCorvaneColumnLines(std::string& out, TableColumns& table) {

@@ -91,6 +91,11 @@ std::vector<std::unique_ptr<IConverter>> MakeConverters(
 // Each name between backquotes, joined with ", ".
 std::string joinKeyNames(const std::vector<std::string>& names);
 
+// The name a table gets in the scripts: schema__table for merged shards
+// and schema-carrying sources, else the table's own name.
+std::string TargetTableName(const TableRule& rule, const Table& table,
+                            const IDBSourceProvider& provider);
+
 // The lines "  \"key\" = \"value\"" of a property set, joined with ",\n",
 // in key order.
 std::string formatProperties(const PropertyMap& properties);
@@ -167,8 +172,7 @@ class Converter : public IConverter {
   // Key selection over the non-primary keys alone, stored back likewise.
   static KeySelection selectUniqueKey(TableColumns& table);
 
-  // schema__table for merged shards and schema-carrying sources, else the
-  // table's own name.
+  // TargetTableName with this generator's provider.
   std::string targetTableName(const TableRule& rule, const Table& table) const;
 
   // Room for a statement of the table, so that it grows without copies.

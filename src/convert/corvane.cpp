@@ -17,16 +17,10 @@ bool IsDateType(std::string_view type) {
   return type == "date" || type == "datetime" || type == "timestamp";
 }
 
-// The key model clause of a table with key columns: sources whose keys do
-// not make rows unique keep duplicates, and a summing table aggregates.
+// The key model clause of a table with key columns.
 std::string KeyClause(DBSourceType source, const std::string& engine,
                       const std::string& keyNames) {
-  if (source == DBSourceType::Hive ||
-      (source == DBSourceType::ClickHouse && engine == "MergeTree"))
-    return fmt::format("DUPLICATE KEY({})\n", keyNames);
-  if (source == DBSourceType::ClickHouse && engine == "SummingMergeTree")
-    return fmt::format("AGGREGATE KEY({})\n", keyNames);
-  return fmt::format("PRIMARY KEY({})\n", keyNames);
+  return fmt::format("{}({})\n", KeyModel(source, engine), keyNames);
 }
 
 // The first three columns, the default hash columns of a keyless table.
@@ -41,6 +35,17 @@ std::string LeadingColumns(const std::vector<Column*>& columns) {
 }
 
 }  // namespace
+
+std::string_view KeyModel(DBSourceType source, const std::string& engine) {
+  // Sources whose keys do not make rows unique keep duplicates, and a
+  // summing table aggregates.
+  if (source == DBSourceType::Hive ||
+      (source == DBSourceType::ClickHouse && engine == "MergeTree"))
+    return "DUPLICATE KEY";
+  if (source == DBSourceType::ClickHouse && engine == "SummingMergeTree")
+    return "AGGREGATE KEY";
+  return "PRIMARY KEY";
+}
 
 int64_t Corvane::calculateBuckets(int64_t size) const {
   int64_t nodes = std::max<int64_t>(config.BENum, 1);

@@ -5,10 +5,15 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "convert/base.h"
 
 namespace cddl {
+
+// The key model of a table with key columns from `source`, whose engine
+// is `engine`: "PRIMARY KEY", "DUPLICATE KEY" or "AGGREGATE KEY".
+std::string_view KeyModel(DBSourceType source, const std::string& engine);
 
 // What partition planning gives for one table.
 struct PartitionPlan {

@@ -432,7 +432,21 @@ std::string HiveSource::GetMetaStoreURI() {
   return *metaStoreURI_;
 }
 
+std::map<std::string, std::string> HiveSource::snapshotFacts() {
+  std::map<std::string, std::string> facts{{"metastore_host", MetaStoreHost()}};
+  if (metaStoreURI_) facts.emplace("metastore_uris", *metaStoreURI_);
+  return facts;
+}
+
+void HiveSource::restoreFacts(const std::map<std::string, std::string>& facts) {
+  if (auto found = facts.find("metastore_uris"); found != facts.end())
+    metaStoreURI_ = found->second;
+  if (auto found = facts.find("metastore_host"); found != facts.end())
+    metaStoreHost_ = found->second;
+}
+
 std::string HiveSource::MetaStoreHost() const {
+  if (metaStoreHost_) return *metaStoreHost_;
   const auto* hive = dynamic_cast<const db::hive::HiveConnection*>(db.get());
   if (config.DBAuthType == DBSourceAuthType::ZooKeeper && hive != nullptr) {
     const std::string& peer = hive->Peer();

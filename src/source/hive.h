@@ -10,6 +10,7 @@
 // metastore answer cut short. A listing cut short is an Error.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,9 +74,13 @@ class HiveSource : public DBSource, public IMetaStoreProvider {
   // run; a fetch failure does too.
   void queryAll(const std::string& sql, const std::function<void(const db::Rows&)>& onRow);
   std::string readMetaStoreURI();
+  std::map<std::string, std::string> snapshotFacts() override;
+  void restoreFacts(const std::map<std::string, std::string>& facts) override;
 
   std::string principal_;  // the Kerberos modes: service/host
   std::optional<std::string> metaStoreURI_;
+  // The metastore host a snapshot's live run found.
+  std::optional<std::string> metaStoreHost_;
 };
 
 // A database or table name as Hive reads it in a statement: plain

@@ -273,6 +273,7 @@ void MergeShards(std::vector<TableColumns>& tables, const Time& now) {
   TableColumns& survivor = tables.front();
   survivor.Table->DATA_LENGTH = size;
   survivor.Table->CREATE_TIME = Time::Local(earliest);
+  survivor.Shards = tables.size();
   Rename(*survivor.Table, catalog, schema, name);
   for (KeyColumnUsage* key : survivor.PrimaryKCU) Rename(*key, catalog, schema, name);
   for (KeyColumnUsage* key : survivor.UniqueKCU) Rename(*key, catalog, schema, name);

@@ -119,6 +119,16 @@ dir=$work/odd_login
 check "odd login: the password never shows" never_shows "$odd_password" \
   "$dir/stdout" "$dir/stderr" "$dir"/corvane-ddl.*
 
+# A snapshot of main, and a run from it pointed at a port nothing listens
+# on: nothing connects, and the files are the live run's.
+live=$(configure main_live main "$port")
+run "$live" -dump_catalog "$live/catalog.json"
+check "snapshot run: exits 0" status_is "$live" 0
+replay=$(configure main_replay main 1)
+run "$replay" -from_catalog "$live/catalog.json"
+check "replay: exits 0" status_is "$replay" 0
+check "replay: the files of the live run" diff -r "$live/result" "$replay/result"
+
 fails nokept nokept "$port" "No matching table columns found."
 fails nomatch nomatch "$port" "No matching table columns found."
 

@@ -112,11 +112,12 @@ open(dst, "w", encoding="utf-8").write(text)
 PY
 }
 
-# run CASE: runs the program on conf/CASE.ini; leaves rc, out, err, seconds.
+# run CASE [OPTION...]: runs the program on conf/CASE.ini; leaves rc, out,
+# err, seconds.
 run() {
   local start=$SECONDS
   (cd "$work" && timeout 120 "$prog/corvane-ddl" -c "$prog/conf/$1.ini" -log_dir "$work" \
-     >"$work/$1.stdout" 2>"$work/$1.stderr")
+     "${@:2}" >"$work/$1.stdout" 2>"$work/$1.stderr")
   rc=$?
   seconds=$((SECONDS - start))
   out=$(cat "$work/$1.stdout")
@@ -225,6 +226,16 @@ opened = sum(e["event"] == "statement" for e in events)
 closed = sum(e["event"] == "close_operation" for e in events)
 assert opened == closed, (opened, closed)
 assert events[-2]["event"] == "close_session" or events[-1]["event"] == "close_session", events[-3:]'
+
+# A snapshot of the main run, and a run from it that connects to nothing
+# (its port has no server): the same files, the metastore address included.
+run main -dump_catalog "$work/main.snapshot"
+check "snapshot: exit status 0" test "$rc" -eq 0
+check "snapshot: holds the metastore address" grep -q '"metastore_uris"' "$work/main.snapshot"
+conf replay main nosasl 127.0.0.1 1 ignored ignored
+run replay -from_catalog "$work/main.snapshot"
+check "replay: exit status 0" test "$rc" -eq 0
+check "replay: the files of the live run" same_results "$prog/out/replay" "$cases/expected/main"
 
 conf decimal_v3 decimal_v3 nosasl 127.0.0.1 "$hive_port" "" ""
 succeeds decimal_v3 decimal_v3

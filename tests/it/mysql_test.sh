@@ -77,6 +77,42 @@ run "$as_mysql"
 check "tidb and mysql kinds give the same Corvane tables" \
   diff "$dir/result/corvane-create.all.sql" "$as_mysql/result/corvane-create.all.sql"
 
+# --- Snapshots and the mapping report ------------------------------------------
+
+# A snapshot of a live run, and a run from it with a password the server
+# would refuse: nothing connects, and the files are the live run's. Both
+# runs keep the password, where they differ, out of the scripts.
+for case in mysql tidb_pd; do
+  live=$(configure "${case}_live" "$case")
+  run "$live" -secret_placeholder SRC_PW -dump_catalog "$live/catalog.json"
+  check "$case: the snapshot run exits 0" status_is "$live" 0
+  replay=$(configure "${case}_replay" "$case" "$CDDL_MARIADB_PORT" not-the-password)
+  run "$replay" -secret_placeholder SRC_PW -from_catalog "$live/catalog.json"
+  check "$case: the replay exits 0" status_is "$replay" 0
+  check "$case: the replay writes the live run's files" diff -r "$live/result" "$replay/result"
+done
+
+# The report beside unchanged scripts, with a note for every lossy rule of
+# the mapping.
+dir=$(configure report mysql)
+run "$dir" -mapping_report
+check "report: exits 0" status_is "$dir" 0
+check "report: the scripts of a run without it" \
+  diff -r -x mapping-report.csv "$work/mysql/result" "$dir/result"
+mkdir -p "$dir/report" && cp "$dir/result/mapping-report.csv" "$dir/report/"
+check "report: as expected" matches_expected "$dir/report" "$fixtures/expected/report" "$CDDL_MARIADB_PORT"
+report_row() { grep -qF -- "$1" "$dir/report/mapping-report.csv"; }
+for row in \
+  'cddl_my_types.all_types,c_tinyint_u,tinyint(3) unsigned,SMALLINT(3),SMALLINT,,unsigned widened to SMALLINT(3)' \
+  'c_decimal_65_0,"decimal(65,0)",STRING,STRING,,type fell back to STRING' \
+  'c_geometry,geometry,STRING,STRING,,type fell back to STRING' \
+  'd_zero_date,date,DATE,DATE,,default 0000-00-00 dropped; NULL clause changed from NOT NULL to NULL' \
+  "d_bit,bit(3),TINYINT,BINARY,,\"default rewritten from b'101' to \"\"5\"\"\"" \
+  'shard merged from 2 tables' \
+  ',id,int(11),INT(11),INT,PRIMARY KEY,'; do
+  check "report: a row holding $row" report_row "$row"
+done
+
 # --- Failures: exact error, status 2, earlier results untouched ---------------
 
 lacks_password() { ! grep -rqF -- "$password" "$1/stdout" "$1/stderr"; }

@@ -37,11 +37,11 @@ for ini in "$cases"/conf/*.ini; do
   sed -e "s/@PORT@/$port/g" -e "s/@DEADPORT@/$dead_port/g" "$ini" >"$prog/conf/$(basename "$ini")"
 done
 
-# run CASE: runs the program on conf/CASE.ini, its log files in log/CASE;
-# leaves rc, out, err.
+# run CASE [OPTION...]: runs the program on conf/CASE.ini, its log files in
+# log/CASE; leaves rc, out, err.
 run() {
   mkdir -p "$work/log/$1"
-  (cd "$work" && "$prog/corvane-ddl" -c "$prog/conf/$1.ini" -log_dir "$work/log/$1" \
+  (cd "$work" && "$prog/corvane-ddl" -c "$prog/conf/$1.ini" -log_dir "$work/log/$1" "${@:2}" \
      >"$work/$1.out" 2>"$work/$1.err")
   rc=$?
   out=$(cat "$work/$1.out")
@@ -88,6 +88,38 @@ fails() {
 succeeds main
 succeeds decimal_v3
 succeeds odd_login
+
+# A snapshot of main, and a run from it with a password the server would
+# refuse: nothing connects, and the files are the live run's. Both runs keep
+# the password, where they differ, out of the scripts.
+sed -e 's|^output_dir = .*|output_dir = out/live|' "$prog/conf/main.ini" >"$prog/conf/live.ini"
+sed -e 's|^output_dir = .*|output_dir = out/replay|' -e 's|^password = .*|password = wrong pw|' \
+  "$prog/conf/main.ini" >"$prog/conf/replay.ini"
+run live -secret_placeholder SRC_PW -dump_catalog "$work/main.snapshot"
+check "snapshot run: exit status 0" test "$rc" -eq 0
+run replay -secret_placeholder SRC_PW -from_catalog "$work/main.snapshot"
+check "replay: exit status 0" test "$rc" -eq 0
+check "replay: the files of the live run" diff -r "$prog/out/live" "$prog/out/replay"
+
+# The mapping report beside unchanged scripts, with a note for every lossy
+# rule of the mapping.
+sed -e 's|^output_dir = .*|output_dir = out/report|' "$prog/conf/main.ini" >"$prog/conf/report.ini"
+run report -mapping_report
+check "report: exit status 0" test "$rc" -eq 0
+check "report: the scripts of a run without it" \
+  diff -r -x mapping-report.csv "$prog/out/main" "$prog/out/report"
+mkdir -p "$work/report" && cp "$prog/out/report/mapping-report.csv" "$work/report/"
+check "report: as expected" matches_expected "$work/report" "$cases/expected/report" "$port"
+report_row() { grep -qF -- "$1" "$work/report/mapping-report.csv"; }
+for row in \
+  'c_numeric,numeric,"DECIMAL(27, 0)","DECIMAL(27, 0)",,"no precision at the source, fixed at DECIMAL(27, 0)"' \
+  'c_numeric_30_29,"numeric(30,29)","DECIMAL(27, 26)","DECIMAL(27, 26)",,precision clamped from 30 to 27; scale cut from 29 to 26' \
+  'c_bit12,bit(12),SMALLINT,SMALLINT,,' \
+  'c_jsonb,jsonb,STRING,STRING,,type fell back to STRING' \
+  "amount,\"numeric(10,2)\",\"DECIMAL(10, 2)\",\"DECIMAL(10, 2)\",,default 0 dropped" \
+  'payload,jsonb,STRING,STRING,,type fell back to STRING; shard merged from 2 tables'; do
+  check "report: a row holding $row" report_row "$row"
+done
 
 tables_message="Failed to get rows from information_schema.tables."
 fails no_database_match "$tables_message"
