@@ -92,6 +92,24 @@ for case in mysql tidb_pd; do
   check "$case: the replay writes the live run's files" diff -r "$live/result" "$replay/result"
 done
 
+# Left as ${SRC_PW}, the password is in no file; filled in as it stands
+# between each script's quotes, the files are those of a run without the
+# option.
+fill_in() {
+  local f value
+  for f in "$1"/*; do
+    case $(basename "$f") in
+      corvane-external-*) value=$(sed -e 's/[\\"]/\\&/g' <<<"$password") ;;
+      *) value=${password//\'/\'\'} ;;
+    esac
+    SRC_PW=$value envsubst '${SRC_PW}' <"$f" | cmp -s - "$2/$(basename "$f")" ||
+      { echo "differs once filled in: $f"; return 1; }
+  done
+}
+live=$work/mysql_live
+check "placeholder: no file holds the password" bash -c '! grep -rqF -- "$1" "$2"' _ "$password" "$live/result"
+check "placeholder: filled in, the files of a run without it" fill_in "$live/result" "$work/mysql/result"
+
 # The report beside unchanged scripts, with a note for every lossy rule of
 # the mapping.
 dir=$(configure report mysql)
