@@ -43,6 +43,25 @@ class InMemoryMySQLSource : public MySQLSource {
   Catalog& catalog_;
 };
 
+// The driver's result files, counting the all-statements list.
+class CountingFiles final : public StatementSink {
+ public:
+  CountingFiles(const std::filesystem::path& dir, const std::string& prefix)
+      : files_(dir, prefix) {}
+  void BeginRule(const std::string& seq) override { files_.BeginRule(seq); }
+  void ToAll(std::string_view statement) override {
+    ++all;
+    files_.ToAll(statement);
+  }
+  void ToRule(std::string_view statement) override { files_.ToRule(statement); }
+  void Commit() { files_.Commit(); }
+
+  size_t all = 0;
+
+ private:
+  ResultFiles files_;
+};
+
 double PeakResidentMiB() {
   struct rusage usage {};
   getrusage(RUSAGE_SELF, &usage);
@@ -129,14 +148,13 @@ int Main() {
     phase("rule matching");
     for (const auto& converter :
          MakeConverters(provider.ResultConventers(), config, provider, now)) {
-      DDLResult ddl = converter->ToCreateDDL();
+      // As the driver writes them: statements go out as they are made.
       std::string prefix = converter->ResultFilePrefix();
+      CountingFiles files(dir / "pipeline", prefix);
+      converter->WriteTo(files);
+      files.Commit();
+      statements += files.all;
       phase(prefix.c_str());
-      writeFile(ddl.all, dir / "pipeline", prefix + ".all.sql");
-      for (const auto& [seq, list] : ddl.perRule)
-        writeFile(list, dir / "pipeline", prefix + "." + seq + ".sql");
-      statements += ddl.all.size();
-      phase("  writing");
     }
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     auto [user, system] = CpuSeconds();

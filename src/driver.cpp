@@ -3,15 +3,14 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <optional>
 #include <ostream>
+#include <utility>
 
 #include "common/error.h"
 #include "convert/base.h"
@@ -81,55 +80,104 @@ fs::path OutputDirectory(const std::string& argv0, const Config& config) {
   return dir;
 }
 
-namespace {
-
-// Writes the pieces, in order, as the file at `path` (mode 0600).
-void WritePieces(const fs::path& path, std::vector<iovec>& pieces) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0)
-    throw Error(fmt::format("open {}: {}", path.string(), std::strerror(errno)));
-  for (size_t first = 0; first < pieces.size();) {
-    int count = static_cast<int>(std::min<size_t>(pieces.size() - first, IOV_MAX));
-    ssize_t n = ::writev(fd, &pieces[first], count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int error = errno;
-      ::close(fd);
-      throw Error(fmt::format("write {}: {}", path.string(), std::strerror(error)));
-    }
-    // Skip what went out; a short write leaves the rest of a piece.
-    auto done = static_cast<size_t>(n);
-    while (first < pieces.size() && done >= pieces[first].iov_len)
-      done -= pieces[first++].iov_len;
-    if (done > 0) {
-      pieces[first].iov_base = static_cast<char*>(pieces[first].iov_base) + done;
-      pieces[first].iov_len -= done;
-    }
+// A file written under a temporary name, which takes its own name only at
+// Commit; one that is not committed is removed. Readable by the owner only:
+// the result files carry the source's password.
+class ResultFiles::File {
+ public:
+  explicit File(fs::path path) : path_(std::move(path)), temp_(path_.string() + ".part") {
+    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd_ < 0)
+      throw Error(fmt::format("open {}: {}", path_.string(), std::strerror(errno)));
+    buffer_.reserve(kFlushAt + 4096);
   }
-  if (::close(fd) != 0)
-    throw Error(fmt::format("close {}: {}", path.string(), std::strerror(errno)));
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!committed_) ::unlink(temp_.c_str());
+  }
+
+  void Write(std::string_view text) {
+    buffer_ += text;
+    if (buffer_.size() >= kFlushAt) flush();
+  }
+  // One statement of a result file: joined to the one before by ";\n\n".
+  void AddStatement(std::string_view statement) {
+    if (statements_++ > 0) Write(";\n\n");
+    Write(statement);
+  }
+
+  void Close() {
+    flush();
+    if (::close(std::exchange(fd_, -1)) != 0)
+      throw Error(fmt::format("close {}: {}", path_.string(), std::strerror(errno)));
+  }
+  void Commit() {
+    if (::rename(temp_.c_str(), path_.c_str()) != 0)
+      throw Error(fmt::format("rename {}: {}", path_.string(), std::strerror(errno)));
+    committed_ = true;
+  }
+
+ private:
+  // Files of a large catalog run to hundreds of megabytes: they go out in
+  // large writes from a buffer, never held whole.
+  static constexpr size_t kFlushAt = size_t{1} << 20;
+
+  void flush() {
+    std::string_view left = buffer_;
+    while (!left.empty()) {
+      ssize_t n = ::write(fd_, left.data(), left.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw Error(fmt::format("write {}: {}", path_.string(), std::strerror(errno)));
+      left.remove_prefix(static_cast<size_t>(n));
+    }
+    buffer_.clear();
+  }
+
+  fs::path path_;
+  std::string temp_;
+  int fd_ = -1;
+  std::string buffer_;
+  size_t statements_ = 0;
+  bool committed_ = false;
+};
+
+ResultFiles::ResultFiles(const fs::path& dir, const std::string& prefix)
+    : dir_(dir), prefix_(prefix), all_(open(prefix + ".all.sql")) {}
+
+ResultFiles::~ResultFiles() = default;
+
+std::unique_ptr<ResultFiles::File> ResultFiles::open(const std::string& name) const {
+  return std::make_unique<File>(Clean(dir_.string() + "/" + name));
 }
 
-void WriteText(std::string_view text, const fs::path& dir, std::string_view name) {
-  std::vector<iovec> pieces{{const_cast<char*>(text.data()), text.size()}};
-  WritePieces(Clean(dir.string() + "/" + std::string(name)), pieces);
+void ResultFiles::finish(std::unique_ptr<File> file) {
+  file->Write(";\n");
+  file->Close();
+  finished_.push_back(std::move(file));
 }
 
-}  // namespace
+void ResultFiles::BeginRule(const std::string& seq) {
+  if (rule_) finish(std::move(rule_));
+  rule_ = open(fmt::format("{}.{}.sql", prefix_, seq));
+}
 
-void writeFile(const std::vector<std::string_view>& statements, const fs::path& dir,
-               const std::string& name) {
-  // Statements and separators go out in batches straight from where they
-  // lie: the files of a large catalog run to hundreds of megabytes.
-  static constexpr std::string_view kBetween = ";\n\n", kEnd = ";\n";
-  std::vector<iovec> pieces;
-  pieces.reserve(2 * statements.size() + 1);
-  for (size_t i = 0; i < statements.size(); ++i) {
-    if (i > 0) pieces.push_back({const_cast<char*>(kBetween.data()), kBetween.size()});
-    pieces.push_back({const_cast<char*>(statements[i].data()), statements[i].size()});
-  }
-  pieces.push_back({const_cast<char*>(kEnd.data()), kEnd.size()});
-  WritePieces(Clean(dir.string() + "/" + name), pieces);
+void ResultFiles::ToAll(std::string_view statement) { all_->AddStatement(statement); }
+
+void ResultFiles::ToRule(std::string_view statement) { rule_->AddStatement(statement); }
+
+void ResultFiles::Commit() {
+  if (rule_) finish(std::move(rule_));
+  finish(std::move(all_));
+  for (const auto& file : finished_) file->Commit();
+}
+
+void WriteTextFile(std::string_view text, const fs::path& dir, const std::string& name) {
+  ResultFiles::File file(Clean(dir.string() + "/" + name));
+  file.Write(text);
+  file.Close();
+  file.Commit();
 }
 
 void Run(int argc, char** argv, const SourceFactory& create, std::ostream& out,
@@ -156,22 +204,19 @@ void Run(int argc, char** argv, const SourceFactory& create, std::ostream& out,
   if (config.MappingReport) report.emplace(config, provider);
   RecreateDirectory(outputDir);
   for (const auto& converter : converters) {
-    std::string prefix = converter->ResultFilePrefix();
-    DDLResult ddl;
+    ResultFiles files(outputDir, converter->ResultFilePrefix());
     try {
-      ddl = converter->ToCreateDDL();
+      converter->WriteTo(files);
     } catch (...) {
       out << "Writing corvane ddl reults...\n" << std::flush;
       throw;
     }
     out << "Writing corvane ddl reults...\n";
-    writeFile(ddl.all, outputDir, prefix + ".all.sql");
-    for (const auto& [seq, statements] : ddl.perRule)
-      writeFile(statements, outputDir, fmt::format("{}.{}.sql", prefix, seq));
+    files.Commit();
     out << "Done writing to: " << outputDir.string() << "\n" << std::flush;
   }
   if (report) {
-    WriteText(report->Csv(), outputDir, MappingReport::kFileName);
+    WriteTextFile(report->Csv(), outputDir, std::string(MappingReport::kFileName));
     out << "Mapping report: " << (outputDir / MappingReport::kFileName).string() << "\n";
   }
 }

@@ -13,6 +13,7 @@
 
 #include "common/time.h"
 #include "conf/config.h"
+#include "convert/base.h"
 #include "source/base.h"
 
 namespace cddl {
@@ -31,9 +32,38 @@ void Run(int argc, char** argv, const SourceFactory& create, std::ostream& out,
 std::filesystem::path OutputDirectory(const std::string& argv0,
                                       const Config& config);
 
-// Writes the statements joined by ";\n\n" and ended by ";\n", readable by
-// the owner only: the files carry the source's password.
-void writeFile(const std::vector<std::string_view>& statements,
-               const std::filesystem::path& dir, const std::string& name);
+// One generator's result files in `dir`, written as its statements come:
+// "<prefix>.all.sql" and "<prefix>.<seq>.sql" per rule, each the statements
+// joined by ";\n\n" and ended by ";\n" (";\n" alone when it has none). They
+// are written under temporary names and take their own only at Commit, so
+// a generator that fails leaves none of its files. Throws Error naming the
+// file when one cannot be written.
+class ResultFiles final : public StatementSink {
+ public:
+  class File;
+
+  ResultFiles(const std::filesystem::path& dir, const std::string& prefix);
+  ~ResultFiles() override;
+
+  void BeginRule(const std::string& seq) override;
+  void ToAll(std::string_view statement) override;
+  void ToRule(std::string_view statement) override;
+  // Ends the files and gives them their names.
+  void Commit();
+
+ private:
+  std::unique_ptr<File> open(const std::string& name) const;
+  void finish(std::unique_ptr<File> file);
+
+  std::filesystem::path dir_;
+  std::string prefix_;
+  std::unique_ptr<File> all_;
+  std::unique_ptr<File> rule_;                   // the current rule's
+  std::vector<std::unique_ptr<File>> finished_;  // ended, not yet named
+};
+
+// Writes `text` as the file `name` in `dir`, readable by the owner only.
+void WriteTextFile(std::string_view text, const std::filesystem::path& dir,
+                   const std::string& name);
 
 }  // namespace cddl

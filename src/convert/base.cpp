@@ -61,7 +61,8 @@ std::string formatProperties(const PropertyMap& properties) {
 }
 
 void StatementLists::SelectRule(const std::string& seq) {
-  rule_ = &result_.perRule[seq];
+  if (sink_) sink_->BeginRule(seq);
+  else rule_ = &result_.perRule[seq];
   ruleDatabasesOfRule_ = &ruleDatabases_[seq];
 }
 
@@ -147,37 +148,51 @@ std::string_view StatementLists::store(const std::string& statement) {
   return result_.texts.Add(statement);
 }
 
+void StatementLists::emit(std::string_view text, bool toAll, bool toRule) {
+  if (sink_) {
+    if (toAll) sink_->ToAll(text);
+    if (toRule) sink_->ToRule(text);
+    return;
+  }
+  if (toAll) result_.all.push_back(text);
+  if (toRule) rule_->push_back(text);
+}
+
 void StatementLists::AddDatabase(std::string statement) {
   bool toAll = !allDatabases_.contains(statement);
   bool toRule = !ruleDatabasesOfRule_->contains(statement);
   if (!toAll && !toRule) return;
+  // Kept also for a sink: the sets of statements given refer to it.
   std::string_view text = store(std::move(statement));
-  if (toAll) {
-    allDatabases_.insert(text);
-    result_.all.push_back(text);
-  }
-  if (toRule) {
-    ruleDatabasesOfRule_->insert(text);
-    rule_->push_back(text);
-  }
+  if (toAll) allDatabases_.insert(text);
+  if (toRule) ruleDatabasesOfRule_->insert(text);
+  emit(text, toAll, toRule);
 }
 
 void StatementLists::Add(std::string statement) {
-  std::string_view text = store(std::move(statement));
-  result_.all.push_back(text);
-  rule_->push_back(text);
+  emit(sink_ ? std::string_view(statement) : store(statement), true, true);
 }
 
 void StatementLists::AddToAll(std::string statement) {
-  result_.all.push_back(store(std::move(statement)));
+  emit(sink_ ? std::string_view(statement) : store(statement), true, false);
 }
 
 void StatementLists::AddToRule(std::string statement) {
-  rule_->push_back(store(std::move(statement)));
+  emit(sink_ ? std::string_view(statement) : store(statement), false, true);
 }
 
 DDLResult Converter::ToCreateDDL() {
   StatementLists out;
+  walk(out);
+  return out.Take();
+}
+
+void Converter::WriteTo(StatementSink& sink) {
+  StatementLists out(sink);
+  walk(out);
+}
+
+void Converter::walk(StatementLists& out) {
   beginWalk(out);
   for (RuledTables& ruled : dbProvider.GetRuledTablesMap()) {
     if (ruled.Tables.empty()) continue;
@@ -186,7 +201,6 @@ DDLResult Converter::ToCreateDDL() {
     out.SelectRule(rule.Seq);
     for (TableColumns& table : ruled.Tables) convertTable(rule, table, out);
   }
-  return out.Take();
 }
 
 namespace {

@@ -74,11 +74,26 @@ struct DDLResult {
   std::map<std::string, std::vector<std::string_view>> perRule;
 };
 
+// Where a walk's statements go as they are made, in place of the lists of
+// DDLResult: the statements of a large catalog need not be held all at
+// once. The statements are the same, in the same order.
+class StatementSink {
+ public:
+  virtual ~StatementSink() = default;
+  // The rule the next ToRule statements belong to; each rule comes once,
+  // and its statements all come before the next rule's.
+  virtual void BeginRule(const std::string& seq) = 0;
+  virtual void ToAll(std::string_view statement) = 0;
+  virtual void ToRule(std::string_view statement) = 0;
+};
+
 class IConverter {
  public:
   virtual ~IConverter() = default;
   virtual std::string ResultFilePrefix() const = 0;
   virtual DDLResult ToCreateDDL() = 0;
+  // The walk of ToCreateDDL, its statements handed to `sink` as they come.
+  virtual void WriteTo(StatementSink& sink) = 0;
 };
 
 // Makes the generators whose bits are in `converterSet`, in the order
@@ -104,9 +119,13 @@ std::string formatProperties(const PropertyMap& properties);
 std::string formatEntries(const PropertyMap& entries, char quote);
 
 // The two result lists of a walk while they are being filled. Statements go
-// to the all-statements list and to the list of the current rule.
+// to the all-statements list and to the list of the current rule, or
+// straight on to a sink.
 class StatementLists {
  public:
+  StatementLists() = default;
+  explicit StatementLists(StatementSink& sink) : sink_(&sink) {}
+
   // Makes `seq` the current rule, giving it an (empty) list when it has none.
   void SelectRule(const std::string& seq);
   // A CREATE DATABASE statement: added to each list that does not hold
@@ -121,7 +140,10 @@ class StatementLists {
 
  private:
   std::string_view store(const std::string& statement);
+  // Hands `text` to the lists it goes to.
+  void emit(std::string_view text, bool toAll, bool toRule);
 
+  StatementSink* sink_ = nullptr;
   DDLResult result_;
   std::unordered_set<std::string_view> allDatabases_;
   std::unordered_map<std::string, std::unordered_set<std::string_view>> ruleDatabases_;
@@ -147,6 +169,7 @@ class Converter : public IConverter {
       : config(config), dbProvider(dbProvider) {}
 
   DDLResult ToCreateDDL() override;
+  void WriteTo(StatementSink& sink) override;
 
   // Picks the first constraint (in order of first occurrence) none of whose
   // columns is nullable (IS_NULLABLE exactly "YES") and moves its columns
@@ -186,6 +209,9 @@ class Converter : public IConverter {
 
   Config& config;
   IDBSourceProvider& dbProvider;
+
+ private:
+  void walk(StatementLists& out);
 };
 
 }  // namespace cddl

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "common/error.h"
@@ -327,25 +328,46 @@ TEST_F(DriverTest, AFactoryWithoutSourceFails) {
   EXPECT_EQ(out.str(), "");
 }
 
-TEST(WriteFile, JoinsStatementsWithSeparators) {
+TEST(ResultFiles, JoinStatementsAndAppearOnlyWhenCommitted) {
   char pattern[] = "/tmp/cddl-write.XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   fs::path dir = pattern;
-  writeFile({"A", "B"}, dir, "two.sql");
-  writeFile({}, dir, "none.sql");
-  EXPECT_EQ(Read(dir / "two.sql"), "A;\n\nB;\n");
-  EXPECT_EQ(Read(dir / "none.sql"), ";\n");
-  EXPECT_THROW(writeFile({"A"}, dir / "missing", "x.sql"), Error);
+  auto names = [&] {
+    std::set<std::string> out;
+    for (const auto& entry : fs::directory_iterator(dir)) out.insert(entry.path().filename());
+    return out;
+  };
 
-  // More statements than one system call takes.
-  std::vector<std::string> many;
-  std::string expected;
-  for (int i = 0; i < 3000; ++i) {
-    many.push_back("S" + std::to_string(i));
-    expected += (i ? ";\n\n" : "") + many.back();
+  {
+    ResultFiles files(dir, "p");
+    files.ToAll("HEAD");
+    files.BeginRule("1");
+    files.ToAll("A");
+    files.ToRule("A");
+    files.ToRule("B");
+    files.BeginRule("2");  // a rule without statements
+    // Larger than one buffered write.
+    std::string big(3 << 20, 'x');
+    files.BeginRule("3");
+    files.ToRule(big);
+    files.ToAll(big);
+    for (const std::string& name : names()) EXPECT_TRUE(name.ends_with(".part")) << name;
+    files.Commit();
+    EXPECT_EQ(Read(dir / "p.all.sql"), "HEAD;\n\nA;\n\n" + big + ";\n");
+    EXPECT_EQ(Read(dir / "p.3.sql"), big + ";\n");
   }
-  writeFile(std::vector<std::string_view>(many.begin(), many.end()), dir, "many.sql");
-  EXPECT_EQ(Read(dir / "many.sql"), expected + ";\n");
+  EXPECT_EQ(Read(dir / "p.1.sql"), "A;\n\nB;\n");
+  EXPECT_EQ(Read(dir / "p.2.sql"), ";\n");
+  EXPECT_EQ(names(), (std::set<std::string>{"p.1.sql", "p.2.sql", "p.3.sql", "p.all.sql"}));
+
+  // A generator that fails leaves none of its files.
+  {
+    ResultFiles files(dir, "q");
+    files.BeginRule("1");
+    files.ToAll("A");
+  }
+  EXPECT_EQ(names().size(), 4u);
+  EXPECT_THROW(ResultFiles(dir / "missing", "x"), Error);
   fs::remove_all(dir);
 }
 

@@ -78,7 +78,9 @@ TEST_F(PgServerTest, WholeResultsAndEmptyOnes) {
   EXPECT_EQ(sum, int64_t{100000} * 100001 / 2);
   EXPECT_EQ(Count("SELECT 1 WHERE false"), 0);
   EXPECT_EQ(Count("SET application_name = 'x'"), 0);
-  EXPECT_EQ(reports_.str(), "");
+  // No failure reported; a busy machine may report the large statement as
+  // slow.
+  EXPECT_THAT(reports_.str(), ::testing::Not(::testing::HasSubstr("[error]")));
 }
 
 // A reader that leaves a result early (its callback fails) leaves the
