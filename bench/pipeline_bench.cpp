@@ -128,6 +128,7 @@ int Main() {
   size_t tables = 0, columns = 0, keyColumns = 0, statements = 0;
   {
     Catalog catalog = GenerateCatalog(CatalogShape{});
+    std::fprintf(stderr, "  catalog in memory: peak %.0f MiB\n", PeakResidentMiB());
     tables = catalog.tables.size();
     columns = catalog.columns.size();
     keyColumns = catalog.keyColumns.size();
@@ -138,8 +139,8 @@ int Main() {
     auto lap = start;
     auto phase = [&](const char* name) {
       auto now = std::chrono::steady_clock::now();
-      std::fprintf(stderr, "  %-32s %.3f s\n", name,
-                   std::chrono::duration<double>(now - lap).count());
+      std::fprintf(stderr, "  %-32s %.3f s, peak %.0f MiB so far\n", name,
+                   std::chrono::duration<double>(now - lap).count(), PeakResidentMiB());
       lap = now;
     };
     InMemoryMySQLSource source(config, catalog);
