@@ -14,6 +14,7 @@
 # experimental.
 # Nothing outside DIR is touched.
 set -euo pipefail
+source "$(dirname "$0")/lib.sh"
 
 usage() { echo "usage: $0 start DIR TCP_PORT [HTTP_PORT] | stop DIR" >&2; exit 64; }
 
@@ -107,37 +108,11 @@ start() {
     </dev/null >"$dir/stdout.log" 2>&1 &
   echo $! >"$dir/server.pid"
 
-  local tries=0
-  until clickhouse-client --host 127.0.0.1 --port "$tcp" -q 'SELECT 1' >/dev/null 2>&1; do
-    if ! kill -0 "$(cat "$dir/server.pid")" 2>/dev/null; then
-      echo "clickhouse-server exited; see $dir/server.err.log:" >&2
-      tail -n 20 "$dir/server.err.log" "$dir/stdout.log" >&2 || true
-      exit 1
-    fi
-    tries=$((tries + 1))
-    if [ "$tries" -ge 600 ]; then
-      echo "clickhouse-server did not answer on port $tcp within 60 s" >&2
-      stop "$dir"
-      exit 1
-    fi
-    sleep 0.1
-  done
+  await_server "$dir/server.pid" 60 "clickhouse-server on port $tcp" "$dir/server.err.log" \
+    clickhouse-client --host 127.0.0.1 --port "$tcp" -q 'SELECT 1' || exit 1
 }
 
-stop() {
-  local dir=$1 pid
-  [ -f "$dir/server.pid" ] || return 0
-  pid=$(cat "$dir/server.pid")
-  if kill -0 "$pid" 2>/dev/null; then
-    kill -TERM "$pid"
-    for _ in $(seq 1 300); do
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill -0 "$pid" 2>/dev/null && kill -KILL "$pid" 2>/dev/null || true
-  fi
-  rm -f "$dir/server.pid"
-}
+stop() { stop_by_pid "$1/server.pid" 30; }
 
 case "${1:-}" in
   start) [ $# -eq 3 ] || [ $# -eq 4 ] || usage; start "$2" "$3" "${4:-}" ;;

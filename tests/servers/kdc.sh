@@ -11,6 +11,7 @@
 # Clients use it with KRB5_CONFIG=DIR/krb5.conf. Nothing outside DIR is
 # touched.
 set -euo pipefail
+source "$(dirname "$0")/lib.sh"
 
 usage() { echo "usage: $0 start DIR PORT | stop DIR" >&2; exit 64; }
 
@@ -58,35 +59,10 @@ CFG
   # -n keeps krb5kdc in the foreground, so the PID is its own.
   setsid krb5kdc -n -r EXAMPLE.TEST </dev/null >"$dir/kdc.out" 2>&1 &
   echo $! >"$dir/kdc.pid"
-  local tries=0
-  until (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do
-    if ! kill -0 "$(cat "$dir/kdc.pid")" 2>/dev/null; then
-      echo "krb5kdc exited; see $dir/kdc.out:" >&2
-      cat "$dir/kdc.out" >&2 || true
-      exit 1
-    fi
-    tries=$((tries + 1))
-    if [ "$tries" -ge 100 ]; then
-      echo "krb5kdc did not listen on port $port within 10 s" >&2
-      stop "$dir"
-      exit 1
-    fi
-    sleep 0.1
-  done
+  await_server "$dir/kdc.pid" 10 "krb5kdc on port $port" "$dir/kdc.out" port_open "$port" || exit 1
 }
 
-stop() {
-  local dir=$1 pid
-  [ -f "$dir/kdc.pid" ] || return 0
-  pid=$(cat "$dir/kdc.pid")
-  kill -TERM "$pid" 2>/dev/null || true
-  for _ in $(seq 1 50); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$pid" 2>/dev/null && kill -KILL "$pid" 2>/dev/null || true
-  rm -f "$dir/kdc.pid"
-}
+stop() { stop_by_pid "$1/kdc.pid" 5; }
 
 case "${1:-}" in
   start) [ $# -eq 3 ] || usage; start "$2" "$3" ;;

@@ -7,6 +7,7 @@
 #
 # root logs in over TCP without a password. Nothing outside DIR is touched.
 set -euo pipefail
+source "$(dirname "$0")/lib.sh"
 
 usage() { echo "usage: $0 start DIR PORT | stop DIR" >&2; exit 64; }
 
@@ -31,37 +32,11 @@ start() {
   echo $! >"$dir/server.pid"
 
   # mariadb-admin ping answers before logins work: wait for a real query.
-  local tries=0
-  until mariadb --no-defaults -h127.0.0.1 -P"$port" -uroot -e 'select 1' >/dev/null 2>&1; do
-    if ! kill -0 "$(cat "$dir/server.pid")" 2>/dev/null; then
-      echo "mariadbd exited; see $dir/err.log:" >&2
-      tail -n 20 "$dir/err.log" >&2 || true
-      exit 1
-    fi
-    tries=$((tries + 1))
-    if [ "$tries" -ge 600 ]; then
-      echo "mariadbd did not answer on port $port within 60 s" >&2
-      stop "$dir"
-      exit 1
-    fi
-    sleep 0.1
-  done
+  await_server "$dir/server.pid" 60 "mariadbd on port $port" "$dir/err.log" \
+    mariadb --no-defaults -h127.0.0.1 -P"$port" -uroot -e 'select 1' || exit 1
 }
 
-stop() {
-  local dir=$1 pid
-  [ -f "$dir/server.pid" ] || return 0
-  pid=$(cat "$dir/server.pid")
-  if kill -0 "$pid" 2>/dev/null; then
-    kill -TERM "$pid"
-    for _ in $(seq 1 300); do
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill -0 "$pid" 2>/dev/null && kill -KILL "$pid" 2>/dev/null || true
-  fi
-  rm -f "$dir/server.pid"
-}
+stop() { stop_by_pid "$1/server.pid" 30; }
 
 case "${1:-}" in
   start) [ $# -eq 3 ] || usage; start "$2" "$3" ;;

@@ -7,8 +7,14 @@
 #
 # Nothing outside DIR is touched.
 set -euo pipefail
+source "$(dirname "$0")/lib.sh"
 
 usage() { echo "usage: $0 start DIR PORT | stop DIR" >&2; exit 64; }
+
+# answers_imok PORT: the server answers "ruok" with "imok".
+answers_imok() {
+  [ "$( (exec 3<>"/dev/tcp/127.0.0.1/$1" && printf ruok >&3 && timeout 2 cat <&3) 2>/dev/null)" = imok ]
+}
 
 start() {
   local dir=$1 port=$2
@@ -28,39 +34,11 @@ CFG
     org.apache.zookeeper.server.quorum.QuorumPeerMain "$dir/zoo.cfg" \
     </dev/null >"$dir/server.log" 2>&1 &
   echo $! >"$dir/server.pid"
-  local tries=0 answer
-  while :; do
-    answer=$( (exec 3<>"/dev/tcp/127.0.0.1/$port" && printf ruok >&3 && timeout 2 cat <&3) 2>/dev/null || true)
-    [ "$answer" = imok ] && break
-    if ! kill -0 "$(cat "$dir/server.pid")" 2>/dev/null; then
-      echo "ZooKeeper exited; see $dir/server.log:" >&2
-      tail -n 20 "$dir/server.log" >&2 || true
-      exit 1
-    fi
-    tries=$((tries + 1))
-    if [ "$tries" -ge 300 ]; then
-      echo "ZooKeeper did not answer on port $port within 30 s" >&2
-      stop "$dir"
-      exit 1
-    fi
-    sleep 0.1
-  done
+  await_server "$dir/server.pid" 30 "ZooKeeper on port $port" "$dir/server.log" \
+    answers_imok "$port" || exit 1
 }
 
-stop() {
-  local dir=$1 pid
-  [ -f "$dir/server.pid" ] || return 0
-  pid=$(cat "$dir/server.pid")
-  if kill -0 "$pid" 2>/dev/null; then
-    kill -TERM "$pid"
-    for _ in $(seq 1 100); do
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill -0 "$pid" 2>/dev/null && kill -KILL "$pid" 2>/dev/null || true
-  fi
-  rm -f "$dir/server.pid"
-}
+stop() { stop_by_pid "$1/server.pid" 10; }
 
 case "${1:-}" in
   start) [ $# -eq 3 ] || usage; start "$2" "$3" ;;
