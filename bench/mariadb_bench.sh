@@ -12,6 +12,7 @@ set -euo pipefail
 binary=$(readlink -f "$1")
 rounds=${2:-3}
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/bench/lib.sh"
 port=${CDDL_BENCH_PORT:-13317}
 databases=10
 tables_per_database=1000
@@ -72,25 +73,5 @@ statements="SELECT * FROM information_schema.tables WHERE TABLE_TYPE='BASE TABLE
 SELECT * FROM information_schema.columns ORDER BY ORDINAL_POSITION asc;
 SELECT * FROM information_schema.key_column_usage;"
 
-seconds() { date +%s.%N; }
-tool_times=() client_times=()
-for ((i = 0; i < rounds; i++)); do
-  start=$(seconds)
-  "$work/run/corvane-ddl" -c "$work/run/conf/bench.conf" -log_dir "$work" >/dev/null
-  tool_times+=("$(python3 -c "print($(seconds) - $start)")")
-  start=$(seconds)
-  "${client[@]}" -ubench -pbenchpw information_schema -e "$statements" >/dev/null
-  client_times+=("$(python3 -c "print($(seconds) - $start)")")
-done
-
-python3 - "${tool_times[*]}" "${client_times[*]}" <<'PY'
-import statistics, sys
-tool = [float(x) for x in sys.argv[1].split()]
-client = [float(x) for x in sys.argv[2].split()]
-print("mariadb rounds (tool/client s): " + ", ".join(f"{t:.2f}/{c:.2f}" for t, c in zip(tool, client)))
-print(f"corvane_ddl_median_seconds={statistics.median(tool):.3f}")
-print(f"mariadb_client_median_seconds={statistics.median(client):.3f}")
-# The median of the rounds' own ratios: each compares two runs made side
-# by side, under the same load.
-print(f"mariadb_ratio={statistics.median(t / c for t, c in zip(tool, client)):.3f}")
-PY
+fetch() { "${client[@]}" -ubench -pbenchpw information_schema -e "$statements"; }
+compare_rounds mariadb mariadb_client fetch

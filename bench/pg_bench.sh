@@ -11,6 +11,7 @@ set -euo pipefail
 binary=$(readlink -f "$1")
 rounds=${2:-3}
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/bench/lib.sh"
 port=${CDDL_BENCH_PG_PORT:-15417}
 databases=10
 tables_per_database=1000
@@ -92,29 +93,8 @@ client() {
   "${admin[@]}" -d postgres -At -c "SELECT datname FROM pg_database WHERE datistemplate=false" >/dev/null
   for ((d = 0; d < databases; d++)); do
     PGPASSWORD=benchpw psql -X -q -h 127.0.0.1 -p "$port" -U bench -d "bench_$d" \
-      -f "$work/statements_$d.sql" >/dev/null
+      -f "$work/statements_$d.sql"
   done
 }
 
-seconds() { date +%s.%N; }
-tool_times=() client_times=()
-for ((i = 0; i < rounds; i++)); do
-  start=$(seconds)
-  "$work/run/corvane-ddl" -c "$work/run/conf/bench.conf" -log_dir "$work" >/dev/null
-  tool_times+=("$(python3 -c "print($(seconds) - $start)")")
-  start=$(seconds)
-  client
-  client_times+=("$(python3 -c "print($(seconds) - $start)")")
-done
-
-python3 - "${tool_times[*]}" "${client_times[*]}" <<'PY'
-import statistics, sys
-tool = [float(x) for x in sys.argv[1].split()]
-client = [float(x) for x in sys.argv[2].split()]
-print("pg rounds (tool/psql s): " + ", ".join(f"{t:.2f}/{c:.2f}" for t, c in zip(tool, client)))
-print(f"corvane_ddl_median_seconds={statistics.median(tool):.3f}")
-print(f"psql_median_seconds={statistics.median(client):.3f}")
-# The median of the rounds' own ratios: each compares two runs made side
-# by side, under the same load.
-print(f"pg_ratio={statistics.median(t / c for t, c in zip(tool, client)):.3f}")
-PY
+compare_rounds pg psql client
