@@ -7,6 +7,7 @@
 #pragma once
 
 #include <deque>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "model/column.h"
 #include "model/key_column_usage.h"
 #include "model/table.h"
+#include "source/catalog_read.h"
 #include "source/snapshot.h"
 
 namespace cddl {
@@ -124,6 +126,31 @@ class DBSource : public IDBSource, public IDBSourceProvider {
   db::ConnectParams connectParams(const std::string& database) const;
   // The open connection; throws Error when there is none.
   db::Connection& connection();
+  // What one database's share of a catalog read gives.
+  struct DatabaseRecords {
+    std::string name;
+    std::deque<Table> tables;
+    std::deque<Column> columns;
+    std::deque<KeyColumnUsage> keyColumns;
+  };
+  // Runs `read`, whose steps fill `reads`, and appends their records in
+  // the order of `reads`, as a read database by database gives them; the
+  // source stays connected to the last database, as such a read leaves it.
+  template <class Records>
+  void runDatabaseReads(CatalogRead& read, std::deque<Records>& reads) {
+    if (reads.empty()) return;
+    // The listing connection goes first: at most three are open at once.
+    db.reset();
+    read.Run();
+    db = read.Keep(reads.back().name);
+    for (DatabaseRecords& one : reads) {
+      std::move(one.tables.begin(), one.tables.end(), std::back_inserter(tables_));
+      std::move(one.columns.begin(), one.columns.end(), std::back_inserter(columns_));
+      std::move(one.keyColumns.begin(), one.keyColumns.end(), std::back_inserter(keyColumns_));
+      one = DatabaseRecords{};
+    }
+  }
+
   // The listings of the contract answer an empty list for a failed
   // statement (the access layer has reported it): the first column of
   // every row, and every row as a map.

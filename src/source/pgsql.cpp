@@ -232,12 +232,7 @@ IDBSourceProvider& PostgreSQLSource::Build(const Time& now) {
     });
   };
 
-  // What one database gives; joined in database order at the end.
-  struct DatabaseRead {
-    std::string name;
-    std::deque<Table> tables;
-    std::deque<Column> columns;
-    std::deque<KeyColumnUsage> keyColumns;
+  struct DatabaseRead : DatabaseRecords {
     // The kept tables' names and schemas, for the columns and key columns.
     std::vector<std::string> names, schemas;
   };
@@ -271,19 +266,7 @@ IDBSourceProvider& PostgreSQLSource::Build(const Time& now) {
            one.keyColumns);
     }, tables);
   }
-  if (!reads.empty()) {
-    // The listing connection goes first: at most three are open at once.
-    db.reset();
-    read.Run();
-    // As after reading database by database: connected to the last one.
-    db = read.Keep(reads.back().name);
-  }
-  for (DatabaseRead& one : reads) {
-    std::move(one.tables.begin(), one.tables.end(), std::back_inserter(tables_));
-    std::move(one.columns.begin(), one.columns.end(), std::back_inserter(columns_));
-    std::move(one.keyColumns.begin(), one.keyColumns.end(), std::back_inserter(keyColumns_));
-    one = DatabaseRead{};
-  }
+  runDatabaseReads(read, reads);
 
   if (tables_.empty()) throw Error("Failed to get rows from information_schema.tables.");
   if (columns_.empty()) throw Error("Failed to get rows from information_schema.columns.");

@@ -359,14 +359,7 @@ IDBSourceProvider& SQLServerSource::Build(const Time& now) {
     throw Error(why.empty() ? std::string(kNoDatabases) : fmt::format("{}: {}", kNoDatabases, why));
   }
 
-  // What one database gives; joined in database order at the end.
-  struct DatabaseRead {
-    std::string name;
-    std::deque<Table> tables;
-    std::deque<Column> columns;
-    std::deque<KeyColumnUsage> keyColumns;
-  };
-  std::deque<DatabaseRead> reads;
+  std::deque<DatabaseRecords> reads;
   const auto& rules = config.TableRules;
   for (const std::string& database : databases) {
     bool named = std::any_of(rules.begin(), rules.end(), [&](const TableRule& rule) {
@@ -378,7 +371,7 @@ IDBSourceProvider& SQLServerSource::Build(const Time& now) {
   // Databases are read side by side, each on connections of its own: the
   // tables first, then the columns and key columns at once.
   CatalogRead read([this](const std::string& database) { return openConnection(database); });
-  for (DatabaseRead& one : reads) {
+  for (DatabaseRecords& one : reads) {
     size_t tables = read.Add(one.name, one.name + " tables", [&](db::Connection& connection) {
       ReadView(connection, kTablesView,
                CatalogQuery(kTablesView, "TABLE_TYPE=?", {std::string("BASE TABLE")},
@@ -397,19 +390,7 @@ IDBSourceProvider& SQLServerSource::Build(const Time& now) {
                one.keyColumns);
     }, tables);
   }
-  if (!reads.empty()) {
-    // The listing connection goes first: at most three are open at once.
-    db.reset();
-    read.Run();
-    // As after reading database by database: connected to the last one.
-    db = read.Keep(reads.back().name);
-  }
-  for (DatabaseRead& one : reads) {
-    std::move(one.tables.begin(), one.tables.end(), std::back_inserter(tables_));
-    std::move(one.columns.begin(), one.columns.end(), std::back_inserter(columns_));
-    std::move(one.keyColumns.begin(), one.keyColumns.end(), std::back_inserter(keyColumns_));
-    one = DatabaseRead{};
-  }
+  runDatabaseReads(read, reads);
 
   calculateRuledTablesMap(Pointers(tables_), Pointers(columns_), Pointers(keyColumns_), now);
   if (ruledTablesMap.empty()) throw Error("No matching table columns found.");
