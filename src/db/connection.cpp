@@ -203,11 +203,11 @@ void Connection::Query(std::string_view sql, std::span<const Param> args,
   } catch (const Error& error) {
     // An interrupted statement did not fail on its own: whoever stopped it
     // reports what made it do so.
-    if (!Interrupted()) report(fmt::format("[error] {}", error.what()));
+    if (!Interrupted() && reportsStatements()) report(fmt::format("[error] {}", error.what()));
     throw;
   }
   std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-  if (elapsed >= kSlowStatement)
+  if (elapsed >= kSlowStatement && reportsStatements())
     report(fmt::format("[SLOW SQL >= {}ms]", kSlowStatement.count()));
   VLOG(1) << fmt::format("[{:.3f}ms] [rows:{}] {}", elapsed.count(), rowCount,
                          ReportedStatement(expanded, flat, dialect));

@@ -122,6 +122,8 @@ class Connection {
   virtual const Dialect& SqlDialect() const;
 
   // Where statement reports go; standard output unless a test says else.
+  // Interrupted statements and those of clients that do not report
+  // (reportsStatements) are never reported.
   static void SetReportStream(std::ostream* out);
 
   // Ends the statement running on this connection, from another thread:
@@ -143,6 +145,10 @@ class Connection {
   // uses). Called from another thread. Without it the statement stops at
   // its next row.
   virtual void interruptWire() {}
+  // Whether failed and slow statements go to the report stream: the
+  // access layer's clients report them; a source's own client, outside
+  // that layer, leaves its statements unreported.
+  virtual bool reportsStatements() const { return true; }
 
  public:
   // Reports a failure to connect, in the layer's words.

@@ -38,6 +38,8 @@ class OciConnection : public Connection {
 
  protected:
   std::unique_ptr<Rows> execute(std::string_view sql, std::span<const Param> args) override;
+  // Outside the access layer: its statements go unreported.
+  bool reportsStatements() const override { return false; }
 
  private:
   explicit OciConnection(std::unique_ptr<Handles> handles);

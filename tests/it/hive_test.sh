@@ -150,14 +150,15 @@ progress_lines() {
     "Writing corvane ddl reults..." "Done writing to: $dir"
 }
 
-# succeeds CASE EXPECTED: exit status 0, the progress lines (the access
-# layer's statement reports aside) and the result files of EXPECTED.
+# succeeds CASE EXPECTED: exit status 0, the progress lines and nothing
+# else on standard output (no statement reports: the Hive client is not
+# the access layer), and the result files of EXPECTED.
 succeeds() {
   local name=$1 expected=$2
   run "$name"
   check "$name: exit status 0" test "$rc" -eq 0
   [ "$rc" -eq 0 ] || head -n 5 <<<"$err"
-  check "$name: progress lines" test "$(grep -v -e '^\[' <<<"$out")" = "$(progress_lines "$name")"
+  check "$name: progress lines only" test "$out" = "$(progress_lines "$name")"
   check "$name: result files as expected" same_results "$prog/out/$name" "$cases/expected/$expected"
 }
 
@@ -281,12 +282,13 @@ fatal ldap_wrong "127\.0\.0\.1:$hive_port: SASL PLAIN authentication failed: Err
 hive_up http http-ldap "$fixture" --cookies || { echo "FAIL: starting hive_server.py"; exit 1; }
 conf none_http main none_http 127.0.0.1 "$hive_port" alice "$ldap_password"
 succeeds none_http main
-check "none_http: Basic from the raw values once, then the cookie" log_check http '
+check "none_http: Basic from the raw values with every request, the cookie kept" log_check http '
 http = [e for e in events if e["event"] == "http"]
 first, rest = http[0], http[1:]
-assert first["scheme"] == "Basic" and first["user"] == "alice" and first["password_sha256"] == sha("Al1ce:p@ss/w%rd"), first
+assert all(e["scheme"] == "Basic" for e in http), http
+assert first["user"] == "alice" and first["password_sha256"] == sha("Al1ce:p@ss/w%rd"), first
 assert first["content_type"] == "application/x-thrift" and first["path"] == "/cliservice", first
-assert rest and all(e["scheme"] == "" and e["cookie"].startswith("hive.server2.auth=cu=alice&") for e in rest), rest'
+assert rest and all(e["cookie"].startswith("hive.server2.auth=cu=alice&") for e in rest), rest'
 conf http_wrong main none_http 127.0.0.1 "$hive_port" alice wrong
 sed -i 's|^output_dir = .*|output_dir = out/main|' "$prog/conf/http_wrong.ini"
 fatal http_wrong "127\.0\.0\.1:$hive_port/cliservice: HTTP status 401: Unauthorized"

@@ -78,6 +78,8 @@ succeeds() {
   run "$name"
   check "$name: exit status 0" test "$rc" -eq 0
   [ "$rc" -eq 0 ] || { echo "$err" | head -n 5; }
+  # The Oracle client is not the access layer: no statement reports.
+  check "$name: progress lines only" bash -c '! grep -v -e "^Successfully got" -e "^Writing" -e "^Done writing" <<<"$1"' _ "$out"
   check "$name: result files as expected" matches_expected "$dir" "$cases/expected/$name" "$port"
 }
 

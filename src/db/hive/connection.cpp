@@ -214,9 +214,9 @@ class HiveRows : public Rows {
     tcli::TCloseOperationReq request;
     request.operationHandle = operation_;
     tcli::TCloseOperationResp response;
+    // Every row is read by now: a cursor the server fails to close does
+    // not undo the statement.
     session_->Call("CloseOperation", [&](auto& c) { c.CloseOperation(response, request); });
-    if (Failed(response.status))
-      throw Error("Error while closing the statement: " + Line(response.status));
   }
 
   std::shared_ptr<HiveConnection::Session> session_;

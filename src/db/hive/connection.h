@@ -73,6 +73,8 @@ class HiveConnection : public Connection {
 
  protected:
   std::unique_ptr<Rows> execute(std::string_view sql, std::span<const Param> args) override;
+  // Outside the access layer: its statements go unreported.
+  bool reportsStatements() const override { return false; }
 
  public:
   // The session's wire and handles, shared with the open results.

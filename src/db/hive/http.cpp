@@ -195,7 +195,9 @@ long HttpWire::post(std::string_view message, bool withAuthorization) {
 
 void HttpWire::Send(std::string_view message) {
   bool hadCookie = !cookies_.empty();
-  long status = post(message, !hadCookie);
+  // Basic credentials go with every request; a Negotiate token only
+  // without the server's cookie.
+  long status = post(message, auth_.kind == HttpAuth::Kind::Basic || !hadCookie);
   if (status == 401 && hadCookie) {
     // The server forgot or refused our session cookie: log in afresh, once.
     cookies_.clear();
