@@ -41,23 +41,6 @@ json.dump(fixture, open(path, "w"), ensure_ascii=False)
 PY
 
 next_port=17300
-hive_up() {  # NAME MODE: sets hive_port
-  local port
-  for port in $(seq "$next_port" $((next_port + 50))); do
-    listening "$port" && continue
-    "$py" "$root/tests/servers/hive_server.py" "$port" "$fixture" --mode "$2" \
-      --log "$work/$1.log" >"$work/$1.out" 2>"$work/$1.err" &
-    own_pids+=("$!")
-    for _ in $(seq 200); do
-      grep -q '^ready$' "$work/$1.out" && { hive_port=$port; next_port=$((port + 1)); return 0; }
-      kill -0 "$!" 2>/dev/null || break
-      sleep 0.05
-    done
-    cat "$work/$1.err" >&2
-    return 1
-  done
-  return 1
-}
 
 # expected STATEMENT: the fixture's answer as hive_query.js prints it.
 expected() {
@@ -91,11 +74,11 @@ if ! (cd "$npm_dir" && timeout 300 npm install --no-audit --no-fund) >"$work/npm
   exit
 fi
 
-hive_up nosasl nosasl || { echo "FAIL: starting hive_server.py"; exit 1; }
+hive_up nosasl nosasl "$fixture" || { echo "FAIL: starting hive_server.py"; exit 1; }
 nosasl=$hive_port
-hive_up plain ldap || { echo "FAIL: starting hive_server.py"; exit 1; }
+hive_up plain ldap "$fixture" || { echo "FAIL: starting hive_server.py"; exit 1; }
 plain=$hive_port
-hive_up http http-ldap || { echo "FAIL: starting hive_server.py"; exit 1; }
+hive_up http http-ldap "$fixture" || { echo "FAIL: starting hive_server.py"; exit 1; }
 http=$hive_port
 
 for mode in nosasl plain http; do

@@ -67,29 +67,6 @@ PY
   echo "$work/$1.json"
 }
 
-# hive_up NAME MODE FIXTURE [OPTION...]: starts the test server on a free
-# port, logging to $work/NAME.log; sets hive_port. Stops when the test ends.
-next_port=17100
-hive_up() {
-  local name=$1 mode=$2 fx=$3 port
-  shift 3
-  for port in $(seq "$next_port" $((next_port + 50))); do
-    listening "$port" && continue
-    KRB5_KTNAME=FILE:$CDDL_KDC_DIR/hive.keytab \
-      "$py" "$root/tests/servers/hive_server.py" "$port" "$fx" --mode "$mode" \
-      --log "$work/$name.log" "$@" >"$work/$name.out" 2>"$work/$name.err" &
-    own_pids+=("$!")
-    for _ in $(seq 200); do
-      grep -q '^ready$' "$work/$name.out" && { hive_port=$port; next_port=$((port + 1)); return 0; }
-      kill -0 "$!" 2>/dev/null || break
-      sleep 0.05
-    done
-    cat "$work/$name.err" >&2
-    return 1
-  done
-  return 1
-}
-
 # zk_node PATH: creates a persistent node; its parent must exist.
 zk_node() { timeout 10 "$zk_cli" -h "127.0.0.1:$CDDL_ZK_PORT" -c "create $1" >/dev/null 2>&1; }
 

@@ -120,6 +120,33 @@ matches_expected() {
   diff -r "$expected" "$got"
 }
 
+
+# hive_up NAME MODE FIXTURE [OPTION...]: starts the HiveServer2 test server
+# (under Debian's python3, which has python3-thrift and python3-gssapi) on
+# the first free port from $next_port, with the KDC's service keytab when
+# there is a KDC, logging to $work/NAME.log; sets hive_port. It is stopped
+# when the test ends.
+next_port=17100
+hive_up() {
+  local name=$1 mode=$2 fx=$3 port
+  shift 3
+  for port in $(seq "$next_port" $((next_port + 50))); do
+    listening "$port" && continue
+    KRB5_KTNAME=FILE:${CDDL_KDC_DIR:-$work}/hive.keytab \
+      /usr/bin/python3 "$root/tests/servers/hive_server.py" "$port" "$fx" --mode "$mode" \
+      --log "$work/$name.log" "$@" >"$work/$name.out" 2>"$work/$name.err" &
+    own_pids+=("$!")
+    for _ in $(seq 200); do
+      grep -q '^ready$' "$work/$name.out" && { hive_port=$port; next_port=$((port + 1)); return 0; }
+      kill -0 "$!" 2>/dev/null || break
+      sleep 0.05
+    done
+    cat "$work/$name.err" >&2
+    return 1
+  done
+  return 1
+}
+
 check() {
   local what=$1
   shift
