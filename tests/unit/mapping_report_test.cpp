@@ -1,0 +1,76 @@
+// The mapping report: what it says of columns a source adjusts while the
+// scripts are written, and its CSV form.
+#include "convert/mapping_report.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "convert/corvane.h"
+#include "fake_provider.h"
+
+namespace cddl {
+namespace {
+
+using testing::AddRule;
+using testing::At;
+using testing::FakeProvider;
+using ::testing::HasSubstr;
+
+// Clamps a decimal's precision in place while writing its line, as some
+// sources do, and writes defaults and comments the way the sources do.
+class ClampingProvider : public FakeProvider {
+ public:
+  std::string FormatCorvaneColumnDef(const Table&, Column& column) override {
+    if (column.DATA_TYPE != "decimal")
+      return fmt::format("  {} INT NULL COMMENT \"\"", QuoteName(column.COLUMN_NAME));
+    column.NUMERIC_PRECISION = std::min<uint64_t>(column.NUMERIC_PRECISION, 38);
+    return fmt::format("  {} DECIMAL({}, {}) NULL DEFAULT \"1\\\"5\" COMMENT \"a NULL, b\"",
+                       QuoteName(column.COLUMN_NAME), column.NUMERIC_PRECISION,
+                       column.NUMERIC_SCALE);
+  }
+};
+
+TEST(MappingReportTest, NotesWhatTheColumnWasBeforeTheScripts) {
+  Config config;
+  config.DBType = DBSourceType::MySQL;
+  TableRule& rule = AddRule(config, "1");
+  ClampingProvider provider;
+  provider.converterSet = kCorvaneConverter;
+  TableColumns& table = provider.AddTable(
+      rule, {.name = "orders",
+             .columns = {{"amount", "decimal"}, {"a,\"b\"\nc", "int", "YES"}},
+             .primary = {{"PRIMARY", "amount"}}});
+  table.Columns[0]->NUMERIC_PRECISION = 40;
+  table.Columns[0]->NUMERIC_SCALE = 5;
+  table.Columns[0]->COLUMN_DEFAULT = "1\"5";
+  table.Columns[0]->COLUMN_TYPE = "decimal(40,5)";
+
+  MappingReport report(config, provider);
+  Corvane(config, provider, At(2024, 5, 15)).ToCreateDDL();
+  ASSERT_EQ(table.Columns[0]->NUMERIC_PRECISION, 38u);  // the scripts' doing
+
+  EXPECT_EQ(report.Csv(),
+            "rule,source_database,source_schema,source_table,target_table,column,source_type,"
+            "target_type,flink_type,key_role,note\r\n"
+            "1,shop,shop,orders,shop.orders,amount,\"decimal(40,5)\",\"DECIMAL(38, 5)\",,"
+            "PRIMARY KEY,precision clamped from 40 to 38; NULL clause changed from NOT NULL "
+            "to NULL\r\n"
+            "1,shop,shop,orders,shop.orders,\"a,\"\"b\"\"\nc\",int,INT,,,\r\n");
+}
+
+TEST(MappingReportTest, ShardsAndDroppedDefaults) {
+  Config config;
+  TableRule& rule = AddRule(config, "1");
+  FakeProvider provider;
+  TableColumns& table = provider.AddTable(rule, {.name = "t", .columns = {{"v", "geometry"}}});
+  table.Shards = 3;
+  table.Columns[0]->COLUMN_DEFAULT = "0";
+  table.Columns[0]->DATA_TYPE = "geometry";
+  MappingReport report(config, provider);
+  // The fake's lines carry the type as it stands and no default.
+  EXPECT_THAT(report.Csv(), HasSubstr(",v,geometry,geometry,GEOMETRY,,default 0 dropped; shard "
+                                      "merged from 3 tables\r\n"));
+}
+
+}  // namespace
+}  // namespace cddl
