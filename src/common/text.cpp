@@ -27,9 +27,18 @@ std::string LongestCommonXfix(const std::vector<std::string>& texts, bool prefix
 }
 
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
-  if (from.empty()) return std::string(text);
   std::string out;
   out.reserve(text.size());
+  AppendReplaced(out, text, from, to);
+  return out;
+}
+
+void AppendReplaced(std::string& out, std::string_view text, std::string_view from,
+                    std::string_view to) {
+  if (from.empty()) {
+    out += text;
+    return;
+  }
   size_t start = 0;
   for (size_t at; (at = text.find(from, start)) != std::string_view::npos;
        start = at + from.size()) {
@@ -37,7 +46,6 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
     out.append(to);
   }
   out.append(text.substr(start));
-  return out;
 }
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {

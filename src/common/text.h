@@ -14,6 +14,9 @@ std::string LongestCommonXfix(const std::vector<std::string>& texts, bool prefix
 // `text` with every occurrence of `from` replaced by `to`, left to right;
 // an empty `from` leaves the text as it is.
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
+// The same, appended to `out`, without a string of its own.
+void AppendReplaced(std::string& out, std::string_view text, std::string_view from,
+                    std::string_view to);
 
 // Whether the texts are equal when ASCII letters are compared without
 // regard to case (catalog column names).

@@ -98,24 +98,6 @@ std::string_view BitType(uint64_t bits) {
   return "LARGEINT";
 }
 
-// Appends `text` with every `from` replaced by `to`, as ReplaceAll gives
-// it, without a string of its own: every integer column of every table
-// passes here.
-void AppendReplaced(std::string& out, std::string_view text, std::string_view from,
-                    std::string_view to) {
-  if (from.empty()) {
-    out += text;
-    return;
-  }
-  size_t start = 0;
-  for (size_t at; (at = text.find(from, start)) != std::string_view::npos;
-       start = at + from.size()) {
-    out.append(text, start, at - start);
-    out.append(to);
-  }
-  out.append(text.substr(start));
-}
-
 void AppendCorvaneType(std::string& out, const Column& column, bool useDecimalV3) {
   if (const IntegerType* integer = Find(kIntegerTypes, column.DATA_TYPE)) {
     bool isUnsignedType = isUnsigned(column);
