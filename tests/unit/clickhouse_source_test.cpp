@@ -11,6 +11,7 @@
 #include "common/error.h"
 #include "scripted_connection.h"
 #include "source/clickhouse.h"
+#include "error_of.h"
 
 namespace cddl {
 namespace {
@@ -138,12 +139,7 @@ class ClickHouseSourceTest : public ::testing::Test {
   }
 
   std::string BuildError(TestSource& source) {
-    try {
-      source.Build(kNow);
-    } catch (const Error& error) {
-      return error.what();
-    }
-    return "(no error)";
+    return ErrorOf([&] { source.Build(kNow); });
   }
 
   // The selected tables as "name(engine): column, column | key, key".

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "error_of.h"
 
 namespace cddl {
 namespace {
@@ -47,12 +48,7 @@ class ConfigTest : public testing::Test {
   }
 
   std::string ReadError(const std::string& text) {
-    try {
-      Read(text);
-    } catch (const Error& error) {
-      return error.what();
-    }
-    return "(no error)";
+    return ErrorOf([&] { Read(text); });
   }
 
   fs::path dir_;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "error_of.h"
 
 namespace cddl::db {
 namespace {
@@ -23,17 +24,6 @@ using testing::Not;
 using testing::StartsWith;
 
 using Cosine = double (*)(double);
-
-// The message of the Error `call` throws; "(no error)" when it returns.
-template <class F>
-std::string ErrorOf(F call) {
-  try {
-    call();
-  } catch (const Error& error) {
-    return error.what();
-  }
-  return "(no error)";
-}
 
 // A file that is there but is no library: the loader refuses it.
 class NotALibrary : public testing::Test {

@@ -12,6 +12,7 @@
 #include "common/error.h"
 #include "scripted_connection.h"
 #include "source/mysql.h"
+#include "error_of.h"
 
 namespace cddl {
 namespace {
@@ -154,12 +155,7 @@ class MySQLSourceTest : public ::testing::Test {
   }
 
   std::string BuildError(TestSource& source) {
-    try {
-      source.Build(kNow);
-    } catch (const Error& error) {
-      return error.what();
-    }
-    return "(no error)";
+    return ErrorOf([&] { source.Build(kNow); });
   }
 
   Config config_;

@@ -21,6 +21,7 @@
 #include "db/pgsql.h"
 #include "board.h"
 #include "source/pgsql.h"
+#include "error_of.h"
 
 namespace cddl {
 namespace {
@@ -476,12 +477,7 @@ Server ThreeDatabases() {
 TableRule EveryTable() { return Rule("1", ".*", ".*", ".*"); }
 
 std::string BuildError(TestSource& source) {
-  try {
-    source.Build(kNow);
-  } catch (const Error& error) {
-    return error.what();
-  }
-  return "(no error)";
+  return ErrorOf([&] { source.Build(kNow); });
 }
 
 // shop's tables come back last of all, yet its records come first: the

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "error_of.h"
 
 namespace cddl::db {
 namespace {
@@ -84,16 +85,6 @@ std::jthread Serve(Listener& listener, std::function<void(int)> peer) {
     peer(fd);
     ::close(fd);
   });
-}
-
-template <class F>
-std::string ErrorOf(F call) {
-  try {
-    call();
-  } catch (const Error& error) {
-    return error.what();
-  }
-  return "(no error)";
 }
 
 TEST(TcpSocket, ARefusedConnectionNamesHostAndPort) {
