@@ -6,13 +6,16 @@
 
 #include <string>
 
+#include "common/shared_text.h"
+
 namespace cddl {
 
-// The name triple at the head of every catalog record.
+// The name triple at the head of every catalog record. Every column and key
+// column repeats its table's names, so they are shared texts.
 struct ModelBase {
-  std::string TABLE_CATALOG;
-  std::string TABLE_SCHEMA;
-  std::string TABLE_NAME;
+  SharedText TABLE_CATALOG;
+  SharedText TABLE_SCHEMA;
+  SharedText TABLE_NAME;
 
   // "schema__table".
   std::string GetSchemaPrefixedTableName() const;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <variant>
 
+#include "common/shared_text.h"
 #include "common/time.h"
 
 namespace cddl {
@@ -17,7 +18,7 @@ template <class R>
 struct Field {
   std::string_view catalogName;  // the catalog column, such as "table_name"
   std::string_view fieldName;    // the record's field, such as "TABLE_NAME"
-  std::variant<std::string R::*, uint64_t R::*, bool R::*, Time R::*,
+  std::variant<std::string R::*, SharedText R::*, uint64_t R::*, bool R::*, Time R::*,
                std::optional<std::string> R::*>
       member;
 };

@@ -50,6 +50,7 @@ void FillRecord(const db::Rows& rows, std::span<const Field<R>* const> fields,
           auto& field = record.*member;
           using T = std::remove_cvref_t<decltype(field)>;
           if constexpr (std::is_same_v<T, std::string>) SetText(field, *value);
+          else if constexpr (std::is_same_v<T, SharedText>) field = *value;
           else if constexpr (std::is_same_v<T, uint64_t>) SetUnsigned(field, *value);
           else if constexpr (std::is_same_v<T, bool>) SetBool(field, *value);
           else if constexpr (std::is_same_v<T, Time>) SetTime(field, *value);

@@ -241,8 +241,8 @@ std::string MergedName(const std::vector<std::string>& names,
   return common + "_auto_shard";
 }
 
-void Rename(ModelBase& record, const std::string& catalog,
-            const std::string& schema, const std::string& name) {
+void Rename(ModelBase& record, const SharedText& catalog, const SharedText& schema,
+            const SharedText& name) {
   record.TABLE_CATALOG = catalog;
   record.TABLE_SCHEMA = schema;
   record.TABLE_NAME = name;
@@ -266,9 +266,9 @@ void MergeShards(std::vector<TableColumns>& tables, const Time& now) {
     earliest = std::min(earliest, table.CREATE_TIME.unix);
   }
 
-  std::string catalog = MergedName(catalogs, "db_auto_shard");
-  std::string schema = MergedName(schemas, "schema_auto_shard");
-  std::string name = MergedName(names, "table_auto_shard");
+  const SharedText catalog(MergedName(catalogs, "db_auto_shard"));
+  const SharedText schema(MergedName(schemas, "schema_auto_shard"));
+  const SharedText name(MergedName(names, "table_auto_shard"));
 
   TableColumns& survivor = tables.front();
   survivor.Table->DATA_LENGTH = size;

@@ -32,6 +32,8 @@ json RecordJson(const R& record) {
             out[std::string(field.fieldName)] = {{"unix", value.unix}, {"offset", value.offset}};
           else if constexpr (std::is_same_v<T, std::optional<std::string>>)
             out[std::string(field.fieldName)] = value ? json(*value) : json(nullptr);
+          else if constexpr (std::is_same_v<T, SharedText>)
+            out[std::string(field.fieldName)] = value.str();
           else
             out[std::string(field.fieldName)] = value;
         },
@@ -57,7 +59,7 @@ R RecordFrom(const json& in, const std::string& where) {
         [&](auto member) {
           auto& target = record.*member;
           using T = std::remove_cvref_t<decltype(target)>;
-          if constexpr (std::is_same_v<T, std::string>) {
+          if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, SharedText>) {
             if (!value.is_string()) throw wrong("a text");
             target = value.get<std::string>();
           } else if constexpr (std::is_same_v<T, uint64_t>) {
