@@ -3,10 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cstring>
-#include <iterator>
 #include <memory>
-#include <mutex>
 #include <utility>
 
 #include "convert/corvane.h"
@@ -66,86 +63,8 @@ void StatementLists::SelectRule(const std::string& seq) {
   ruleDatabasesOfRule_ = &ruleDatabases_[seq];
 }
 
-namespace {
-
-// Blocks of kBlock bytes given back by stores that are done with them.
-struct BlockPool {
-  std::mutex mutex;
-  std::vector<std::unique_ptr<char[]>> blocks;
-};
-BlockPool& Pool() {
-  static BlockPool* pool = new BlockPool;
-  return *pool;
-}
-
-}  // namespace
-
-TextStore& TextStore::operator=(TextStore&& other) noexcept {
-  if (this == &other) return *this;
-  release();
-  blocks_ = std::move(other.blocks_);
-  sizes_ = std::move(other.sizes_);
-  free_ = std::exchange(other.free_, nullptr);
-  left_ = std::exchange(other.left_, 0);
-  size_ = std::exchange(other.size_, 0);
-  allocated_ = std::exchange(other.allocated_, 0);
-  other.blocks_.clear();
-  other.sizes_.clear();
-  return *this;
-}
-
-TextStore::~TextStore() { release(); }
-
-void TextStore::release() {
-  if (!blocks_.empty()) {
-    BlockPool& pool = Pool();
-    std::lock_guard lock(pool.mutex);
-    // Only whole blocks are kept; a statement's own larger block goes.
-    for (size_t i = 0; i < blocks_.size(); ++i)
-      if (sizes_[i] == kBlock) pool.blocks.push_back(std::move(blocks_[i]));
-  }
-  blocks_.clear();
-  sizes_.clear();
-  free_ = nullptr;
-  left_ = size_ = allocated_ = 0;
-}
-
-std::string_view TextStore::Add(std::string_view text) {
-  if (text.size() > left_) {
-    // A statement larger than a block gets one of its own; the current
-    // block stays open for the next ones.
-    size_t size = std::max(kBlock, text.size());
-    std::unique_ptr<char[]> fresh;
-    if (size == kBlock) {
-      BlockPool& pool = Pool();
-      std::lock_guard lock(pool.mutex);
-      if (!pool.blocks.empty()) {
-        fresh = std::move(pool.blocks.back());
-        pool.blocks.pop_back();
-      }
-    }
-    if (!fresh) fresh = std::make_unique_for_overwrite<char[]>(size);
-    char* block = blocks_.emplace_back(std::move(fresh)).get();
-    sizes_.push_back(size);
-    allocated_ += size;
-    if (size > kBlock) {
-      std::memcpy(block, text.data(), text.size());
-      size_ += text.size();
-      return {block, text.size()};
-    }
-    free_ = block;
-    left_ = size;
-  }
-  char* at = free_;
-  if (!text.empty()) std::memcpy(at, text.data(), text.size());
-  free_ += text.size();
-  left_ -= text.size();
-  size_ += text.size();
-  return {at, text.size()};
-}
-
-std::string_view StatementLists::store(const std::string& statement) {
-  return result_.texts.Add(statement);
+std::string_view StatementLists::store(std::string statement) {
+  return result_.texts.emplace_back(std::move(statement));
 }
 
 void StatementLists::emit(std::string_view text, bool toAll, bool toRule) {
@@ -170,15 +89,15 @@ void StatementLists::AddDatabase(std::string statement) {
 }
 
 void StatementLists::Add(std::string statement) {
-  emit(sink_ ? std::string_view(statement) : store(statement), true, true);
+  emit(sink_ ? std::string_view(statement) : store(std::move(statement)), true, true);
 }
 
 void StatementLists::AddToAll(std::string statement) {
-  emit(sink_ ? std::string_view(statement) : store(statement), true, false);
+  emit(sink_ ? std::string_view(statement) : store(std::move(statement)), true, false);
 }
 
 void StatementLists::AddToRule(std::string statement) {
-  emit(sink_ ? std::string_view(statement) : store(statement), false, true);
+  emit(sink_ ? std::string_view(statement) : store(std::move(statement)), false, true);
 }
 
 DDLResult Converter::ToCreateDDL() {

@@ -24,41 +24,6 @@
 
 namespace cddl {
 
-// Statement texts packed one after another into large blocks: a generator
-// of a large catalog holds hundreds of megabytes of them, and a string per
-// statement would carry its growth slack and its own allocation. A view
-// given out stays valid as long as the store, moves included.
-//
-// The blocks of a store that is done with go back to a pool for the next
-// store: the generators run one after the other, and memory the first one
-// has touched costs the next nothing to fill again.
-class TextStore {
- public:
-  TextStore() = default;
-  TextStore(TextStore&& other) noexcept { *this = std::move(other); }
-  TextStore& operator=(TextStore&& other) noexcept;
-  ~TextStore();
-
-  // A copy of `text` in the store.
-  std::string_view Add(std::string_view text);
-  // The bytes held, and the bytes allocated for them.
-  size_t Size() const { return size_; }
-  size_t Allocated() const { return allocated_; }
-
- private:
-  static constexpr size_t kBlock = size_t{4} << 20;
-
-  // Gives the blocks to the pool and empties the store.
-  void release();
-
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  std::vector<size_t> sizes_;  // of each block
-  char* free_ = nullptr;       // the unused end of the last block
-  size_t left_ = 0;
-  size_t size_ = 0;
-  size_t allocated_ = 0;
-};
-
 // A generator's statements: each text is stored once, and both lists refer
 // to it, since nearly every statement stands in both. Move-only, as the
 // lists point into the store.
@@ -69,7 +34,7 @@ struct DDLResult {
   DDLResult(const DDLResult&) = delete;
   DDLResult& operator=(const DDLResult&) = delete;
 
-  TextStore texts;
+  std::deque<std::string> texts;  // never moved: the lists point into them
   std::vector<std::string_view> all;
   std::map<std::string, std::vector<std::string_view>> perRule;
 };
@@ -139,7 +104,7 @@ class StatementLists {
   DDLResult Take() { return std::move(result_); }
 
  private:
-  std::string_view store(const std::string& statement);
+  std::string_view store(std::string statement);
   // Hands `text` to the lists it goes to.
   void emit(std::string_view text, bool toAll, bool toRule);
 
