@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include <compare>
+#include <functional>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -34,8 +35,9 @@ class SharedText {
   const char* data() const { return text_->data(); }
   const char* c_str() const { return text_->c_str(); }
 
-  // Equal values are the same kept copy, so comparing two is one pointer
-  // comparison.
+  // Equal values are the same kept copy, so comparing or hashing them
+  // never reads the text.
+  size_t Hash() const { return std::hash<const std::string*>{}(text_); }
   friend bool operator==(const SharedText& a, const SharedText& b) { return a.text_ == b.text_; }
   friend bool operator==(const SharedText& a, std::string_view b) { return *a.text_ == b; }
   friend std::strong_ordering operator<=>(const SharedText& a, const SharedText& b) {

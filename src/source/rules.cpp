@@ -138,11 +138,14 @@ class TripleIndex {
     uint32_t first;
   };
 
+  // From the kept copies' addresses: slots differ from run to run, but
+  // nothing that comes out depends on them.
   static uint64_t Hash(const ModelBase& record) {
-    std::hash<std::string_view> hash;
-    uint64_t h = hash(record.TABLE_CATALOG);
-    h = (h ^ hash(record.TABLE_SCHEMA)) * 0x9E3779B97F4A7C15ull;
-    h = (h ^ hash(record.TABLE_NAME)) * 0x9E3779B97F4A7C15ull;
+    uint64_t h = record.TABLE_CATALOG.Hash();
+    h = (h ^ record.TABLE_SCHEMA.Hash()) * 0x9E3779B97F4A7C15ull;
+    h = (h ^ record.TABLE_NAME.Hash()) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+    h *= 0x94D049BB133111EBull;
     return h ^ (h >> 29);
   }
 
