@@ -9,8 +9,8 @@
 #include <fmt/format.h>
 
 #include <compare>
-#include <functional>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
