@@ -15,17 +15,20 @@
 #              1,000 tables / psql sending each database's statements one
 #              after the other.
 #
-# Each is the median of at least three rounds, the two sides alternating.
+# Each is the median of five rounds (three at the least), the two sides
+# alternating: the database clients' own times wander by a fifth from round
+# to round on a busy machine, and three rounds leave one odd round too much
+# weight.
 # Ends with one line:
 #   bench: pipeline_seconds=S pipeline_cpu_seconds=C pipeline_ratio=Q pipeline_peak_mib=M mariadb_ratio=R pg_ratio=P
 #
-# CDDL_BENCH_ROUNDS sets the rounds (at least 3); CDDL_BENCH_PORT and
+# CDDL_BENCH_ROUNDS sets the rounds (5; at least 3); CDDL_BENCH_PORT and
 # CDDL_BENCH_PG_PORT the servers' ports; CDDL_BENCH_BUILD_DIR the build
 # directory (build-release).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-rounds=${CDDL_BENCH_ROUNDS:-3}
+rounds=${CDDL_BENCH_ROUNDS:-5}
 [ "$rounds" -ge 3 ] || rounds=3
 build=${CDDL_BENCH_BUILD_DIR:-build-release}
 
