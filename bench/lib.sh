@@ -4,6 +4,15 @@
 
 now() { date +%s.%N; }
 
+# start_server KIND PORT: a fresh $work holding the test server KIND
+# (tests/servers/KIND.sh) started on PORT; both go when the bench exits.
+start_server() {
+  local script="$root/tests/servers/$1.sh"
+  work=$(mktemp -d "/tmp/cddl-bench-$1.XXXXXX")
+  trap "bash $(printf %q "$script") stop \"\$work/server\"; rm -rf \"\$work\"" EXIT
+  bash "$script" start "$work/server" "$2"
+}
+
 # compare_rounds NAME CLIENT FETCH: $rounds rounds, each the tool's run on
 # $work/run/conf/bench.conf and then the command FETCH. Prints the rounds,
 # the medians and, last, "NAME_ratio=R": the median of the rounds' own

@@ -10,16 +10,14 @@
 # Prints the medians and, last, "mariadb_ratio=R".
 set -euo pipefail
 binary=$(readlink -f "$1")
-rounds=${2:-3}
+rounds=${2:-5}
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/bench/lib.sh"
 port=${CDDL_BENCH_PORT:-13317}
 databases=10
 tables_per_database=1000
 
-work=$(mktemp -d /tmp/cddl-bench.XXXXXX)
-trap 'bash "$root/tests/servers/mariadb.sh" stop "$work/server"; rm -rf "$work"' EXIT
-bash "$root/tests/servers/mariadb.sh" start "$work/server" "$port"
+start_server mariadb "$port"
 client=(mariadb --no-defaults -h127.0.0.1 -P"$port" -uroot --default-character-set=utf8mb4)
 
 echo "bench: creating $((databases * tables_per_database)) tables..." >&2

@@ -9,16 +9,14 @@
 # Prints the medians and, last, "pg_ratio=R".
 set -euo pipefail
 binary=$(readlink -f "$1")
-rounds=${2:-3}
+rounds=${2:-5}
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/bench/lib.sh"
 port=${CDDL_BENCH_PG_PORT:-15417}
 databases=10
 tables_per_database=1000
 
-work=$(mktemp -d /tmp/cddl-pgbench.XXXXXX)
-trap 'bash "$root/tests/servers/postgres.sh" stop "$work/server"; rm -rf "$work"' EXIT
-bash "$root/tests/servers/postgres.sh" start "$work/server" "$port"
+start_server postgres "$port"
 export PGPASSWORD=adminpw
 admin=(psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" -U postgres)
 
