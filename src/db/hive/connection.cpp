@@ -393,15 +393,19 @@ std::unique_ptr<Rows> HiveConnection::execute(std::string_view sql, std::span<co
   Session& session = *session_;
   tcli::TOperationHandle operation;
   bool started = false;
+  // One call of the statement's run: a failure status ends the run.
+  auto call = [&](const char* name, const auto& response, auto send) {
+    session.Call(name, send);
+    if (Failed(response.status))
+      throw FatalError(std::string(kExecuteFailed) + Line(response.status));
+  };
   try {
     tcli::TExecuteStatementReq request;
     request.sessionHandle = session.handle;
     request.statement = statement;
     request.__set_runAsync(true);
     tcli::TExecuteStatementResp response;
-    session.Call("ExecuteStatement", [&](auto& c) { c.ExecuteStatement(response, request); });
-    if (Failed(response.status))
-      throw FatalError(std::string(kExecuteFailed) + Line(response.status));
+    call("ExecuteStatement", response, [&](auto& c) { c.ExecuteStatement(response, request); });
     operation = response.operationHandle;
     started = true;
 
@@ -409,10 +413,8 @@ std::unique_ptr<Rows> HiveConnection::execute(std::string_view sql, std::span<co
       tcli::TGetOperationStatusReq statusRequest;
       statusRequest.operationHandle = operation;
       tcli::TGetOperationStatusResp status;
-      session.Call("GetOperationStatus",
-                   [&](auto& c) { c.GetOperationStatus(status, statusRequest); });
-      if (Failed(status.status))
-        throw FatalError(std::string(kExecuteFailed) + Line(status.status));
+      call("GetOperationStatus", status,
+           [&](auto& c) { c.GetOperationStatus(status, statusRequest); });
       if (!status.__isset.operationState)
         throw FatalError(fmt::format("{}{}: the status answer holds no state", kExecuteFailed,
                                      session.Peer()));
@@ -432,10 +434,8 @@ std::unique_ptr<Rows> HiveConnection::execute(std::string_view sql, std::span<co
       tcli::TGetResultSetMetadataReq metadataRequest;
       metadataRequest.operationHandle = operation;
       tcli::TGetResultSetMetadataResp metadata;
-      session.Call("GetResultSetMetadata",
-                   [&](auto& c) { c.GetResultSetMetadata(metadata, metadataRequest); });
-      if (Failed(metadata.status))
-        throw FatalError(std::string(kExecuteFailed) + Line(metadata.status));
+      call("GetResultSetMetadata", metadata,
+           [&](auto& c) { c.GetResultSetMetadata(metadata, metadataRequest); });
       columns.reserve(metadata.schema.columns.size());
       for (const tcli::TColumnDesc& column : metadata.schema.columns)
         columns.push_back(column.columnName);
