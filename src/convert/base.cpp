@@ -205,13 +205,15 @@ KeySelection Converter::reorderTableColumns(
   selection.keyNames.reserve(chosen->columns.size());
   selection.columns.reserve(columns.size());
   for (KeyName* key : chosen->columns) {
+    // A key name without a column is left out of the key: MariaDB lists the
+    // hidden row_end of a system-versioned table's primary key, which no
+    // column list holds. A name listed twice places its column once.
+    if (key->first == std::string::npos) continue;
     selection.keyNames.emplace_back(key->name);
-    // A key name without a column places nothing; a name listed twice
-    // places its column once.
-    if (key->first != std::string::npos && !key->chosen)
-      selection.columns.push_back(columns[key->first]);
+    if (!key->chosen) selection.columns.push_back(columns[key->first]);
     key->chosen = true;
   }
+  if (selection.keyNames.empty()) return {{}, columns};
   for (Column* column : columns) {
     const KeyName* key = keyNames.Find(column->COLUMN_NAME);
     if (key == nullptr || !key->chosen) selection.columns.push_back(column);

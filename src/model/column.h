@@ -30,6 +30,9 @@ struct Column : ModelBase {
   std::string COLUMN_KEY;
   std::string COLUMN_COMMENT;
   std::string UDT_NAME;
+  // ClickHouse's kind of default: DEFAULT, MATERIALIZED, ALIAS or EPHEMERAL;
+  // empty elsewhere.
+  SharedText DEFAULT_KIND;
   bool IsInPartitionKey = false;
   bool IsInSortingKey = false;
   bool IsInSamplingKey = false;

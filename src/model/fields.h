@@ -21,6 +21,9 @@ struct Field {
   std::variant<std::string R::*, SharedText R::*, uint64_t R::*, bool R::*, Time R::*,
                std::optional<std::string> R::*>
       member;
+  // Absent from snapshots written before the field was read; such a
+  // snapshot reads it as its zero value.
+  bool addedLater = false;
 };
 
 }  // namespace cddl

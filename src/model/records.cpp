@@ -52,6 +52,8 @@ std::span<const Field<Column>> Column::Fields() {
       CDDL_FIELD(Column, COLUMN_KEY, "column_key"),
       CDDL_FIELD(Column, COLUMN_COMMENT, "column_comment"),
       CDDL_FIELD(Column, UDT_NAME, "udt_name"),
+      // Snapshots written before it was read lack it: it reads as empty.
+      Field<Column>{"default_kind", "DEFAULT_KIND", &Column::DEFAULT_KIND, true},
       CDDL_FIELD(Column, IsInPartitionKey, "is_in_partition_key"),
       CDDL_FIELD(Column, IsInSortingKey, "is_in_sorting_key"),
       CDDL_FIELD(Column, IsInSamplingKey, "is_in_sampling_key"),

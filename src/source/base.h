@@ -181,6 +181,12 @@ std::unique_ptr<IDBSource> Create(Config& config);
 // returns turned into blanks: a comment safe inside double quotes.
 std::string encodeComment(std::string_view comment);
 
+// The order of every key-column statement: by constraint, and within one by
+// its declared position, so that a composite key keeps its column order and
+// reruns agree whatever plan the server picks.
+inline constexpr std::string_view kKeyColumnOrder =
+    "TABLE_SCHEMA, TABLE_NAME, CONSTRAINT_NAME, ORDINAL_POSITION";
+
 // Pointers to each element, for handing owned records to the rule matching.
 template <class R>
 std::vector<R*> Pointers(std::deque<R>& records) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <charconv>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "common/error.h"
@@ -56,6 +57,7 @@ constexpr std::string_view kColumnsStatement =
 constexpr std::string_view kOldColumnsStatement =
     "select database as table_catalog, database as table_schema, table as table_name, "
     "name as column_name, if(default_kind = '', NULL, default_expression) as column_default, "
+    "default_kind, "
     "startsWith(type, 'Nullable(') as is_nullable, type as data_type, type as column_type, "
     "comment as column_comment, is_in_partition_key, is_in_sorting_key, is_in_sampling_key "
     "from system.columns where database not in ('information_schema', 'INFORMATION_SCHEMA', "
@@ -239,9 +241,20 @@ std::string_view StripLiteralCast(std::string_view value) {
 void AppendDefaultClause(std::string& out, const Column& column) {
   // Current servers report "" for a column without a default: no clause.
   if (!column.COLUMN_DEFAULT || column.COLUMN_DEFAULT->empty()) return;
+  // A MATERIALIZED or ALIAS column is computed from others: its expression
+  // is no value a row could be loaded with.
+  if (column.DEFAULT_KIND == "MATERIALIZED" || column.DEFAULT_KIND == "ALIAS") return;
   std::string_view value = StripLiteralCast(*column.COLUMN_DEFAULT);
+  if (value.starts_with("now(")) {
+    out += "DEFAULT ";
+    out += value;
+    return;
+  }
+  // Any other expression would reach Corvane as text of its own source, a
+  // value the column never held (or a type it cannot hold): no default.
+  if (LiteralLength(value) != value.size()) return;
   out += "DEFAULT ";
-  if (value.starts_with("map(") || value.starts_with("now(") || value.starts_with('\'')) {
+  if (value.starts_with('\'')) {
     out += value;
     return;
   }
@@ -257,6 +270,13 @@ void AppendDefaultClause(std::string& out, const Column& column) {
 
 bool StartsWithInnerId(std::string_view name) { return name.starts_with(kInnerId); }
 
+std::string TableKey(std::string_view schema, std::string_view name) {
+  std::string key(schema);
+  key += '\0';
+  key += name;
+  return key;
+}
+
 // Fills what system.columns does not hold: each column's place in its
 // table (its rows come in the table's column order), a decimal's precision
 // and scale and an integer's width as a current server reports them; then
@@ -264,10 +284,7 @@ bool StartsWithInnerId(std::string_view name) { return name.starts_with(kInnerId
 void CompleteColumns(std::deque<Column>& columns) {
   std::unordered_map<std::string, uint64_t> placed;
   for (Column& column : columns) {
-    std::string key = column.TABLE_SCHEMA;
-    key += '\0';
-    key += column.TABLE_NAME;
-    column.ORDINAL_POSITION = ++placed[key];
+    column.ORDINAL_POSITION = ++placed[TableKey(column.TABLE_SCHEMA, column.TABLE_NAME)];
     std::string_view type = column.DATA_TYPE;
     if (type.starts_with(kNullable) && type.ends_with(')'))
       type = type.substr(kNullable.size(), type.size() - kNullable.size() - 1);
@@ -424,26 +441,39 @@ IDBSourceProvider& ClickHouseSource::Build(const Time& now) {
   };
 
   // 4: storage tables under their view's name.
+  // Current servers list a view's own columns as well as its storage
+  // table's: under the view's name they would come twice.
+  std::unordered_set<std::string> storedViewNames;
   for (Table* table : kept) {
     if (!StartsWithInnerId(table->TABLE_NAME)) continue;
     const Table& view = viewOf(table->TABLE_NAME);
     if (!view.TABLE_COMMENT.empty()) table->TABLE_COMMENT = view.TABLE_COMMENT;
     table->TABLE_NAME = view.TABLE_NAME;
+    storedViewNames.insert(TableKey(view.TABLE_SCHEMA, view.TABLE_NAME));
   }
 
   // 5, 6: the columns, those of storage tables renamed alike.
   ReadCatalog(connection, statements.columns, columns_);
   if (columns_.empty()) throw Error(std::string(kColumnsStep));
   if (!catalog.informationSchema) CompleteColumns(columns_);
+  std::vector<Column*> columns;
+  columns.reserve(columns_.size());
   for (Column& column : columns_) {
     // Some servers say YES and NO; the column line tests for "1".
     if (column.IS_NULLABLE == "YES") column.IS_NULLABLE = "1";
     else if (column.IS_NULLABLE == "NO") column.IS_NULLABLE = "0";
-    if (StartsWithInnerId(column.TABLE_NAME)) column.TABLE_NAME = viewOf(column.TABLE_NAME).TABLE_NAME;
+    if (StartsWithInnerId(column.TABLE_NAME)) {
+      column.TABLE_NAME = viewOf(column.TABLE_NAME).TABLE_NAME;
+    } else if (!storedViewNames.empty() &&
+               storedViewNames.contains(TableKey(column.TABLE_SCHEMA, column.TABLE_NAME))) {
+      continue;
+    }
+    columns.push_back(&column);
   }
 
   // 7: the sorting key, in the columns' order, is the primary key.
-  for (const Column& column : columns_) {
+  for (const Column* kept : columns) {
+    const Column& column = *kept;
     if (!column.IsInSortingKey) continue;
     KeyColumnUsage& key = keyColumns_.emplace_back();
     key.TABLE_CATALOG = column.TABLE_CATALOG;
@@ -455,7 +485,7 @@ IDBSourceProvider& ClickHouseSource::Build(const Time& now) {
   }
 
   // 8, 9.
-  calculateRuledTablesMap(kept, Pointers(columns_), Pointers(keyColumns_), now);
+  calculateRuledTablesMap(kept, columns, Pointers(keyColumns_), now);
   if (ruledTablesMap.empty()) throw Error("No matching table columns found.");
   return *this;
 }

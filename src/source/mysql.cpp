@@ -329,8 +329,10 @@ IDBSourceProvider& MySQLSource::Build(const Time& now) {
   read.Lend("", std::move(home));
   read.Add("", "tables", [this](db::Connection& connection) {
     constexpr std::string_view kStep = "Failed to get rows from information_schema.tables.";
+    // MariaDB names a table WITH SYSTEM VERSIONING by that, not BASE TABLE.
     ReadCatalog(connection,
-                CatalogSelect(Table::TableName(), "TABLE_TYPE=?", {std::string("BASE TABLE")},
+                CatalogSelect(Table::TableName(), "TABLE_TYPE in ?",
+                              {std::vector<std::string>{"BASE TABLE", "SYSTEM VERSIONED"}},
                               "TABLE_SCHEMA asc, TABLE_NAME asc"),
                 kStep, tables_);
     if (tables_.empty()) throw Error(std::string(kStep));
@@ -347,7 +349,12 @@ IDBSourceProvider& MySQLSource::Build(const Time& now) {
         column.COLUMN_DEFAULT = NormalizeMariaDBDefault(std::move(column.COLUMN_DEFAULT));
   });
   read.Add("", "key columns", [this](db::Connection& connection) {
-    ReadCatalog(connection, CatalogSelect(KeyColumnUsage::TableName(), "", {}, ""),
+    // A foreign key names the table it references; it is no key of its own
+    // table, whose rows it does not make unique. Ordered, so that a
+    // composite key keeps its declared column order whatever the plan.
+    ReadCatalog(connection,
+                CatalogSelect(KeyColumnUsage::TableName(), "REFERENCED_TABLE_NAME IS NULL", {},
+                              kKeyColumnOrder),
                 "Failed to get rows from information_schema.key_column_usage.", keyColumns_);
     CopySchemaToCatalog(keyColumns_);
   });

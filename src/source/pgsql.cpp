@@ -52,13 +52,20 @@ db::Select TablesQuery() {
 // matching leaves them out.
 db::Select OfTables(std::string_view relation, const std::string& database,
                     std::vector<std::string> names, std::vector<std::string> schemas,
-                    std::string order) {
+                    std::string order, std::string_view also = "") {
+  std::string condition = "table_catalog = ? and table_name in ? and table_schema in ?";
+  if (!also.empty()) fmt::format_to(std::back_inserter(condition), " and {}", also);
   return {.relation = std::string(relation),
           .selection = "*",
-          .condition = "table_catalog = ? and table_name in ? and table_schema in ?",
+          .condition = std::move(condition),
           .args = {database, std::move(names), std::move(schemas)},
           .order = std::move(order)};
 }
+
+// A foreign key's columns point at a unique constraint of another table;
+// those of primary keys and unique constraints point nowhere. Only the
+// latter make rows unique and may become a table's key.
+constexpr std::string_view kNotForeignKey = "position_in_unique_constraint is null";
 
 db::Select SchemasQuery(const std::string& database) {
   return {.relation = std::string(Table::TableName()),
@@ -262,7 +269,9 @@ IDBSourceProvider& PostgreSQLSource::Build(const Time& now) {
            one.columns);
     }, tables);
     read.Add(one.name, one.name + " key columns", [&](db::Connection& connection) {
-      Scan(connection, OfTables(KeyColumnUsage::TableName(), one.name, one.names, one.schemas, ""),
+      Scan(connection,
+           OfTables(KeyColumnUsage::TableName(), one.name, one.names, one.schemas,
+                    std::string(kKeyColumnOrder), kNotForeignKey),
            one.keyColumns);
     }, tables);
   }

@@ -50,7 +50,10 @@ R RecordFrom(const json& in, const std::string& where) {
   for (const Field<R>& field : R::Fields()) {
     std::string name(field.fieldName);
     auto found = in.find(name);
-    if (found == in.end()) throw Error(fmt::format("{}.{}: missing", where, name));
+    if (found == in.end()) {
+      if (field.addedLater) continue;
+      throw Error(fmt::format("{}.{}: missing", where, name));
+    }
     const json& value = *found;
     auto wrong = [&](std::string_view want) {
       return Error(fmt::format("{}.{}: expected {}, found {}", where, name, want, value.type_name()));

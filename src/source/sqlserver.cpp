@@ -23,6 +23,13 @@ namespace {
 constexpr std::string_view kTablesView = "INFORMATION_SCHEMA.TABLES";
 constexpr std::string_view kColumnsView = "INFORMATION_SCHEMA.COLUMNS";
 constexpr std::string_view kKeysView = "INFORMATION_SCHEMA.KEY_COLUMN_USAGE";
+// The view lists foreign keys too, which make no row unique: only primary
+// keys and unique constraints may become a table's key.
+constexpr std::string_view kUniqueConstraint =
+    "EXISTS (SELECT 1 FROM INFORMATION_SCHEMA.TABLE_CONSTRAINTS c WHERE "
+    "c.CONSTRAINT_SCHEMA = KEY_COLUMN_USAGE.CONSTRAINT_SCHEMA AND "
+    "c.CONSTRAINT_NAME = KEY_COLUMN_USAGE.CONSTRAINT_NAME AND "
+    "c.CONSTRAINT_TYPE IN ('PRIMARY KEY', 'UNIQUE'))";
 
 db::Select CatalogQuery(std::string_view view, std::string condition, std::vector<db::Param> args,
                         std::string order, std::string selection = "*") {
@@ -383,10 +390,9 @@ IDBSourceProvider& SQLServerSource::Build(const Time& now) {
                CatalogQuery(kColumnsView, "", {}, "ORDINAL_POSITION asc"), one.columns);
     }, tables);
     read.Add(one.name, one.name + " key columns", [&](db::Connection& connection) {
-      // Ordered, so that composite keys keep their column order.
       ReadView(connection, kKeysView,
-               CatalogQuery(kKeysView, "", {},
-                            "TABLE_SCHEMA, TABLE_NAME, CONSTRAINT_NAME, ORDINAL_POSITION"),
+               CatalogQuery(kKeysView, std::string(kUniqueConstraint), {},
+                            std::string(kKeyColumnOrder)),
                one.keyColumns);
     }, tables);
   }

@@ -119,6 +119,18 @@ dir=$work/odd_login
 check "odd login: the password never shows" never_shows "$odd_password" \
   "$dir/stdout" "$dir/stderr" "$dir"/corvane-ddl.*
 
+# An expression is no default: each one the Corvane lines leave out has its
+# note in the mapping report, computed columns' included.
+dir=$(configure main_report main "$port")
+run "$dir" -mapping_report
+check "report: exits 0" status_is "$dir" 0
+check "report: the scripts of a run without it" \
+  diff -r -x mapping-report.csv "$work/main/result" "$dir/result"
+for note in "default concat('k-', toString(k)) dropped" "default neg * 2 dropped" \
+  "default lower(word) dropped"; do
+  check "report: $note" grep -qF "$note" "$dir/result/mapping-report.csv"
+done
+
 # A snapshot of main, and a run from it pointed at a port nothing listens
 # on: nothing connects, and the files are the live run's.
 live=$(configure main_live main "$port")

@@ -239,6 +239,25 @@ TEST_F(ClickHouseSourceTest, BuildKeepsTheEnginesAndNamesStorageTablesByTheirVie
   EXPECT_EQ(amount.COLUMN_COMMENT, "c:amount");
 }
 
+TEST_F(ClickHouseSourceTest, AViewsOwnColumnsAddNothingToItsStorageTable) {
+  // Current servers list the view's columns under its name beside those of
+  // its storage table, which take that name too.
+  TestSource& source = Source([](ScriptedConnection& c) {
+    ScriptedResult& columns = c.answers[kColumns];
+    std::vector<std::vector<Cell>> own;
+    for (const std::vector<Cell>& row : columns.rows) {
+      if (row[2] != kStorage) continue;
+      std::vector<Cell>& copy = own.emplace_back(row);
+      for (size_t at : {2, 12, 15}) copy[at] = "daily";
+    }
+    columns.rows.insert(columns.rows.end(), own.begin(), own.end());
+  });
+  source.Build(kNow);
+  EXPECT_THAT(Selected(source),
+              ElementsAre("daily(SummingMergeTree): day shop_id total | day shop_id",
+                          "logs(TinyLog): msg |", "orders(MergeTree): id amount tag | id tag"));
+}
+
 TEST_F(ClickHouseSourceTest, AnEmptyViewCommentKeepsTheStorageTablesOwn) {
   TestSource& source = Source([](ScriptedConnection& c) {
     c.answers[kViews] = CurrentViews("");
@@ -378,6 +397,7 @@ struct LineCase {
   uint64_t precision = 0, scale = 0;
   bool decimalV3 = true;
   std::string typeAfter = "";
+  std::string defaultKind = "";
 };
 
 TEST_F(ClickHouseSourceTest, ColumnLines) {
@@ -432,12 +452,21 @@ TEST_F(ClickHouseSourceTest, ColumnLines) {
        "CAST('2020-02-29', 'Date')"},
       {"String", "  `c` STRING  NOT NULL DEFAULT 'it\\'s' COMMENT \"\"", "MergeTree", false, "0",
        "'it\\'s'"},
-      {"String", "  `c` STRING  NOT NULL DEFAULT 'concat(\\'a\\', b)' COMMENT \"\"", "MergeTree",
-       false, "0", "concat('a', b)"},
-      {"Int32", "  `c` INT  NOT NULL DEFAULT 'CAST(x, \\'Int32\\')' COMMENT \"\"", "MergeTree",
-       false, "0", "CAST(x, 'Int32')"},
-      {"Map(String, Int32)", "  `c` STRING  NOT NULL DEFAULT map() COMMENT \"\"", "MergeTree",
-       false, "0", "map()"},
+      // Expressions are no defaults: their text is no value of the column.
+      {"String", "  `c` STRING  NOT NULL  COMMENT \"\"", "MergeTree", false, "0",
+       "concat('a', b)"},
+      {"Int32", "  `c` INT  NOT NULL  COMMENT \"\"", "MergeTree", false, "0", "CAST(x, 'Int32')"},
+      {"Map(String, Int32)", "  `c` STRING  NOT NULL  COMMENT \"\"", "MergeTree", false, "0",
+       "map()"},
+      {"UInt64", "  `c` LARGEINT  NOT NULL  COMMENT \"\"", "MergeTree", false, "0", "u64 * 2"},
+      {"String", "  `c` STRING  NOT NULL  COMMENT \"\"", "MergeTree", false, "0", "'a' || 'b'"},
+      // Computed columns have none, even of a literal.
+      {"Int32", "  `c` INT  NOT NULL  COMMENT \"\"", "MergeTree", false, "0", "42", 0, 0, true,
+       "", "MATERIALIZED"},
+      {"String", "  `c` STRING  NOT NULL  COMMENT \"\"", "MergeTree", false, "0", "'x'", 0, 0,
+       true, "", "ALIAS"},
+      {"Int32", "  `c` INT  NOT NULL DEFAULT '42' COMMENT \"\"", "MergeTree", false, "0", "42", 0,
+       0, true, "", "DEFAULT"},
       // Present but empty, as current servers report no default.
       {"String", "  `c` STRING  NOT NULL  COMMENT \"\"", "MergeTree", false, "0", ""},
   };
@@ -453,6 +482,7 @@ TEST_F(ClickHouseSourceTest, ColumnLines) {
     column.IsInSortingKey = c.sortingKey;
     column.IS_NULLABLE = c.nullable;
     column.COLUMN_DEFAULT = c.def;
+    column.DEFAULT_KIND = c.defaultKind;
     column.NUMERIC_PRECISION = c.precision;
     column.NUMERIC_SCALE = c.scale;
     EXPECT_EQ(source.FormatCorvaneColumnDef(table, column), c.line);

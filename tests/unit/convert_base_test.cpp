@@ -121,6 +121,19 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"uk1", "d"}, {"uk2", "c"}, {"uk1", "b"}, {"uk2", "a"}},
                 {"c", "a"},
                 {"c", "a", "b", "d"}},
+        // A key name no column holds (the hidden row_end of a
+        // system-versioned table) is left out of the key; a constraint of
+        // such names alone gives none.
+        KeyCase{"KeyNameWithoutColumnLeftOut",
+                {{"v"}, {"id"}},
+                {{"PRIMARY", "id"}, {"PRIMARY", "row_end"}},
+                {"id"},
+                {"id", "v"}},
+        KeyCase{"KeyOfMissingColumnsOnly",
+                {{"a"}, {"b"}},
+                {{"PRIMARY", "row_end"}},
+                {},
+                {"a", "b"}},
         ManyConstraints()),
     [](const auto& info) { return info.param.name; });
 

@@ -30,11 +30,13 @@ using testing::ScriptedConnection;
 using testing::ScriptedResult;
 
 constexpr const char* kTables =
-    "SELECT * FROM information_schema.tables WHERE TABLE_TYPE=? ORDER BY "
+    "SELECT * FROM information_schema.tables WHERE TABLE_TYPE in (?, ?) ORDER BY "
     "TABLE_SCHEMA asc, TABLE_NAME asc";
 constexpr const char* kColumns =
     "SELECT * FROM information_schema.columns ORDER BY ORDINAL_POSITION asc";
-constexpr const char* kKeys = "SELECT * FROM information_schema.key_column_usage";
+constexpr const char* kKeys =
+    "SELECT * FROM information_schema.key_column_usage WHERE REFERENCED_TABLE_NAME IS NULL "
+    "ORDER BY TABLE_SCHEMA, TABLE_NAME, CONSTRAINT_NAME, ORDINAL_POSITION";
 
 // Every connection, the first and those the parallel read opens, answers
 // from the same script and logs "N: statement" on the board (N counts the
@@ -190,7 +192,8 @@ TEST_F(MySQLSourceTest, ReadsTheCatalogInThreeStatements) {
     connections.insert(number);
   }
   EXPECT_THAT(bySql, ElementsAre(Key(kColumns), Key(kKeys), Key(kTables)));
-  EXPECT_EQ(bySql[kTables].second, (std::vector<db::Param>{std::string("BASE TABLE")}));
+  EXPECT_EQ(bySql[kTables].second,
+            (std::vector<db::Param>{std::string("BASE TABLE"), std::string("SYSTEM VERSIONED")}));
   EXPECT_TRUE(bySql[kColumns].second.empty());
   EXPECT_THAT(connections, ::testing::IsSubsetOf(std::set<int>{0, 1, 2}));
   EXPECT_LE(source.opened(), 3);

@@ -257,6 +257,8 @@ TEST_F(PgsqlSourceTest, BuildReadsARuledDatabaseTablesFirst) {
   const std::string keys =
       "shop: SELECT * FROM information_schema.key_column_usage WHERE table_catalog = ? "
       "and table_name in (?, ?) and table_schema in (?, ?) "
+      "and position_in_unique_constraint is null "
+      "ORDER BY TABLE_SCHEMA, TABLE_NAME, CONSTRAINT_NAME, ORDINAL_POSITION "
       "| shop orders pk_named public sales";
   std::vector<std::string> log = server.Log();
   ASSERT_GE(log.size(), 7u);

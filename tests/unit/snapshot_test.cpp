@@ -42,6 +42,7 @@ class SnapshotTest : public ::testing::Test {
     column.COLUMN_NAME = "ID";
     column.COLUMN_DEFAULT = "";
     column.IsInSortingKey = true;
+    column.DEFAULT_KIND = "MATERIALIZED";
     snapshot.columns.emplace_back().COLUMN_DEFAULT.reset();
     KeyColumnUsage& key = snapshot.keyColumns.emplace_back();
     key.CONSTRAINT_NAME = "PRIMARY";
@@ -94,6 +95,18 @@ TEST_F(SnapshotTest, RoundTripKeepsEveryField) {
   for (size_t i = 0; i < 2; ++i) ExpectSameFields(read.columns[i], written.columns[i]);
   ExpectSameFields(read.keyColumns[0], written.keyColumns[0]);
   EXPECT_EQ(read.facts, written.facts);
+}
+
+TEST_F(SnapshotTest, AFieldReadSinceItWasWrittenReadsAsEmpty) {
+  WriteCatalogSnapshot(Path("s.json"), Sample());
+  std::string text = Written();
+  const std::string field = "\"DEFAULT_KIND\": \"MATERIALIZED\",";
+  size_t at = text.find(field);
+  ASSERT_NE(at, std::string::npos);
+  Rewrite(text.erase(at, field.size()));
+  CatalogSnapshot read = ReadCatalogSnapshot(Path("s.json"), DBSourceType::Oracle);
+  EXPECT_EQ(read.columns[0].DEFAULT_KIND, "");
+  EXPECT_EQ(read.columns[0].COLUMN_NAME, "ID");
 }
 
 TEST_F(SnapshotTest, RefusesWhatItCannotTrust) {

@@ -140,12 +140,14 @@ TEST_F(TiDBTest, BuildFailsEarlyWhenTheClusterCannotTell) {
     TiDBSource& source =
         Source({.error = "Unknown table 'cluster_info' in information_schema"});
     connection_->answers[
-        "SELECT * FROM information_schema.tables WHERE TABLE_TYPE=? ORDER BY "
+        "SELECT * FROM information_schema.tables WHERE TABLE_TYPE in (?, ?) ORDER BY "
         "TABLE_SCHEMA asc, TABLE_NAME asc"] = {{"TABLE_SCHEMA", "TABLE_NAME"}, {{"shop", "t"}}};
     connection_->answers[
         "SELECT * FROM information_schema.columns ORDER BY ORDINAL_POSITION asc"] =
         {{"TABLE_SCHEMA", "TABLE_NAME", "COLUMN_NAME"}, {{"shop", "t", "id"}}};
-    connection_->answers["SELECT * FROM information_schema.key_column_usage"] = {};
+    connection_->answers[
+        "SELECT * FROM information_schema.key_column_usage WHERE REFERENCED_TABLE_NAME IS NULL "
+        "ORDER BY TABLE_SCHEMA, TABLE_NAME, CONSTRAINT_NAME, ORDINAL_POSITION"] = {};
     if (ruleHasAddress) {
       IDBSourceProvider& provider = source.Build(kNow);
       EXPECT_EQ(provider.GetFlinkConnectorName(), "tidb-cdc");

@@ -93,9 +93,9 @@ COLUMN_COLUMNS = [
 
 
 def column(db, tbl, name, pos, type_, default="", comment="", key=0, partition=0,
-           precision=None, scale=None):
+           precision=None, scale=None, kind=None):
     nullable = "1" if type_.startswith("Nullable(") else "0"
-    kind = "DEFAULT" if default else ""
+    kind = kind or ("DEFAULT" if default else "")
     return [db, db, tbl, name, pos, default, nullable, type_, None, precision, scale, None,
             comment, type_, db, tbl, name, type_,
             db, tbl, name, type_, pos, kind, default, comment, partition, key, key, 0,
@@ -109,6 +109,12 @@ COLUMN_ROWS = [
     column("shop", DAILY, "shop_id", 2, "UInt32", key=1, precision=32, scale=0),
     column("shop", DAILY, "total", 3, "UInt64", precision=64, scale=0),
     column("shop", DAILY, "cnt", 4, "Nullable(Int64)", precision=64, scale=0),
+    # The view's own columns, listed beside its storage table's as such a
+    # server lists them.
+    column("shop", "daily", "day", 1, "Date"),
+    column("shop", "daily", "shop_id", 2, "UInt32", precision=32, scale=0),
+    column("shop", "daily", "total", 3, "UInt64", precision=64, scale=0),
+    column("shop", "daily", "cnt", 4, "Nullable(Int64)", precision=64, scale=0),
     column("shop", "events", "x", 1, "UInt8", key=1, precision=8, scale=0),
     column("shop", "orders", "id", 1, "UInt64", comment="order id", key=1, precision=64, scale=0),
     # A nullable column in the sorting key (allow_nullable_key) is NOT NULL.
@@ -121,6 +127,10 @@ COLUMN_ROWS = [
     column("shop", "orders", "attrs", 8, "Map(String, Int32)", default="map()"),
     column("shop", "orders", "qty", 9, "Int32", default="42", precision=32, scale=0),
     column("shop", "orders", "label", 10, "String", default="concat('o-', toString(id))"),
+    column("shop", "orders", "twice", 11, "UInt64", default="id * 2", kind="MATERIALIZED",
+           precision=64, scale=0),
+    column("shop", "orders", "lower_note", 12, "String", default="lower(note)", kind="ALIAS"),
+    column("shop", "orders", "word", 13, "String", default="'it\\'s'"),
     column("shop", "states", "s", 1, "AggregateFunction(sum, UInt64)"),
     column("shop", "visits", "k", 1, "UInt64", key=1, precision=64, scale=0),
     column("shop", "visits", "v", 2, "String", comment="line one\nline two"),

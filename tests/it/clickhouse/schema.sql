@@ -48,7 +48,10 @@ CREATE TABLE cddl_ch_types.defaults (
   created DateTime DEFAULT now(),
   day Date DEFAULT '2020-02-29',
   label String DEFAULT concat('k-', toString(k)),
-  plain String
+  plain String,
+  -- Computed from other columns: no value a row is loaded with.
+  doubled Int64 MATERIALIZED neg * 2,
+  lower_word String ALIAS lower(word)
 ) ENGINE = MergeTree ORDER BY k;
 
 INSERT INTO cddl_ch_types.all_types (id, day, s) VALUES (1, '2021-03-04', 'one'), (2, '2021-03-05', 'two');

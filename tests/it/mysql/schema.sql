@@ -128,6 +128,20 @@ CREATE TABLE cddl_my_types.k_nullable_unique (
   UNIQUE KEY uk_email (email)
 );
 CREATE TABLE cddl_my_types.k_none (v int);
+-- A foreign key alone is no key: the child rows (1, 5) and (1, 7) both stay.
+CREATE TABLE cddl_my_types.k_foreign_only (
+  gen_id int NOT NULL,
+  qty int,
+  CONSTRAINT fk_gen FOREIGN KEY (gen_id) REFERENCES cddl_my_types.k_foreign (id)
+);
+-- A system-versioned table is a table; the hidden row_end its primary key
+-- holds is no column of it. A sequence is none.
+CREATE TABLE cddl_my_types.k_versioned (
+  id int NOT NULL,
+  v varchar(10),
+  PRIMARY KEY (id)
+) WITH SYSTEM VERSIONING;
+CREATE SEQUENCE cddl_my_types.s_ids;
 
 -- A view matched by the same rule is never read.
 CREATE VIEW cddl_my_types.v_all AS SELECT id, c_int FROM cddl_my_types.all_types;

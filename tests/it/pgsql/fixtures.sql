@@ -67,6 +67,21 @@ CREATE TABLE public.order_items (
   PRIMARY KEY (order_id, line_no)
 );
 
+-- A composite key in its declared order, not the columns' order.
+CREATE TABLE public.order_lines (
+  line_no smallint NOT NULL,
+  note text,
+  order_id int NOT NULL,
+  qty int,
+  PRIMARY KEY (order_id, line_no)
+);
+
+-- A foreign key alone is no key.
+CREATE TABLE public.fk_only (
+  gen_id int NOT NULL REFERENCES public.orders (id),
+  qty int
+);
+
 -- A primary key under a name of our own is filed as a unique key.
 CREATE TABLE public.pk_named (
   id bigserial,

@@ -21,9 +21,12 @@ CREATE TABLE IF NOT EXISTS `shop`.`orders` (
   `status` STRING  NOT NULL DEFAULT 'new' COMMENT "",
   `created` DATETIME  NOT NULL DEFAULT now() COMMENT "",
   `tags` ARRAY<STRING>  NOT NULL  COMMENT "",
-  `attrs` STRING  NOT NULL DEFAULT map() COMMENT "",
+  `attrs` STRING  NOT NULL  COMMENT "",
   `qty` INT  NOT NULL DEFAULT '42' COMMENT "",
-  `label` STRING  NOT NULL DEFAULT 'concat(\'o-\', toString(id))' COMMENT ""
+  `label` STRING  NOT NULL  COMMENT "",
+  `twice` LARGEINT  NOT NULL  COMMENT "",
+  `lower_note` STRING  NOT NULL  COMMENT "",
+  `word` STRING  NOT NULL DEFAULT 'it\'s' COMMENT ""
 ) ENGINE=olap
 DUPLICATE KEY(`id`, `customer`)
 COMMENT "orders \"main\" table"

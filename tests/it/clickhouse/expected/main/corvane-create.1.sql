@@ -48,8 +48,10 @@ CREATE TABLE IF NOT EXISTS `cddl_ch_types`.`defaults` (
   `empty` STRING  NOT NULL DEFAULT '' COMMENT "",
   `created` DATETIME  NOT NULL DEFAULT now() COMMENT "",
   `day` DATE  NOT NULL DEFAULT '2020-02-29' COMMENT "",
-  `label` STRING  NOT NULL DEFAULT 'concat(\'k-\', toString(k))' COMMENT "",
-  `plain` STRING  NOT NULL  COMMENT ""
+  `label` STRING  NOT NULL  COMMENT "",
+  `plain` STRING  NOT NULL  COMMENT "",
+  `doubled` BIGINT  NOT NULL  COMMENT "",
+  `lower_word` STRING  NOT NULL  COMMENT ""
 ) ENGINE=olap
 DUPLICATE KEY(`k`)
 COMMENT ""

@@ -122,6 +122,17 @@ PROPERTIES (
   "replication_num" = "3"
 );
 
+CREATE TABLE IF NOT EXISTS `cddl_my_types`.`k_foreign_only` (
+  `gen_id` INT(11) NOT NULL  COMMENT "",
+  `qty` INT(11) NULL  COMMENT ""
+) ENGINE=olap
+DUPLICATE KEY(`gen_id`, `qty`)
+COMMENT ""
+DISTRIBUTED BY HASH(`gen_id`, `qty`) BUCKETS 1
+PROPERTIES (
+  "replication_num" = "3"
+);
+
 CREATE TABLE IF NOT EXISTS `cddl_my_types`.`k_none` (
   `v` INT(11) NULL  COMMENT ""
 ) ENGINE=olap
@@ -150,6 +161,17 @@ CREATE TABLE IF NOT EXISTS `cddl_my_types`.`k_unique` (
 PRIMARY KEY(`code`)
 COMMENT ""
 DISTRIBUTED BY HASH(`code`) BUCKETS 1
+PROPERTIES (
+  "replication_num" = "3"
+);
+
+CREATE TABLE IF NOT EXISTS `cddl_my_types`.`k_versioned` (
+  `id` INT(11) NOT NULL  COMMENT "",
+  `v` STRING NULL  COMMENT ""
+) ENGINE=olap
+PRIMARY KEY(`id`)
+COMMENT ""
+DISTRIBUTED BY HASH(`id`) BUCKETS 1
 PROPERTIES (
   "replication_num" = "3"
 );

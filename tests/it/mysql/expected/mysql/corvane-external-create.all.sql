@@ -120,9 +120,9 @@ PROPERTIES (
 );
 
 CREATE EXTERNAL TABLE `mysql_external_cddl_my_types`.`k_foreign` (
-  `b` STRING NOT NULL  COMMENT "",
+  `id` INT(11) NOT NULL  COMMENT "",
   `a` INT(11) NOT NULL  COMMENT "",
-  `id` INT(11) NOT NULL  COMMENT ""
+  `b` STRING NOT NULL  COMMENT ""
 ) ENGINE=mysql
 COMMENT ""
 PROPERTIES (
@@ -131,6 +131,20 @@ PROPERTIES (
   "password" = "My-Pw-3f8a\"\\x",
   "port" = "@PORT@",
   "table" = "k_foreign",
+  "user" = "cddl_my"
+);
+
+CREATE EXTERNAL TABLE `mysql_external_cddl_my_types`.`k_foreign_only` (
+  `gen_id` INT(11) NOT NULL  COMMENT "",
+  `qty` INT(11) NULL  COMMENT ""
+) ENGINE=mysql
+COMMENT ""
+PROPERTIES (
+  "database" = "cddl_my_types",
+  "host" = "127.0.0.1",
+  "password" = "My-Pw-3f8a\"\\x",
+  "port" = "@PORT@",
+  "table" = "k_foreign_only",
   "user" = "cddl_my"
 );
 
@@ -172,6 +186,20 @@ PROPERTIES (
   "password" = "My-Pw-3f8a\"\\x",
   "port" = "@PORT@",
   "table" = "k_unique",
+  "user" = "cddl_my"
+);
+
+CREATE EXTERNAL TABLE `mysql_external_cddl_my_types`.`k_versioned` (
+  `id` INT(11) NOT NULL  COMMENT "",
+  `v` STRING NULL  COMMENT ""
+) ENGINE=mysql
+COMMENT ""
+PROPERTIES (
+  "database" = "cddl_my_types",
+  "host" = "127.0.0.1",
+  "password" = "My-Pw-3f8a\"\\x",
+  "port" = "@PORT@",
+  "table" = "k_versioned",
   "user" = "cddl_my"
 );
 

@@ -238,8 +238,8 @@ INSERT INTO `default_catalog`.`cddl_my_types`.`k_composite_sink` SELECT * FROM `
 
 CREATE TABLE IF NOT EXISTS `default_catalog`.`cddl_my_types`.`k_foreign_src` (
   `id` INT NOT NULL,
-  `b` STRING NOT NULL,
   `a` INT NOT NULL,
+  `b` STRING NOT NULL,
   PRIMARY KEY(`id`)
  NOT ENFORCED
 ) with (
@@ -254,8 +254,8 @@ CREATE TABLE IF NOT EXISTS `default_catalog`.`cddl_my_types`.`k_foreign_src` (
 
 CREATE TABLE IF NOT EXISTS `default_catalog`.`cddl_my_types`.`k_foreign_sink` (
   `id` INT NOT NULL,
-  `b` STRING NOT NULL,
   `a` INT NOT NULL,
+  `b` STRING NOT NULL,
   PRIMARY KEY(`id`)
  NOT ENFORCED
 ) with (
@@ -265,6 +265,30 @@ CREATE TABLE IF NOT EXISTS `default_catalog`.`cddl_my_types`.`k_foreign_sink` (
 );
 
 INSERT INTO `default_catalog`.`cddl_my_types`.`k_foreign_sink` SELECT * FROM `default_catalog`.`cddl_my_types`.`k_foreign_src`;
+
+CREATE TABLE IF NOT EXISTS `default_catalog`.`cddl_my_types`.`k_foreign_only_src` (
+  `gen_id` INT NOT NULL,
+  `qty` INT NULL
+) with (
+  'connector' = 'mysql-cdc',
+  'database-name' = 'cddl_my_types',
+  'hostname' = '127.0.0.1',
+  'password' = 'My-Pw-3f8a"\x',
+  'port' = '@PORT@',
+  'table-name' = 'k_foreign_only',
+  'username' = 'cddl_my'
+);
+
+CREATE TABLE IF NOT EXISTS `default_catalog`.`cddl_my_types`.`k_foreign_only_sink` (
+  `gen_id` INT NOT NULL,
+  `qty` INT NULL
+) with (
+  'connector' = 'corvane',
+  'database-name' = 'cddl_my_types',
+  'table-name' = 'k_foreign_only'
+);
+
+INSERT INTO `default_catalog`.`cddl_my_types`.`k_foreign_only_sink` SELECT * FROM `default_catalog`.`cddl_my_types`.`k_foreign_only_src`;
 
 CREATE TABLE IF NOT EXISTS `default_catalog`.`cddl_my_types`.`k_none_src` (
   `v` INT NULL
@@ -339,6 +363,34 @@ CREATE TABLE IF NOT EXISTS `default_catalog`.`cddl_my_types`.`k_unique_sink` (
 );
 
 INSERT INTO `default_catalog`.`cddl_my_types`.`k_unique_sink` SELECT * FROM `default_catalog`.`cddl_my_types`.`k_unique_src`;
+
+CREATE TABLE IF NOT EXISTS `default_catalog`.`cddl_my_types`.`k_versioned_src` (
+  `id` INT NOT NULL,
+  `v` STRING NULL,
+  PRIMARY KEY(`id`)
+ NOT ENFORCED
+) with (
+  'connector' = 'mysql-cdc',
+  'database-name' = 'cddl_my_types',
+  'hostname' = '127.0.0.1',
+  'password' = 'My-Pw-3f8a"\x',
+  'port' = '@PORT@',
+  'table-name' = 'k_versioned',
+  'username' = 'cddl_my'
+);
+
+CREATE TABLE IF NOT EXISTS `default_catalog`.`cddl_my_types`.`k_versioned_sink` (
+  `id` INT NOT NULL,
+  `v` STRING NULL,
+  PRIMARY KEY(`id`)
+ NOT ENFORCED
+) with (
+  'connector' = 'corvane',
+  'database-name' = 'cddl_my_types',
+  'table-name' = 'k_versioned'
+);
+
+INSERT INTO `default_catalog`.`cddl_my_types`.`k_versioned_sink` SELECT * FROM `default_catalog`.`cddl_my_types`.`k_versioned_src`;
 
 CREATE DATABASE IF NOT EXISTS `default_catalog`.`cddl_my_shard`;
 

@@ -89,6 +89,17 @@ PROPERTIES (
   "replication_num" = "3"
 );
 
+CREATE TABLE IF NOT EXISTS `shop`.`public__fk_only` (
+  `gen_id` INT NOT NULL  COMMENT "",
+  `qty` INT NULL  COMMENT ""
+) ENGINE=olap
+DUPLICATE KEY(`gen_id`, `qty`)
+COMMENT ""
+DISTRIBUTED BY HASH(`gen_id`, `qty`) BUCKETS 1
+PROPERTIES (
+  "replication_num" = "3"
+);
+
 CREATE TABLE IF NOT EXISTS `shop`.`public__measurements` (
   `id` BIGINT NOT NULL  COMMENT "",
   `logdate` DATE NOT NULL  COMMENT "",
@@ -130,6 +141,19 @@ CREATE TABLE IF NOT EXISTS `shop`.`public__order_items` (
   `line_no` SMALLINT NOT NULL  COMMENT "",
   `sku` STRING NOT NULL  COMMENT "",
   `qty` INT NOT NULL  COMMENT ""
+) ENGINE=olap
+PRIMARY KEY(`order_id`, `line_no`)
+COMMENT ""
+DISTRIBUTED BY HASH(`order_id`, `line_no`) BUCKETS 1
+PROPERTIES (
+  "replication_num" = "3"
+);
+
+CREATE TABLE IF NOT EXISTS `shop`.`public__order_lines` (
+  `order_id` INT NOT NULL  COMMENT "",
+  `line_no` SMALLINT NOT NULL  COMMENT "",
+  `note` STRING NULL  COMMENT "",
+  `qty` INT NULL  COMMENT ""
 ) ENGINE=olap
 PRIMARY KEY(`order_id`, `line_no`)
 COMMENT ""

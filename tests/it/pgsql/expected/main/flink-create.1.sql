@@ -206,6 +206,32 @@ CREATE TABLE IF NOT EXISTS `default_catalog`.`shop`.`public__exact_pkey_sink` (
 
 INSERT INTO `default_catalog`.`shop`.`public__exact_pkey_sink` SELECT * FROM `default_catalog`.`shop`.`public__exact_pkey_src`;
 
+CREATE TABLE IF NOT EXISTS `default_catalog`.`shop`.`public__fk_only_src` (
+  `gen_id` INT NOT NULL,
+  `qty` INT NULL
+) with (
+  'connector' = 'postgres-cdc',
+  'database-name' = 'shop',
+  'decoding.plugin.name' = 'pgoutput',
+  'hostname' = '127.0.0.1',
+  'password' = 'testpw',
+  'port' = '@PORT@',
+  'schema-name' = 'public',
+  'table-name' = 'fk_only',
+  'username' = 'tester'
+);
+
+CREATE TABLE IF NOT EXISTS `default_catalog`.`shop`.`public__fk_only_sink` (
+  `gen_id` INT NOT NULL,
+  `qty` INT NULL
+) with (
+  'connector' = 'corvane',
+  'database-name' = 'shop',
+  'table-name' = 'public__fk_only'
+);
+
+INSERT INTO `default_catalog`.`shop`.`public__fk_only_sink` SELECT * FROM `default_catalog`.`shop`.`public__fk_only_src`;
+
 CREATE TABLE IF NOT EXISTS `default_catalog`.`shop`.`public__measurements_src` (
   `id` BIGINT NOT NULL,
   `logdate` DATE NOT NULL,
@@ -335,6 +361,40 @@ CREATE TABLE IF NOT EXISTS `default_catalog`.`shop`.`public__order_items_sink` (
 );
 
 INSERT INTO `default_catalog`.`shop`.`public__order_items_sink` SELECT * FROM `default_catalog`.`shop`.`public__order_items_src`;
+
+CREATE TABLE IF NOT EXISTS `default_catalog`.`shop`.`public__order_lines_src` (
+  `order_id` INT NOT NULL,
+  `line_no` SMALLINT NOT NULL,
+  `note` STRING NULL,
+  `qty` INT NULL,
+  PRIMARY KEY(`order_id`, `line_no`)
+ NOT ENFORCED
+) with (
+  'connector' = 'postgres-cdc',
+  'database-name' = 'shop',
+  'decoding.plugin.name' = 'pgoutput',
+  'hostname' = '127.0.0.1',
+  'password' = 'testpw',
+  'port' = '@PORT@',
+  'schema-name' = 'public',
+  'table-name' = 'order_lines',
+  'username' = 'tester'
+);
+
+CREATE TABLE IF NOT EXISTS `default_catalog`.`shop`.`public__order_lines_sink` (
+  `order_id` INT NOT NULL,
+  `line_no` SMALLINT NOT NULL,
+  `note` STRING NULL,
+  `qty` INT NULL,
+  PRIMARY KEY(`order_id`, `line_no`)
+ NOT ENFORCED
+) with (
+  'connector' = 'corvane',
+  'database-name' = 'shop',
+  'table-name' = 'public__order_lines'
+);
+
+INSERT INTO `default_catalog`.`shop`.`public__order_lines_sink` SELECT * FROM `default_catalog`.`shop`.`public__order_lines_src`;
 
 CREATE TABLE IF NOT EXISTS `default_catalog`.`shop`.`public__orders_src` (
   `id` INT NOT NULL,
