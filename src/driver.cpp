@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <ostream>
 #include <utility>
 
@@ -59,15 +60,6 @@ void RefuseDangerousOutputDirectory(const fs::path& dir,
     throw Error(fmt::format(
         "refusing to use output directory {}: {}, and every run empties it",
         dir.string(), why));
-}
-
-void RecreateDirectory(const fs::path& dir) {
-  // Failures are deliberately not reported here: a directory that cannot
-  // be created makes the first file write fail, naming the path.
-  std::error_code ignored;
-  fs::remove_all(dir, ignored);
-  fs::create_directories(dir.parent_path(), ignored);
-  ::mkdir(dir.c_str(), 0766);
 }
 
 }  // namespace
@@ -173,6 +165,43 @@ void ResultFiles::Commit() {
   for (const auto& file : finished_) file->Commit();
 }
 
+StagedOutput::StagedOutput(fs::path dir) : dir_(std::move(dir)), staging_(dir_ / kStagingName) {
+  // Failures to create are deliberately not reported here: a directory
+  // that cannot be created makes the first file write fail, naming it.
+  std::error_code ignored;
+  fs::create_directories(dir_.parent_path(), ignored);
+  ::mkdir(dir_.c_str(), 0766);
+  // What a run that was killed left behind.
+  fs::remove_all(staging_, ignored);
+  ::mkdir(staging_.c_str(), 0700);
+}
+
+StagedOutput::~StagedOutput() {
+  std::error_code ignored;
+  if (!committed_) fs::remove_all(staging_, ignored);
+}
+
+void StagedOutput::Commit() {
+  std::set<fs::path> staged;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(staging_, error)) staged.insert(entry.path().filename());
+  if (error)
+    throw Error(fmt::format("read {}: {}", staging_.string(), error.message()));
+  // The new files take their names first, each replacing its earlier
+  // namesake at once; what the earlier run left besides goes after.
+  for (const fs::path& name : staged)
+    if (::rename((staging_ / name).c_str(), (dir_ / name).c_str()) != 0)
+      throw Error(fmt::format("rename {}: {}", (dir_ / name).string(), std::strerror(errno)));
+  committed_ = true;
+  // Failures are deliberately not reported: the new results are complete
+  // under their names, and an earlier file that cannot go is no part of them.
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(dir_, ignored))
+    if (entry.path().filename() != kStagingName && !staged.contains(entry.path().filename()))
+      fs::remove_all(entry.path(), ignored);
+  fs::remove_all(staging_, ignored);
+}
+
 void WriteTextFile(std::string_view text, const fs::path& dir, const std::string& name) {
   ResultFiles::File file(Clean(dir.string() + "/" + name));
   file.Write(text);
@@ -202,9 +231,9 @@ void Run(int argc, char** argv, const SourceFactory& create, std::ostream& out,
   // Notes the columns before the generators adjust any of them.
   std::optional<MappingReport> report;
   if (config.MappingReport) report.emplace(config, provider);
-  RecreateDirectory(outputDir);
+  StagedOutput output(outputDir);
   for (const auto& converter : converters) {
-    ResultFiles files(outputDir, converter->ResultFilePrefix());
+    ResultFiles files(output.Staging(), converter->ResultFilePrefix());
     try {
       converter->WriteTo(files);
     } catch (...) {
@@ -215,10 +244,9 @@ void Run(int argc, char** argv, const SourceFactory& create, std::ostream& out,
     files.Commit();
     out << "Done writing to: " << outputDir.string() << "\n" << std::flush;
   }
-  if (report) {
-    WriteTextFile(report->Csv(), outputDir, std::string(MappingReport::kFileName));
-    out << "Mapping report: " << (outputDir / MappingReport::kFileName).string() << "\n";
-  }
+  if (report) WriteTextFile(report->Csv(), output.Staging(), std::string(MappingReport::kFileName));
+  output.Commit();
+  if (report) out << "Mapping report: " << (outputDir / MappingReport::kFileName).string() << "\n";
 }
 
 }  // namespace cddl

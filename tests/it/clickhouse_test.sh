@@ -144,11 +144,14 @@ check "replay: the files of the live run" diff -r "$live/result" "$replay/result
 fails nokept nokept "$port" "No matching table columns found."
 fails nomatch nomatch "$port" "No matching table columns found."
 
+# A generator that fails: the earlier results stay as they were.
 dir=$(configure aggregate aggregate "$port")
+leave_earlier_result "$dir"
 run "$dir"
 check "aggregate: exits 2" status_is "$dir" 2
 check "aggregate: names the column type" first_stderr_line_is "$dir" \
   "panic: Columns with \`AggregateFunction\` are not supported."
+check "aggregate: earlier results untouched" only_earlier_result "$dir"
 
 dir=$(configure wrong_password main "$port")
 sed -i 's/^password = .*/password = not-the-Pw-9d2/' "$dir/conf/run.conf"

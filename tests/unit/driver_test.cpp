@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -25,7 +26,8 @@ using ::testing::StartsWith;
 // A source over a small fixed catalog; it can be told to fail at any step.
 class MemorySource : public DBSource {
  public:
-  enum class FailAt { Nothing, InitDB, Build, ColumnLine };
+  // ColumnLine fails the first generator, FlinkColumnLine the last.
+  enum class FailAt { Nothing, InitDB, Build, ColumnLine, FlinkColumnLine };
 
   MemorySource(Config& config, int converters, FailAt failAt)
       : DBSource(config), converters_(converters), failAt_(failAt) {
@@ -58,6 +60,7 @@ class MemorySource : public DBSource {
 
   bool CombineSchemaName() const override { return false; }
   std::string FormatFlinkColumnDef(const Table& table, Column& column) override {
+    if (failAt_ == FailAt::FlinkColumnLine) throw Error("cannot map column " + column.COLUMN_NAME);
     return FormatCorvaneColumnDef(table, column);
   }
   std::string FormatCorvaneColumnDef(const Table&, Column& column) override {
@@ -247,17 +250,35 @@ TEST_F(DriverTest, EarlierResultsStayWhenTheConfigurationFails) {
   EXPECT_THAT(OutputFiles(), ElementsAre("earlier.sql"));
 }
 
-TEST_F(DriverTest, AGeneratorFailureHasAlreadyEmptiedTheDirectory) {
-  LeaveEarlierResult();
-  try {
-    RunWith(7, MemorySource::FailAt::ColumnLine);
-    FAIL() << "the run should fail";
-  } catch (const Error& error) {
-    EXPECT_THAT(error.what(), HasSubstr("cannot map column"));
+TEST_F(DriverTest, AGeneratorFailureLeavesTheEarlierResultsAsTheyWere) {
+  for (auto failAt : {MemorySource::FailAt::ColumnLine, MemorySource::FailAt::FlinkColumnLine}) {
+    fs::remove_all(Output());
+    RunWith(7);
+    std::map<std::string, std::string> earlier;
+    for (const std::string& name : OutputFiles()) earlier[name] = Read(Output() / name);
+    try {
+      RunWith(7, failAt);
+      FAIL() << "the run should fail";
+    } catch (const Error& error) {
+      EXPECT_THAT(error.what(), HasSubstr("cannot map column"));
+    }
+    ASSERT_FALSE(progress_.empty());
+    EXPECT_THAT(progress_.back(), "Writing corvane ddl reults...");
+    std::map<std::string, std::string> after;
+    for (const std::string& name : OutputFiles()) after[name] = Read(Output() / name);
+    EXPECT_EQ(after, earlier) << "nothing of the failed run, nothing of the earlier one lost";
   }
-  ASSERT_FALSE(progress_.empty());
-  EXPECT_THAT(progress_.back(), "Writing corvane ddl reults...");
-  EXPECT_TRUE(OutputFiles().empty());
+}
+
+TEST_F(DriverTest, ASuccessfulRunReplacesEveryEarlierFileAndLeavesNothingAside) {
+  LeaveEarlierResult();
+  // What a run killed while writing leaves.
+  fs::create_directories(Output() / std::string(StagedOutput::kStagingName));
+  std::ofstream(Output() / std::string(StagedOutput::kStagingName) / "flink-create.all.sql.part")
+      << "half";
+  RunWith(2);
+  EXPECT_THAT(OutputFiles(), ElementsAre("corvane-create.1.sql", "corvane-create.2.sql",
+                                         "corvane-create.all.sql"));
 }
 
 TEST_F(DriverTest, OutputDirectoryRules) {
