@@ -9,6 +9,8 @@
 //   quotes.
 // EncodeComment: escaped as between double quotes, with each line feed and
 //   carriage return turned into a blank.
+// IsPlainName: only ASCII letters, digits and underscores, not starting with
+//   a digit: a name every SQL dialect reads unquoted.
 #pragma once
 
 #include <string>
@@ -22,6 +24,7 @@ void AppendSingleQuotedEscaped(std::string& out, std::string_view text);
 void AppendEncodedComment(std::string& out, std::string_view comment);
 
 std::string QuoteName(std::string_view name);
+bool IsPlainName(std::string_view name);
 std::string EscapeDoubleQuoted(std::string_view text);
 std::string EscapeSingleQuoted(std::string_view text);
 

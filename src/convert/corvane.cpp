@@ -136,11 +136,15 @@ void Corvane::convertTable(const TableRule& rule, TableColumns& table,
                  QuoteName(targetTableName(rule, source)));
   appendCorvaneColumnLines(statement, table);
 
+  // A configured key is SQL of the user's, written as it stands. A name
+  // from the catalog is a name: quoted unless plain, so that a blank or a
+  // parenthesis in it cannot change the statement.
   std::string partitionColumn = rule.PartitionKey;
   if (partitionColumn.empty()) {
     for (const Column* column : table.Columns)
       if (IsDateType(column->DATA_TYPE)) {
-        partitionColumn = column->COLUMN_NAME;
+        const std::string& name = column->COLUMN_NAME;
+        partitionColumn = IsPlainName(name) ? name : QuoteName(name);
         break;
       }
   }

@@ -45,11 +45,10 @@ bool IsReserved(std::string_view name) {
          std::end(kReservedWords);
 }
 
+// Hive reads a name unquoted when it starts with a letter and is no
+// reserved word.
 bool IsPlainIdentifier(std::string_view name) {
-  if (name.empty() || !std::isalpha(static_cast<unsigned char>(name.front()))) return false;
-  for (char c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
-  return !IsReserved(name);
+  return IsPlainName(name) && name.front() != '_' && !IsReserved(name);
 }
 
 std::string_view TrimBlanks(std::string_view text) {

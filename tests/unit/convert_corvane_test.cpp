@@ -107,6 +107,34 @@ TEST_F(CorvaneTest, LargeKeylessTableGetsRangePartitions) {
             ")");
 }
 
+// A partition column taken from the catalog is written bare only when its
+// name is plain; any other name is quoted, so it cannot change the statement.
+TEST_F(CorvaneTest, PartitionColumnFromTheCatalogIsQuotedUnlessPlain) {
+  struct Case {
+    std::string name, written;
+  };
+  const std::vector<Case> cases{
+      {"at", "at"},
+      {"_at2", "_at2"},
+      {"event time", "`event time`"},
+      {"d) (x", "`d) (x`"},
+      {"2nd", "`2nd`"},
+      {"a`b", "`a``b`"},
+      {"zeit_ä", "`zeit_ä`"},
+  };
+  for (size_t i = 0; i < cases.size(); ++i)
+    provider.AddTable(rule, {.name = "events_" + std::to_string(i),
+                             .columns = {{"id"}, {cases[i].name, "datetime"}},
+                             .dataLength = 200 * kGiB,
+                             .created = At(2024, 5, 5, 10)});
+  DDLResult result = Run();
+  ASSERT_EQ(result.all.size(), cases.size() + 1);
+  for (size_t i = 0; i < cases.size(); ++i)
+    EXPECT_THAT(std::string(result.all[i + 1]),
+                HasSubstr("PARTITION BY RANGE (" + cases[i].written + ") (\n"))
+        << cases[i].name;
+}
+
 TEST_F(CorvaneTest, RuleTextsReplaceComputedPieces) {
   rule.PartitionKey = "`at`";
   rule.Partitions = "  PARTITION p1 VALUES LESS THAN (\"2024-01-01\")";
