@@ -207,14 +207,45 @@ Time ParseHiveCreateTime(std::string_view text) {
   return Time{.unix = seconds, .offset = 0};
 }
 
+std::string UnescapeHiveField(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\\' && i + 1 < text.size()) {
+      char unescaped = 0;
+      switch (text[i + 1]) {
+        case '"': unescaped = '"'; break;
+        case '\\': unescaped = '\\'; break;
+        case 'b': unescaped = '\b'; break;
+        case 't': unescaped = '\t'; break;
+        case 'n': unescaped = '\n'; break;
+        case 'f': unescaped = '\f'; break;
+        case 'r': unescaped = '\r'; break;
+        default: break;
+      }
+      if (unescaped != 0) {
+        out += unescaped;
+        ++i;
+        continue;
+      }
+    }
+    out += c;
+  }
+  return out;
+}
+
 void HiveDescription::addColumn(std::string_view n, std::string_view t, std::string_view c) {
   Column& column = columns_.emplace_back();
   column.TABLE_CATALOG = table_.TABLE_CATALOG;
   column.TABLE_SCHEMA = table_.TABLE_SCHEMA;
   column.TABLE_NAME = table_.TABLE_NAME;
-  column.COLUMN_NAME = padded_ ? TrimBlanks(n) : n;
-  column.COLUMN_COMMENT = padded_ ? TrimBlanks(c) : c;
-  std::string_view type = TrimBlanks(t);
+  // Blanks that pad the columns go before the escapes are undone: an
+  // escaped character is part of the text.
+  column.COLUMN_NAME = UnescapeHiveField(padded_ ? TrimBlanks(n) : n);
+  column.COLUMN_COMMENT = UnescapeHiveField(padded_ ? TrimBlanks(c) : c);
+  const std::string unescapedType = UnescapeHiveField(TrimBlanks(t));
+  std::string_view type = unescapedType;
   column.COLUMN_TYPE = type;
   if (type.starts_with("char("))
     column.DATA_TYPE = "char";
@@ -248,7 +279,7 @@ void HiveDescription::Line(std::string_view n, std::string_view t, std::string_v
       uint64_t total = ReadCount(c);
       table_.INDEX_LENGTH = total > table_.DATA_LENGTH ? total - table_.DATA_LENGTH : 0;
     } else if (t.find("comment") != std::string_view::npos)
-      table_.TABLE_COMMENT = TrimBlanks(c);
+      table_.TABLE_COMMENT = UnescapeHiveField(TrimBlanks(c));
   }
   if (n.find("CreateTime:") != std::string_view::npos) table_.CREATE_TIME = ParseHiveCreateTime(t);
   if (n.find("Bucket Columns:") != std::string_view::npos) {

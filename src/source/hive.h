@@ -111,6 +111,11 @@ class HiveDescription {
   bool padded_ = false;
 };
 
+// A field of a DESCRIBE FORMATTED column row or a table parameter's value
+// as Hive wrote it: with \" \\ \b \t \n \f and \r undone. Any other
+// backslash stays, as Hive escapes nothing else.
+std::string UnescapeHiveField(std::string_view text);
+
 // A CreateTime value ("Thu Mar 5 09:07:03 UTC 2020"); the zero time when it
 // does not fit.
 Time ParseHiveCreateTime(std::string_view text);

@@ -30,6 +30,9 @@ null]]}, or {"error": {"message", "sqlState", "errorCode", "at": "execute"
 | "status"}}, optionally with "running": polls, "stall": true (never
 answers the execute), "cut_after": rows (drops the connection when the
 fetches reach that row). Unknown statements fail as Hive fails them.
+Rows are sent as the fixture writes them: a DESCRIBE FORMATTED answer holds
+its column rows and table parameter values escaped as Hive escapes them
+(\" \\ \b \t \n \f \r).
 
 Every event goes as one JSON line to --log: connections with the mode,
 user and principal (a password only as its SHA-256), HTTP requests with

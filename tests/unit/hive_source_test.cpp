@@ -179,6 +179,34 @@ TEST(HiveDescription, PaddedFieldsOfOldServers) {
   EXPECT_EQ(plain.columns[0].DATA_TYPE, "int");
 }
 
+// Hive escapes the fields of column rows and table parameter values; the
+// seven escapes it writes are undone, every other backslash stays.
+TEST(HiveDescription, EscapedFieldsReadAsHiveHasThem) {
+  for (auto [wire, text] : std::vector<std::pair<std::string, std::string>>{
+           {"money \\\"gross\\\"", "money \"gross\""},
+           {"a\\\\b", "a\\b"},
+           {"\\b\\t\\n\\f\\r", "\b\t\n\f\r"},
+           {"\\N \\u00e9 \\'", "\\N \\u00e9 \\'"},
+           {"end\\", "end\\"},
+           {"\\\\n", "\\n"},
+           {"zürich 中", "zürich 中"},
+       })
+    EXPECT_EQ(UnescapeHiveField(wire), text) << wire;
+
+  Described d = Describe({
+      {"# col_name", "data_type", "comment"},
+      {"say \\\"hi\\\" \\\\x", "string", "money \\\"gross\\\"\\tnet"},
+      {"", N, N},
+      {"# Detailed Table Information", N, N},
+      {"Table Parameters:", N, N},
+      {"", "comment", "the \\\"main\\\" one"},
+  });
+  ASSERT_EQ(d.columns.size(), 1u);
+  EXPECT_EQ(d.columns[0].COLUMN_NAME, "say \"hi\" \\x");
+  EXPECT_EQ(d.columns[0].COLUMN_COMMENT, "money \"gross\"\tnet");
+  EXPECT_EQ(d.table.TABLE_COMMENT, "the \"main\" one");
+}
+
 TEST(HiveDescription, BucketLists) {
   for (auto [text, want] : std::vector<std::pair<std::string, std::vector<std::string>>>{
            {"[]", {}}, {"[id]", {"id"}}, {"[ a ,b]", {"a", "b"}}, {"", {}}}) {

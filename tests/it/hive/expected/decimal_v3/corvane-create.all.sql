@@ -20,6 +20,7 @@ CREATE TABLE IF NOT EXISTS `sales`.`alltypes` (
   `c_char` STRING NULL  COMMENT "",
   `c_varchar` STRING NULL  COMMENT "it's",
   `c_string` STRING NULL  COMMENT "line one",
+  `say "hi" back\slash` STRING NULL  COMMENT "money \"gross\"	tab \\N",
   `c_binary` STRING NULL  COMMENT "",
   `c_array` STRING NULL  COMMENT "",
   `c_map` STRING NULL  COMMENT "",

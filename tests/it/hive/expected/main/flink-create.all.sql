@@ -36,6 +36,7 @@ CREATE TABLE IF NOT EXISTS `default_catalog`.`sales`.`alltypes_sink` (
   `c_char` STRING NULL,
   `c_varchar` STRING NULL,
   `c_string` STRING NULL,
+  `say "hi" back\slash` STRING NULL,
   `c_binary` STRING NULL,
   `c_array` STRING NULL,
   `c_map` STRING NULL,
