@@ -1,6 +1,13 @@
 #include "source/base.h"
 
+#include <fmt/format.h>
+#include <glog/logging.h>
+
+#include <algorithm>
+#include <unordered_set>
+
 #include "common/error.h"
+#include "common/patterns.h"
 #include "common/quote.h"
 
 namespace cddl {
@@ -10,7 +17,42 @@ void DBSource::switchDB(const std::string& database) {
   db = openConnection(database);
 }
 
+std::vector<std::string> DBSource::databasesSelectable(
+    const std::vector<std::string>& databases) const {
+  std::vector<std::string> out;
+  for (const std::string& database : databases)
+    if (std::any_of(config.TableRules.begin(), config.TableRules.end(),
+                    [&](const TableRule& rule) {
+                      return RegMatchString(rule.DatabasePattern, database);
+                    }))
+      out.push_back(database);
+  return out;
+}
+
+void DBSource::noteDatabases(std::vector<std::string> listed, std::vector<std::string> read) {
+  VLOG(1) << fmt::format("the server listed {} databases; the rules can select tables in {}",
+                         listed.size(), read.size());
+  databases_ = DatabaseListing{.listed = std::move(listed), .read = std::move(read)};
+}
+
 IDBSourceProvider& DBSource::BuildFromSnapshot(CatalogSnapshot snapshot, const Time& now) {
+  // A database the rules select but the snapshot's own rules left unread
+  // would silently lose its tables.
+  if (snapshot.databases) {
+    std::unordered_set<std::string> read(snapshot.databases->read.begin(),
+                                         snapshot.databases->read.end());
+    std::vector<std::string> unread;
+    for (const std::string& name : snapshot.databases->listed)
+      if (!read.contains(name)) unread.push_back(name);
+    std::vector<std::string> wanted = databasesSelectable(unread);
+    if (!wanted.empty())
+      throw Error(fmt::format(
+          "catalog snapshot {}: the rules select tables in database \"{}\", which the server "
+          "listed but the snapshot did not read: take a new snapshot (-dump_catalog) with "
+          "these rules",
+          config.FromCatalogPath, wanted.front()));
+  }
+  databases_ = std::move(snapshot.databases);
   ruledTablesMap.clear();
   tables_ = std::move(snapshot.tables);
   columns_ = std::move(snapshot.columns);
@@ -25,6 +67,7 @@ void DBSource::WriteSnapshot(const std::string& path) {
   if (!read_) throw Error("no catalog was read to write a snapshot of");
   read_->kind = config.DBType;
   read_->facts = snapshotFacts();
+  read_->databases = databases_;
   WriteCatalogSnapshot(path, *read_);
 }
 

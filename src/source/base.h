@@ -151,6 +151,12 @@ class DBSource : public IDBSource, public IDBSourceProvider {
     }
   }
 
+  // The names of `databases` that some rule's database pattern matches, in
+  // their order: the databases whose catalog can hold a selected table.
+  std::vector<std::string> databasesSelectable(const std::vector<std::string>& databases) const;
+  // Keeps what the server listed and what of it is read, for a snapshot.
+  void noteDatabases(std::vector<std::string> listed, std::vector<std::string> read);
+
   // The listings of the contract answer an empty list for a failed
   // statement (the access layer has reported it): the first column of
   // every row, and every row as a map.
@@ -170,6 +176,7 @@ class DBSource : public IDBSource, public IDBSourceProvider {
   // The records as the rule matching received them, before shards merge;
   // kept only when a snapshot is to be written.
   std::optional<CatalogSnapshot> read_;
+  std::optional<DatabaseListing> databases_;
 };
 
 // Makes the source for config.DBType, or nullptr for an unknown kind. For

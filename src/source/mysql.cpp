@@ -314,33 +314,56 @@ db::Select CatalogSelect(std::string_view relation, std::string_view condition,
 }  // namespace
 
 IDBSourceProvider& MySQLSource::Build(const Time& now) {
+  tables_.clear();
+  columns_.clear();
+  keyColumns_.clear();
+  // Only the databases a rule can select are read: on a server of
+  // thousands, the few a run picks cost what they hold, not what all do.
+  std::vector<std::string> listed = Databases();
+  std::vector<std::string> selectable = databasesSelectable(listed);
+  if (selectable.empty()) {
+    noteDatabases(std::move(listed), {});
+    throw Error("No matching table columns found.");
+  }
+  // When every database is read the statements need no list to say so.
+  std::optional<db::Param> only;
+  if (selectable.size() < listed.size()) only = selectable;
+  noteDatabases(std::move(listed), std::move(selectable));
+  auto onlySelectable = [&](std::string condition, std::vector<db::Param> args) {
+    if (!only) return std::pair{std::move(condition), std::move(args)};
+    condition = condition.empty() ? "TABLE_SCHEMA in ?" : condition + " and TABLE_SCHEMA in ?";
+    args.push_back(*only);
+    return std::pair{std::move(condition), std::move(args)};
+  };
+
   // The open connection takes the first statement; the read opens two
   // more, so that the three statements run at once.
   std::unique_ptr<db::Connection> home = std::move(db);
   if (!home) throw Error("the source database is not connected");
-  tables_.clear();
-  columns_.clear();
-  keyColumns_.clear();
   // Read once, here: opening connections during the read sets it again
   // (to the same answer) on other threads.
   const bool mariaDB = mariaDB_;
 
   CatalogRead read([this](const std::string& database) { return openConnection(database); });
   read.Lend("", std::move(home));
-  read.Add("", "tables", [this](db::Connection& connection) {
+  read.Add("", "tables", [this, &onlySelectable](db::Connection& connection) {
     constexpr std::string_view kStep = "Failed to get rows from information_schema.tables.";
     // MariaDB names a table WITH SYSTEM VERSIONING by that, not BASE TABLE.
+    auto [condition, args] = onlySelectable(
+        "TABLE_TYPE in ?", {std::vector<std::string>{"BASE TABLE", "SYSTEM VERSIONED"}});
     ReadCatalog(connection,
-                CatalogSelect(Table::TableName(), "TABLE_TYPE in ?",
-                              {std::vector<std::string>{"BASE TABLE", "SYSTEM VERSIONED"}},
+                CatalogSelect(Table::TableName(), condition, std::move(args),
                               "TABLE_SCHEMA asc, TABLE_NAME asc"),
                 kStep, tables_);
     if (tables_.empty()) throw Error(std::string(kStep));
     CopySchemaToCatalog(tables_);
   });
-  read.Add("", "columns", [this, mariaDB](db::Connection& connection) {
+  read.Add("", "columns", [this, mariaDB, &onlySelectable](db::Connection& connection) {
     constexpr std::string_view kStep = "Failed to get rows from information_schema.columns.";
-    ReadCatalog(connection, CatalogSelect(Column::TableName(), "", {}, "ORDINAL_POSITION asc"),
+    auto [condition, args] = onlySelectable("", {});
+    ReadCatalog(connection,
+                CatalogSelect(Column::TableName(), condition, std::move(args),
+                              "ORDINAL_POSITION asc"),
                 kStep, columns_);
     if (columns_.empty()) throw Error(std::string(kStep));
     CopySchemaToCatalog(columns_);
@@ -348,12 +371,13 @@ IDBSourceProvider& MySQLSource::Build(const Time& now) {
       for (Column& column : columns_)
         column.COLUMN_DEFAULT = NormalizeMariaDBDefault(std::move(column.COLUMN_DEFAULT));
   });
-  read.Add("", "key columns", [this](db::Connection& connection) {
+  read.Add("", "key columns", [this, &onlySelectable](db::Connection& connection) {
     // A foreign key names the table it references; it is no key of its own
     // table, whose rows it does not make unique. Ordered, so that a
     // composite key keeps its declared column order whatever the plan.
+    auto [condition, args] = onlySelectable("REFERENCED_TABLE_NAME IS NULL", {});
     ReadCatalog(connection,
-                CatalogSelect(KeyColumnUsage::TableName(), "REFERENCED_TABLE_NAME IS NULL", {},
+                CatalogSelect(KeyColumnUsage::TableName(), condition, std::move(args),
                               kKeyColumnOrder),
                 "Failed to get rows from information_schema.key_column_usage.", keyColumns_);
     CopySchemaToCatalog(keyColumns_);

@@ -226,11 +226,6 @@ IDBSourceProvider& PostgreSQLSource::Build(const Time& now) {
   if (databases.empty()) throw Error("Failed to get databases from pgsql.");
 
   const auto& rules = config.TableRules;
-  auto namedByRule = [&](const std::string& database) {
-    return std::any_of(rules.begin(), rules.end(), [&](const TableRule& rule) {
-      return RegMatchString(rule.DatabasePattern, database);
-    });
-  };
   auto tableMatches = [&](const Table& table) {
     return std::any_of(rules.begin(), rules.end(), [&](const TableRule& rule) {
       return RegMatchString(rule.DatabasePattern, table.TABLE_CATALOG) &&
@@ -244,8 +239,9 @@ IDBSourceProvider& PostgreSQLSource::Build(const Time& now) {
     std::vector<std::string> names, schemas;
   };
   std::deque<DatabaseRead> reads;
-  for (const std::string& database : databases)
-    if (namedByRule(database)) reads.emplace_back().name = database;
+  std::vector<std::string> selectable = databasesSelectable(databases);
+  for (const std::string& database : selectable) reads.emplace_back().name = database;
+  noteDatabases(std::move(databases), std::move(selectable));
 
   // Databases are read side by side, each on connections of its own: the
   // tables first, then their columns and key columns at once.

@@ -96,6 +96,19 @@ void ReadList(const json& document, const char* key, std::deque<R>& out) {
     out.push_back(RecordFrom<R>((*list)[i], fmt::format("{}[{}]", key, i)));
 }
 
+std::vector<std::string> ReadNames(const json& listing, const char* key) {
+  auto list = listing.find(key);
+  if (list == listing.end() || !list->is_array())
+    throw Error(fmt::format("databases.{} is missing or not a list", key));
+  std::vector<std::string> names;
+  for (size_t i = 0; i < list->size(); ++i) {
+    if (!(*list)[i].is_string())
+      throw Error(fmt::format("databases.{}[{}]: expected a text", key, i));
+    names.push_back((*list)[i].get<std::string>());
+  }
+  return names;
+}
+
 template <class R>
 json ListJson(const std::deque<R>& records) {
   json out = json::array();
@@ -113,6 +126,9 @@ void WriteCatalogSnapshot(const std::string& path, const CatalogSnapshot& snapsh
                    {"columns", ListJson(snapshot.columns)},
                    {"key_columns", ListJson(snapshot.keyColumns)},
                    {"facts", snapshot.facts}};
+  if (snapshot.databases)
+    document["databases"] = {{"listed", snapshot.databases->listed},
+                             {"read", snapshot.databases->read}};
   std::string text = document.dump(1) + "\n";
   std::string temporary = fmt::format("{}.{}.tmp", path, getpid());
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -166,6 +182,12 @@ CatalogSnapshot ReadCatalogSnapshot(const std::string& path, DBSourceType expect
     for (const auto& [key, value] : facts->items()) {
       if (!value.is_string()) throw Error(fmt::format("facts.{}: expected a text", key));
       snapshot.facts[key] = value.get<std::string>();
+    }
+    // Snapshots of sources that read every database they list have none.
+    if (auto listing = document.find("databases"); listing != document.end()) {
+      if (!listing->is_object()) throw Error("\"databases\" is not an object");
+      snapshot.databases = DatabaseListing{.listed = ReadNames(*listing, "listed"),
+                                           .read = ReadNames(*listing, "read")};
     }
     return snapshot;
   } catch (const std::exception& cause) {

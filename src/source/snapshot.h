@@ -11,8 +11,10 @@
 
 #include <deque>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "common/types.h"
 #include "model/column.h"
@@ -21,12 +23,21 @@
 
 namespace cddl {
 
+// The databases the server listed, and those of them whose catalog was read
+// because a rule could select their tables.
+struct DatabaseListing {
+  std::vector<std::string> listed;
+  std::vector<std::string> read;
+};
+
 struct CatalogSnapshot {
   DBSourceType kind = DBSourceType::None;
   std::deque<Table> tables;
   std::deque<Column> columns;
   std::deque<KeyColumnUsage> keyColumns;
   std::map<std::string, std::string> facts;
+  // Absent where the source reads every database it lists.
+  std::optional<DatabaseListing> databases;
 };
 
 // Writes the snapshot to `path` through a temporary file renamed into

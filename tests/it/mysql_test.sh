@@ -77,6 +77,42 @@ run "$as_mysql"
 check "tidb and mysql kinds give the same Corvane tables" \
   diff "$dir/result/corvane-create.all.sql" "$as_mysql/result/corvane-create.all.sql"
 
+# --- Reading only the databases the rules name ---------------------------------
+
+# The same rules with one more that names every database but no table: the
+# catalog is read whole, and the files are those of the narrow read.
+wide=$(configure wide mysql)
+printf '\n[table-rule.99]\ndatabase = .*\ntable = ^no table has this name$\n' >>"$wide/conf/run.conf"
+run "$wide" -v 1 -alsologtostderr
+check "wide read: exits 0" status_is "$wide" 0
+check "narrow and wide reads write the same files" diff -r "$work/mysql/result" "$wide/result"
+narrow=$(configure narrow mysql)
+run "$narrow" -v 1 -alsologtostderr
+listed=$(sql -N -e 'SELECT COUNT(*) FROM information_schema.SCHEMATA')
+check "narrow read: logs how many databases it reads of those listed" \
+  grep -q "the server listed $listed databases; the rules can select tables in 5" "$narrow/stderr"
+check "wide read: reads every database listed" \
+  grep -q "the server listed $listed databases; the rules can select tables in $listed" "$wide/stderr"
+
+# A snapshot of a narrow read serves the same rules; rules that select a
+# database it listed but did not read are refused before anything is written.
+dir=$(configure narrow_snapshot mysql)
+run "$dir" -dump_catalog "$dir/catalog.json"
+check "narrow snapshot: exits 0" status_is "$dir" 0
+check "narrow snapshot: lists what it did not read" \
+  python3 -c 'import json,sys; d=json.load(open(sys.argv[1]))["databases"]; sys.exit(not ("mysql" in d["listed"] and "mysql" not in d["read"] and "cddl_my_types" in d["read"]))' "$dir/catalog.json"
+replay=$(configure narrow_replay mysql)
+run "$replay" -from_catalog "$dir/catalog.json"
+check "narrow snapshot replay: the live run's files" diff -r "$dir/result" "$replay/result"
+printf '\n[table-rule.6]\ndatabase = ^mysql$\ntable = ^db$\n' >>"$replay/conf/run.conf"
+leave_earlier_result "$replay"
+rm -f "$replay/result/"corvane-* "$replay/result/"flink-*
+run "$replay" -from_catalog "$dir/catalog.json"
+check "snapshot missing a selected database: exits 2" status_is "$replay" 2
+check "snapshot missing a selected database: names it and the way out" first_stderr_line_is "$replay" \
+  "panic: catalog snapshot $dir/catalog.json: the rules select tables in database \"mysql\", which the server listed but the snapshot did not read: take a new snapshot (-dump_catalog) with these rules"
+check "snapshot missing a selected database: earlier results untouched" only_earlier_result "$replay"
+
 # --- Snapshots and the mapping report ------------------------------------------
 
 # A snapshot of a live run, and a run from it with a password the server

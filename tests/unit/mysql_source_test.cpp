@@ -37,6 +37,7 @@ constexpr const char* kColumns =
 constexpr const char* kKeys =
     "SELECT * FROM information_schema.key_column_usage WHERE REFERENCED_TABLE_NAME IS NULL "
     "ORDER BY TABLE_SCHEMA, TABLE_NAME, CONSTRAINT_NAME, ORDINAL_POSITION";
+constexpr const char* kDatabases = "SHOW DATABASES";
 
 // Every connection, the first and those the parallel read opens, answers
 // from the same script and logs "N: statement" on the board (N counts the
@@ -147,6 +148,8 @@ class MySQLSourceTest : public ::testing::Test {
     source_.reset();
     board_ = std::make_unique<Board>();
     script_ = std::make_unique<ScriptedConnection>();
+    // Every database the server lists is one the rule names: read whole.
+    script_->answers[kDatabases] = {{"Database"}, {{"shop"}}};
     script_->answers[kTables] = Tables();
     script_->answers[kColumns] = Columns();
     script_->answers[kKeys] = Keys();
@@ -184,14 +187,15 @@ TEST_F(MySQLSourceTest, ReadsTheCatalogInThreeStatements) {
   // never more than the pool's three. (Statements this quick may all run
   // on the first; TheThreeStatementsRunAtOnce shows them side by side.)
   auto calls = source.calls();
-  ASSERT_EQ(calls.size(), 3u);
+  ASSERT_EQ(calls.size(), 4u);
+  EXPECT_EQ(calls[0].second.sql, kDatabases);
   std::map<std::string, std::pair<int, std::vector<db::Param>>> bySql;
   std::set<int> connections;
   for (const auto& [number, call] : calls) {
     bySql[call.sql] = {number, call.args};
     connections.insert(number);
   }
-  EXPECT_THAT(bySql, ElementsAre(Key(kColumns), Key(kKeys), Key(kTables)));
+  EXPECT_THAT(bySql, ElementsAre(Key(kColumns), Key(kKeys), Key(kTables), Key(kDatabases)));
   EXPECT_EQ(bySql[kTables].second,
             (std::vector<db::Param>{std::string("BASE TABLE"), std::string("SYSTEM VERSIONED")}));
   EXPECT_TRUE(bySql[kColumns].second.empty());
@@ -286,6 +290,43 @@ TEST_F(MySQLSourceTest, FailuresAndEmptyResults) {
   }
 }
 
+// Only the databases a rule names are read, the three statements limited
+// to them; none named ends the run before any statement of the catalog.
+TEST_F(MySQLSourceTest, ReadsOnlyTheDatabasesTheRulesName) {
+  TableRule& second = config_.TableRules.emplace_back();
+  second.Seq = "2";
+  second.DatabasePattern = "^cr";
+  second.TablePattern = ".*";
+  TestSource& source = Source(false, [](ScriptedConnection& c) {
+    c.answers[kDatabases].rows = {{"crm"}, {"information_schema"}, {"shop"}, {"other"}};
+    c.answers["SELECT * FROM information_schema.tables WHERE TABLE_TYPE in (?, ?) and "
+              "TABLE_SCHEMA in (?, ?) ORDER BY TABLE_SCHEMA asc, TABLE_NAME asc"] = Tables();
+    c.answers["SELECT * FROM information_schema.columns WHERE TABLE_SCHEMA in (?, ?) "
+              "ORDER BY ORDINAL_POSITION asc"] = Columns();
+    c.answers["SELECT * FROM information_schema.key_column_usage WHERE "
+              "REFERENCED_TABLE_NAME IS NULL and TABLE_SCHEMA in (?, ?) ORDER BY TABLE_SCHEMA, "
+              "TABLE_NAME, CONSTRAINT_NAME, ORDINAL_POSITION"] = Keys();
+  });
+  source.Build(kNow);
+  const std::vector<db::Param> names{std::string("crm"), std::string("shop")};
+  auto calls = source.calls();
+  ASSERT_EQ(calls.size(), 4u);
+  for (const auto& [number, call] : calls) {
+    if (call.sql == kDatabases) continue;
+    ASSERT_GE(call.args.size(), 2u) << call.sql;
+    EXPECT_EQ(std::vector<db::Param>(call.args.end() - 2, call.args.end()), names) << call.sql;
+  }
+  EXPECT_EQ(source.GetRuledTablesMap().size(), 2u);
+
+  config_.TableRules.pop_back();
+  TestSource& none = Source(false, [](ScriptedConnection& c) {
+    c.answers[kDatabases].rows = {{"crm"}, {"other"}};
+  });
+  EXPECT_EQ(BuildError(none), "No matching table columns found.");
+  ASSERT_EQ(none.calls().size(), 1u);
+  EXPECT_EQ(none.calls()[0].second.sql, kDatabases);
+}
+
 TEST_F(MySQLSourceTest, NoKeyColumnsIsNoError) {
   TestSource& source = Source(false, [](ScriptedConnection& c) { c.answers[kKeys].rows.clear(); });
   source.Build(kNow);
@@ -319,6 +360,7 @@ TEST_F(MySQLSourceTest, DatabasesTablesSchemasAndSample) {
 TEST_F(MySQLSourceTest, TheThreeStatementsRunAtOnce) {
   TestSource& source = Source(false, [this](ScriptedConnection& script) {
     script.beforeAnswer = [this](ScriptedConnection&, std::string_view sql) {
+      if (sql == kDatabases) return;  // the listing comes before the read
       board_->Post(fmt::format("sent {}", sql));
       for (const char* statement : {kTables, kColumns, kKeys})
         board_->Await(fmt::format("sent {}", statement));

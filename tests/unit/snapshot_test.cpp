@@ -48,6 +48,7 @@ class SnapshotTest : public ::testing::Test {
     key.CONSTRAINT_NAME = "PRIMARY";
     key.ORDINAL_POSITION = 2;
     snapshot.facts = {{"oracle.version", "Oracle Database 19c"}};
+    snapshot.databases = DatabaseListing{.listed = {"APP", "HR", "it's"}, .read = {"APP"}};
     return snapshot;
   }
 
@@ -95,6 +96,14 @@ TEST_F(SnapshotTest, RoundTripKeepsEveryField) {
   for (size_t i = 0; i < 2; ++i) ExpectSameFields(read.columns[i], written.columns[i]);
   ExpectSameFields(read.keyColumns[0], written.keyColumns[0]);
   EXPECT_EQ(read.facts, written.facts);
+  ASSERT_TRUE(read.databases);
+  EXPECT_EQ(read.databases->listed, written.databases->listed);
+  EXPECT_EQ(read.databases->read, written.databases->read);
+
+  // Sources that read every database they list write no listing.
+  written.databases.reset();
+  WriteCatalogSnapshot(Path("s.json"), written);
+  EXPECT_FALSE(ReadCatalogSnapshot(Path("s.json"), DBSourceType::Oracle).databases);
 }
 
 TEST_F(SnapshotTest, AFieldReadSinceItWasWrittenReadsAsEmpty) {
@@ -141,6 +150,10 @@ TEST_F(SnapshotTest, RefusesWhatItCannotTrust) {
            {"a fact not text", replaced("\"oracle.version\": \"Oracle Database 19c\"",
                                         "\"oracle.version\": 19"),
             "facts.oracle.version: expected a text"},
+           {"a listed name not text", replaced("\"HR\"", "7"),
+            "databases.listed[1]: expected a text"},
+           {"no list of the read", replaced("\"read\"", "\"reads\""),
+            "databases.read is missing or not a list"},
        }) {
     Rewrite(c.text);
     std::string refusal = Refusal();

@@ -139,6 +139,7 @@ TEST_F(TiDBTest, BuildFailsEarlyWhenTheClusterCannotTell) {
     if (ruleHasAddress) config_.TableRules[0].FlinkSourceProps["pd-addresses"] = "pd:2379";
     TiDBSource& source =
         Source({.error = "Unknown table 'cluster_info' in information_schema"});
+    connection_->answers["SHOW DATABASES"] = {{"Database"}, {{"shop"}}};
     connection_->answers[
         "SELECT * FROM information_schema.tables WHERE TABLE_TYPE in (?, ?) ORDER BY "
         "TABLE_SCHEMA asc, TABLE_NAME asc"] = {{"TABLE_SCHEMA", "TABLE_NAME"}, {{"shop", "t"}}};
@@ -151,8 +152,8 @@ TEST_F(TiDBTest, BuildFailsEarlyWhenTheClusterCannotTell) {
     if (ruleHasAddress) {
       IDBSourceProvider& provider = source.Build(kNow);
       EXPECT_EQ(provider.GetFlinkConnectorName(), "tidb-cdc");
-      // The three catalog statements; the cluster is not asked.
-      EXPECT_EQ(statements_.size(), 3u);
+      // The listing and the three catalog statements; the cluster is not asked.
+      EXPECT_EQ(statements_.size(), 4u);
       EXPECT_THAT(statements_, ::testing::Not(::testing::Contains(kPd)));
     } else {
       EXPECT_THROW(source.Build(kNow), Error);
