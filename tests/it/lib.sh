@@ -163,3 +163,21 @@ finish() {
   echo "$((checks - failures)) passed, $failures failed"
   [ "$failures" -eq 0 ]
 }
+
+# hostile_runs SOURCE: runs the program on the plain and the hostile
+# variant of tests/it/hostile.py's catalog, as written by `hostile.py
+# SOURCE $work` and served on $port, each in a program directory of its
+# own; then check_quoting.py compares the two results.
+hostile_runs() {
+  local variant dir
+  for variant in plain hostile; do
+    dir=$(program_dir "$variant")
+    sed "s/@PORT@/$port/" "$work/$variant.conf" >"$dir/conf/run.conf"
+    run "$dir"
+    check "$1 $variant: exits 0" status_is "$dir" 0
+    check "$1 $variant: nothing on standard error" test ! -s "$dir/stderr"
+    head -n 5 "$dir/stderr"
+  done
+  check "$1: hostile texts stay data in every statement" python3 "$root/tests/it/check_quoting.py" \
+    "$work/plain/result" "$work/hostile/result" "$work/expected.json"
+}
