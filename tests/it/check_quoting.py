@@ -7,7 +7,8 @@ data in the generated SQL.
 The two result directories come from the same schema under plain and under
 hostile names. Every statement is tokenised by the quoting rules of the
 generated SQL (backquoted names with doubled backquotes, double-quoted texts
-with backslash escapes, single-quoted Flink options with doubled quotes):
+with backslash escapes, single-quoted Flink options with doubled quotes,
+single-quoted Corvane texts with backslash escapes too):
 with the quoted contents blanked out, the hostile statements must have
 exactly the shape of the benign ones, so no text ended a quoted string early.
 Then the unescaped quoted texts of the hostile output must hold every text
@@ -18,8 +19,15 @@ import os
 import sys
 
 
-def tokens(sql):
-    """Splits into (kind, text) pieces: quoted contents unescaped."""
+# What a backslash and the character after it stand for between single
+# quotes in Corvane SQL; any other character stands for itself.
+SINGLE_ESCAPES = {"n": "\n", "t": "\t", "r": "\r", "b": "\b", "0": "\0", "Z": "\x1a"}
+
+
+def tokens(sql, corvane=False):
+    """Splits into (kind, text) pieces: quoted contents unescaped. In
+    Corvane statements (not Flink ones) a backslash escapes between single
+    quotes as well."""
     out, i, n = [], 0, len(sql)
     plain = []
     while i < n:
@@ -33,10 +41,11 @@ def tokens(sql):
                 if i >= n:
                     raise ValueError(f"unterminated {quote} string in: {sql[:200]!r}")
                 ch = sql[i]
-                if quote == '"' and ch == "\\":
+                if ch == "\\" and (quote == '"' or (quote == "'" and corvane)):
                     if i + 1 >= n:
                         raise ValueError("dangling backslash")
-                    text.append(sql[i + 1])
+                    escaped = sql[i + 1]
+                    text.append(SINGLE_ESCAPES.get(escaped, escaped) if quote == "'" else escaped)
                     i += 2
                     continue
                 if ch == quote:
@@ -64,7 +73,8 @@ def shape(tokens_):
 def read_dir(path):
     files = {}
     for name in sorted(os.listdir(path)):
-        with open(os.path.join(path, name), encoding="utf-8") as f:
+        # newline="": a carriage return in a text is data, not part of a line end.
+        with open(os.path.join(path, name), encoding="utf-8", newline="") as f:
             files[name] = f.read()
     return files
 
@@ -79,7 +89,8 @@ def main():
     quoted = set()
     for name in sorted(set(benign) & set(hostile)):
         try:
-            b, h = tokens(benign[name]), tokens(hostile[name])
+            corvane = name.startswith("corvane-")
+            b, h = tokens(benign[name], corvane), tokens(hostile[name], corvane)
         except ValueError as e:
             failures.append(f"{name}: {e}")
             continue

@@ -10,9 +10,10 @@ plain.conf and hostile.conf (the program's configuration of each variant,
 with @PORT@ for the server's port) and expected.json: every hostile text as
 the program must write it, for check_quoting.py.
 
-The catalog: one table of three columns (a key, a commented column, a third
-one the partition or second key column where the source has such), with a
-table and a column comment. The hostile texts hold every character that
+The catalog: one table of three columns (a key, a commented column with a
+default where the source reads defaults, a third one the partition or
+second key column where the source has such), with a table and a column
+comment. The hostile texts hold every character that
 could end a quoted name or text early or split a statement.
 """
 import json
@@ -28,11 +29,13 @@ NASTY = "`\"'\\ .;\n\t\U0001F600%s"
 VARIANTS = {
     "plain": dict(db="hplain", schema="splain", table="orders",
                   columns=["id", "note", "day"],
-                  table_comment="plain table", column_comment="plain column"),
+                  table_comment="plain table", column_comment="plain column",
+                  default="plain default"),
     "hostile": dict(db="h" + NASTY, schema="s" + NASTY, table="t" + NASTY,
                     columns=["k" + NASTY, "v" + NASTY, "p" + NASTY],
                     table_comment="tc" + NASTY + "\r\nend\\",
-                    column_comment="cc" + NASTY + "\r\nend\\"),
+                    column_comment="cc" + NASTY + "\r\nend\\",
+                    default="d" + NASTY + "\r\nend\\"),
 }
 
 
@@ -76,17 +79,19 @@ def clickhouse(work):
             k, c, p = (ch_name(n) for n in v["columns"])
             out.write(f"DROP DATABASE IF EXISTS {db};\nCREATE DATABASE {db};\n"
                       f"CREATE TABLE {db}.{t} ({k} UInt32, "
-                      f"{c} String COMMENT {ch_text(v['column_comment'])}, {p} Date) "
+                      f"{c} String DEFAULT {ch_text(v['default'])} "
+                      f"COMMENT {ch_text(v['column_comment'])}, {p} Date) "
                       f"ENGINE = MergeTree PARTITION BY toYYYYMM({p}) ORDER BY ({k}, {p});\n")
     rule = {"plain": "database = ^hplain$\ntable = .*", "hostile": "database = ^h[^p]\ntable = .*"}
     h = VARIANTS["hostile"]
     return ("user = default\npassword =\ntype = clickhouse\n", rule,
-            [h["db"], h["table"], *h["columns"], comment_as_written(h["column_comment"])])
+            [h["db"], h["table"], *h["columns"], comment_as_written(h["column_comment"]),
+             h["default"]])
 
 
 # --- SQL Server ----------------------------------------------------------------
 # The program reads no comments from SQL Server (INFORMATION_SCHEMA has
-# none): names only. The TDS server holds the catalog as JSON; its column
+# none): names and a default. The TDS server holds the catalog as JSON; its column
 # descriptions are those of the SQL Server test's fixture.
 
 def sqlserver(work):
@@ -106,7 +111,8 @@ def sqlserver(work):
         rows = {
             "TABLES": [[db, schema, table, "BASE TABLE"]],
             "COLUMNS": [[db, schema, table, k, 1, None, "NO", "int", None, 10, 10, 0, None, None],
-                        [db, schema, table, c, 2, None, "YES", "nvarchar", 64, None, None, None,
+                        [db, schema, table, c, 2, "(N'" + v["default"].replace("'", "''") + "')",
+                         "YES", "nvarchar", 64, None, None, None,
                          None, "SQL_Latin1_General_CP1_CI_AS"],
                         [db, schema, table, p, 3, None, "NO", "date", None, None, None, None, 0,
                          None]],
@@ -124,7 +130,7 @@ def sqlserver(work):
             "hostile": "database = ^h[^p]\nschema = .*\ntable = .*"}
     h = VARIANTS["hostile"]
     return (f"user = {base['user']}\npassword = {base['password']}\ntype = sqlserver\n", rule,
-            [h["db"], h["schema"], h["table"], *h["columns"], *merged_names(h)])
+            [h["db"], h["schema"], h["table"], *h["columns"], *merged_names(h), h["default"]])
 
 
 # --- Hive ----------------------------------------------------------------------
