@@ -13,9 +13,15 @@ with the quoted contents blanked out, the hostile statements must have
 exactly the shape of the benign ones, so no text ended a quoted string early.
 Then the unescaped quoted texts of the hostile output must hold every text
 of EXPECTED_JSON (a list of strings) exactly.
+
+EXPECTED_JSON may instead be {"texts": [...], "renames": {plain: hostile}}:
+then each quoted text of the hostile output must also be the benign one at
+the same place with every plain text in it replaced by its hostile one, so
+that every name and comment comes through unchanged wherever it is written.
 """
 import json
 import os
+import re
 import sys
 
 
@@ -83,6 +89,11 @@ def main():
     benign, hostile = read_dir(sys.argv[1]), read_dir(sys.argv[2])
     with open(sys.argv[3], encoding="utf-8") as f:
         expected = json.load(f)
+    renames = {}
+    if isinstance(expected, dict):
+        expected, renames = expected["texts"], expected["renames"]
+    # Longest first: a plain text inside a longer one is not replaced alone.
+    plain_texts = re.compile("|".join(map(re.escape, sorted(renames, key=len, reverse=True))))
     failures = []
     if sorted(benign) != sorted(hostile):
         failures.append(f"different files: {sorted(benign)} vs {sorted(hostile)}")
@@ -96,6 +107,12 @@ def main():
             continue
         if shape(b) != shape(h):
             failures.append(f"{name}: the hostile statements have another shape")
+        elif renames:
+            for (kind, benign_text), (_, hostile_text) in zip(b, h):
+                want = plain_texts.sub(lambda m: renames[m.group(0)], benign_text)
+                if kind != "sql" and hostile_text != want:
+                    failures.append(f"{name}: {benign_text!r} came as {hostile_text!r}, "
+                                    f"not {want!r}")
         quoted.update(text for kind, text in h if kind != "sql")
     for text in expected:
         if text not in quoted:

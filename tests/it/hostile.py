@@ -13,8 +13,8 @@ the program must write it, for check_quoting.py.
 The catalog: one table of three columns (a key, a commented column with a
 default where the source reads defaults, a third one the partition or
 second key column where the source has such), with a table and a column
-comment. The hostile texts hold every character that
-could end a quoted name or text early or split a statement.
+comment. The hostile texts hold every character that could end a quoted
+name or text early or split a statement.
 """
 import json
 import os
@@ -27,11 +27,15 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 NASTY = "`\"'\\ .;\n\t\U0001F600%s"
 
 VARIANTS = {
-    "plain": dict(db="hplain", schema="splain", table="orders",
-                  columns=["id", "note", "day"],
-                  table_comment="plain table", column_comment="plain column",
-                  default="plain default"),
-    "hostile": dict(db="h" + NASTY, schema="s" + NASTY, table="t" + NASTY,
+    # Plain texts found in no other text of the results, which
+    # check_quoting.py replaces by the hostile ones.
+    "plain": dict(db="hplain", service="HPLAIN", schema="splain", table="orders_tab",
+                  columns=["key_col", "note_col", "part_col"],
+                  table_comment="plain table comment", column_comment="plain column comment",
+                  default="plain default value"),
+    # An Oracle service name stays plain: a connect descriptor takes no
+    # quotes, blanks or parentheses in it.
+    "hostile": dict(db="h" + NASTY, service="HHOSTILE", schema="s" + NASTY, table="t" + NASTY,
                     columns=["k" + NASTY, "v" + NASTY, "p" + NASTY],
                     table_comment="tc" + NASTY + "\r\nend\\",
                     column_comment="cc" + NASTY + "\r\nend\\",
@@ -91,8 +95,8 @@ def clickhouse(work):
 
 # --- SQL Server ----------------------------------------------------------------
 # The program reads no comments from SQL Server (INFORMATION_SCHEMA has
-# none): names and a default. The TDS server holds the catalog as JSON; its column
-# descriptions are those of the SQL Server test's fixture.
+# none): names and a default. The TDS server holds the catalog as JSON; its
+# column descriptions are those of the SQL Server test's fixture.
 
 def sqlserver(work):
     """fixture.json for tds_server.py."""
@@ -192,9 +196,8 @@ def hive(work):
 
 
 # --- Oracle --------------------------------------------------------------------
-# A connect descriptor takes no quotes, blanks or parentheses in the service
-# name, and the login's schema must be the user: each variant is a table of
-# another owner on a service of its own. The program reads table comments
+# The login's schema must be the user's: each variant is a table of another
+# owner, on a service of its own. The program reads table comments
 # but no column comments from Oracle.
 
 def oracle(work):
@@ -211,13 +214,17 @@ def oracle(work):
         answer.pop("binds", None)
         return answer
 
-    one_name = lambda sql: sql[:sql.index(" in (") + 4] + "(:1)" + sql[sql.index(")", sql.index(" in (")) + 1:]
+    def one_name(sql):  # the IN list of one table name
+        start = sql.index(" in (")
+        return sql[:start + 4] + "(:1)" + sql[sql.index(")", start) + 1:]
+
     statements = []
-    for variant, v in VARIANTS.items():
-        service, owner, table = "H" + variant.upper(), v["schema"], v["table"]
+    for v in VARIANTS.values():
+        service, owner, table = v["service"], v["schema"], v["table"]
         k, c, p = v["columns"]
         statements += [
-            like("select BANNER", service, [["Oracle Database 19c Enterprise Edition Release 19.0.0.0.0 - Production"]]),
+            like("select BANNER", service, [[
+                "Oracle Database 19c Enterprise Edition Release 19.0.0.0.0 - Production"]]),
             like("select sys_context", service, [["APP_USER"]]),
             like("select NAME, CDB", service, [[service, "NO"]]),
             like("select a.owner as table_schema, a.table_name, a.avg_row_len", service,
@@ -232,13 +239,14 @@ def oracle(work):
                  [[owner, "P", table, k, 1]], one_name),
         ]
     fixture = {k: base[k] for k in ("client_version", "port", "users")}
-    fixture["services"] = ["HPLAIN", "HHOSTILE"]
+    fixture["services"] = [v["service"] for v in VARIANTS.values()]
     fixture["statements"] = statements
     with open(f"{work}/fixture.json", "w", encoding="utf-8") as f:
         json.dump(fixture, f, ensure_ascii=False)
     password = base["users"]["APP_USER"]
-    rule = {"plain": "database = HPLAIN\nschema = ^splain$\ntable = .*",
-            "hostile": "database = HHOSTILE\nschema = ^s[^p]\ntable = .*"}
+    schemas = {"plain": "^splain$", "hostile": "^s[^p]"}
+    rule = {name: f"database = {VARIANTS[name]['service']}\nschema = {pattern}\ntable = .*"
+            for name, pattern in schemas.items()}
     h = VARIANTS["hostile"]
     return (f"user = app_user\npassword = {password}\ntype = oracle\n", rule,
             [h["schema"], h["table"], *h["columns"], *merged_names(h),
@@ -252,8 +260,13 @@ def main():
     for variant in VARIANTS:
         with open(f"{work}/{variant}.conf", "w", encoding="utf-8") as f:
             f.write(conf(db_section, rule, variant))
+    plain, hostile = VARIANTS["plain"], VARIANTS["hostile"]
+    renames = {plain[key]: hostile[key] for key in ("db", "service", "schema", "table", "default")}
+    renames.update(zip(plain["columns"], hostile["columns"]))
+    for key in ("table_comment", "column_comment"):
+        renames[plain[key]] = comment_as_written(hostile[key])
     with open(f"{work}/expected.json", "w", encoding="utf-8") as f:
-        json.dump(expected, f)
+        json.dump({"texts": expected, "renames": renames}, f)
 
 
 main()
