@@ -11,8 +11,8 @@ with @PORT@ for the server's port) and expected.json: every hostile text as
 the program must write it, for check_quoting.py.
 
 The catalog: one table of three columns (a key, a commented column with a
-default where the source reads defaults, a third one the partition or
-second key column where the source has such), with a table and a column
+default where the source reads defaults, a date column, second key column
+or partition column where the source has such), with a table and a column
 comment. The hostile texts hold every character that could end a quoted
 name or text early or split a statement.
 """
@@ -28,9 +28,10 @@ NASTY = "`\"'\\ .;\n\t\U0001F600%s"
 
 VARIANTS = {
     # Plain texts found in no other text of the results, which
-    # check_quoting.py replaces by the hostile ones.
+    # check_quoting.py replaces by the hostile ones. The partition column
+    # has a blank: a range partition clause quotes a name only when it must.
     "plain": dict(db="hplain", service="HPLAIN", schema="splain", table="orders_tab",
-                  columns=["key_col", "note_col", "part_col"],
+                  columns=["key_col", "note_col", "part col"],
                   table_comment="plain table comment", column_comment="plain column comment",
                   default="plain default value"),
     # An Oracle service name stays plain: a connect descriptor takes no
@@ -140,7 +141,9 @@ def sqlserver(work):
 # --- Hive ----------------------------------------------------------------------
 # The test server serves any name. A real metastore admits only letters,
 # digits and underscores in database and table names; column names and
-# comments may hold anything. Hive has no schemas.
+# comments may hold anything. Hive has no schemas. The table is large and
+# has no bucket columns: without a key it is range partitioned by its date
+# column.
 
 def hive_escaped(text):
     """As Hive writes each field of DESCRIBE FORMATTED column rows and
@@ -176,11 +179,12 @@ def hive(work):
                 header, ["", None, None],
                 [k, "int", ""], [c, "string", hive_escaped(v["column_comment"])],
                 ["", None, None], ["# Partition Information", None, None], header,
-                ["", None, None], [p, "string", ""], ["", None, None],
+                ["", None, None], [p, "date", ""], ["", None, None],
                 ["# Detailed Table Information", None, None], ["Database:", db, None],
                 ["CreateTime:", "Tue Apr 06 17:56:20 UTC 2021", None],
                 ["Table Type:", "MANAGED_TABLE", None], ["Table Parameters:", None, None],
-                ["", "comment", hive_escaped(v["table_comment"])], ["", "numRows", "42"],
+                ["", "comment", hive_escaped(v["table_comment"])],
+                ["", "numRows", "900000000"], ["", "rawDataSize", "150000000000"],
                 ["", None, None], ["# Storage Information", None, None],
                 ["Num Buckets:", "-1", None], ["Bucket Columns:", "[]", None],
                 ["Sort Columns:", "[]", None]]}
