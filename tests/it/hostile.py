@@ -87,7 +87,7 @@ def clickhouse(work):
                       f"{c} String DEFAULT {ch_text(v['default'])} "
                       f"COMMENT {ch_text(v['column_comment'])}, {p} Date) "
                       f"ENGINE = MergeTree PARTITION BY toYYYYMM({p}) ORDER BY ({k}, {p});\n")
-    rule = {"plain": "database = ^hplain$\ntable = .*", "hostile": "database = ^h[^p]\ntable = .*"}
+    rule = {"plain": "database = ^hplain$\ntable = .*", "hostile": "database = ^h`\ntable = .*"}
     h = VARIANTS["hostile"]
     return ("user = default\npassword =\ntype = clickhouse\n", rule,
             [h["db"], h["table"], *h["columns"], comment_as_written(h["column_comment"]),
@@ -132,7 +132,7 @@ def sqlserver(work):
     with open(f"{work}/fixture.json", "w", encoding="utf-8") as f:
         json.dump(fixture, f, ensure_ascii=False)
     rule = {"plain": "database = ^hplain$\nschema = .*\ntable = .*",
-            "hostile": "database = ^h[^p]\nschema = .*\ntable = .*"}
+            "hostile": "database = ^h`\nschema = .*\ntable = .*"}
     h = VARIANTS["hostile"]
     return (f"user = {base['user']}\npassword = {base['password']}\ntype = sqlserver\n", rule,
             [h["db"], h["schema"], h["table"], *h["columns"], *merged_names(h), h["default"]])
@@ -190,7 +190,7 @@ def hive(work):
                 ["Sort Columns:", "[]", None]]}
     with open(f"{work}/fixture.json", "w", encoding="utf-8") as f:
         json.dump({"users": {}, "statements": statements}, f, ensure_ascii=False)
-    rule = {"plain": "database = ^hplain$\ntable = .*", "hostile": "database = ^h[^p]\ntable = .*"}
+    rule = {"plain": "database = ^hplain$\ntable = .*", "hostile": "database = ^h`\ntable = .*"}
     h = VARIANTS["hostile"]
     return ("user = ignored\npassword = ignored\ntype = hive\nauthentication = nosasl\ntimeout = 5\n",
             rule, [h["db"], h["table"], *h["columns"], comment_as_written(h["table_comment"]),
@@ -248,7 +248,7 @@ def oracle(work):
     with open(f"{work}/fixture.json", "w", encoding="utf-8") as f:
         json.dump(fixture, f, ensure_ascii=False)
     password = base["users"]["APP_USER"]
-    schemas = {"plain": "^splain$", "hostile": "^s[^p]"}
+    schemas = {"plain": "^splain$", "hostile": "^s`"}
     rule = {name: f"database = {VARIANTS[name]['service']}\nschema = {pattern}\ntable = .*"
             for name, pattern in schemas.items()}
     h = VARIANTS["hostile"]

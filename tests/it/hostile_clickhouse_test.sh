@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Hostile names on the real ClickHouse 18.16 server: a database, table and
-# columns named, and a column commented, with every character that could
-# end a quoted text early (tests/it/hostile.py); 18.16 has no table
-# comments. The plain and hostile results must have the same statement
+# columns named, and a column commented and given a default, with every
+# character that could end a quoted text early (tests/it/hostile.py); 18.16
+# has no table comments. The plain and hostile results must have the same statement
 # shapes and hold every hostile text unchanged.
 #
 #   hostile_clickhouse_test.sh CORVANE_DDL_BINARY

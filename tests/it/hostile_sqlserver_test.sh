@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Hostile names from the TDS test server playing SQL Server: a database,
-# schema, table and columns named with every character that could end a
-# quoted text early (tests/it/hostile.py); the program reads no comments
-# from SQL Server. The plain and hostile results must have the same
+# schema, table and columns named, and a column's default, with every
+# character that could end a quoted text early (tests/it/hostile.py); the
+# program reads no comments from SQL Server. The plain and hostile results must have the same
 # statement shapes and hold every hostile text unchanged.
 #
 #   hostile_sqlserver_test.sh CORVANE_DDL_BINARY
