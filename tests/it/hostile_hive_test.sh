@@ -3,9 +3,8 @@
 # columns named, and the table and a column commented, with every character
 # that could end a quoted text early (tests/it/hostile.py), DESCRIBE
 # FORMATTED fields escaped as Hive escapes them, the date column naming
-# range partitions. The plain and hostile
-# results must have the same statement shapes and hold every hostile text
-# unchanged.
+# range partitions. The plain and hostile results must have the same
+# statement shapes and hold every hostile text unchanged.
 #
 #   hostile_hive_test.sh CORVANE_DDL_BINARY
 set -uo pipefail
