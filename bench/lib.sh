@@ -13,15 +13,16 @@ start_server() {
   bash "$script" start "$work/server" "$2"
 }
 
-# compare_rounds NAME CLIENT FETCH: $rounds rounds, each the tool's run on
-# $work/run/conf/bench.conf and then the command FETCH. Prints the rounds,
-# the medians and, last, "NAME_ratio=R": the median of the rounds' own
-# ratios, each comparing two runs made under the same load.
+# compare_rounds NAME CLIENT FETCH [RUN_DIR]: $rounds rounds, each the
+# tool's run on RUN_DIR/conf/bench.conf (RUN_DIR: $work/run) and then the
+# command FETCH. Prints the rounds, the medians and, last, "NAME_ratio=R":
+# the median of the rounds' own ratios, each comparing two runs made under
+# the same load.
 compare_rounds() {
-  local name=$1 label=$2 fetch=$3 start i tool_times=() client_times=()
+  local name=$1 label=$2 fetch=$3 run=${4:-$work/run} start i tool_times=() client_times=()
   for ((i = 0; i < rounds; i++)); do
     start=$(now)
-    "$work/run/corvane-ddl" -c "$work/run/conf/bench.conf" -log_dir "$work" >/dev/null
+    "$run/corvane-ddl" -c "$run/conf/bench.conf" -log_dir "$work" >/dev/null
     tool_times+=("$(python3 -c "print($(now) - $start)")")
     start=$(now)
     "$fetch" >/dev/null

@@ -11,6 +11,9 @@
 #   mariadb    a whole run against a real MariaDB holding 10,000 tables of
 #              20 columns / the mariadb client sending the three catalog
 #              statements one after the other.
+#   mariadb_narrow  the same server, a run whose one rule selects one of
+#              its ten databases / the client sending the three statements
+#              limited to that database.
 #   pg         a whole run against a real PostgreSQL holding 10 databases of
 #              1,000 tables / psql sending each database's statements one
 #              after the other.
@@ -20,7 +23,7 @@
 # to round on a busy machine, and three rounds leave one odd round too much
 # weight.
 # Ends with one line:
-#   bench: pipeline_seconds=S pipeline_cpu_seconds=C pipeline_ratio=Q pipeline_peak_mib=M mariadb_ratio=R pg_ratio=P
+#   bench: pipeline_seconds=S pipeline_cpu_seconds=C pipeline_ratio=Q pipeline_peak_mib=M mariadb_ratio=R mariadb_narrow_ratio=N pg_ratio=P
 #
 # CDDL_BENCH_ROUNDS sets the rounds (5; at least 3); CDDL_BENCH_PORT and
 # CDDL_BENCH_PG_PORT the servers' ports; CDDL_BENCH_BUILD_DIR the build
@@ -68,4 +71,5 @@ echo "$pg_out"
 field() { tr ' ' '\n' <<<"$1" | grep "^$2=" ; }
 echo "bench: $(field "$pipeline" pipeline_seconds) $(field "$pipeline" pipeline_cpu_seconds)" \
   "$(field "$pipeline" pipeline_ratio) $(field "$pipeline" pipeline_peak_mib)" \
-  "$(grep '^mariadb_ratio=' <<<"$mariadb_out") $(grep '^pg_ratio=' <<<"$pg_out")"
+  "$(grep '^mariadb_ratio=' <<<"$mariadb_out") $(grep '^mariadb_narrow_ratio=' <<<"$mariadb_out")" \
+  "$(grep '^pg_ratio=' <<<"$pg_out")"
