@@ -33,10 +33,9 @@ class InMemoryMySQLSource : public MySQLSource {
   InMemoryMySQLSource(Config& config, Catalog& catalog)
       : MySQLSource(config, nullptr), catalog_(catalog) {}
 
-  IDBSourceProvider& Build(const Time& now) override {
-    calculateRuledTablesMap(Pointers(catalog_.tables), Pointers(catalog_.columns),
-                            Pointers(catalog_.keyColumns), now);
-    return *this;
+ protected:
+  CatalogRecords readCatalog(const Time&) override {
+    return {Pointers(catalog_.tables), Pointers(catalog_.columns), Pointers(catalog_.keyColumns)};
   }
 
  private:

@@ -21,7 +21,6 @@ namespace {
 class CatalogSource : public DBSource {
  public:
   using DBSource::DBSource;
-  IDBSourceProvider& Build(const Time&) override { return *this; }
   std::vector<std::string> Databases() override { return {}; }
   void InitDB() override {}
   std::vector<SampleRow> Sample(const std::string&, const std::string&,
@@ -43,6 +42,7 @@ class CatalogSource : public DBSource {
 
  protected:
   std::unique_ptr<db::Connection> openConnection(const std::string&) override { return nullptr; }
+  CatalogRecords readCatalog(const Time&) override { return {}; }
 };
 
 double PeakRssMiB() {

@@ -58,9 +58,27 @@ IDBSourceProvider& DBSource::BuildFromSnapshot(CatalogSnapshot snapshot, const T
   columns_ = std::move(snapshot.columns);
   keyColumns_ = std::move(snapshot.keyColumns);
   restoreFacts(snapshot.facts);
-  calculateRuledTablesMap(Pointers(tables_), Pointers(columns_), Pointers(keyColumns_), now);
-  if (ruledTablesMap.empty()) throw Error("No matching table columns found.");
+  select(ownRecords(), now);
   return *this;
+}
+
+IDBSourceProvider& DBSource::Build(const Time& now) {
+  ruledTablesMap.clear();
+  tables_.clear();
+  columns_.clear();
+  keyColumns_.clear();
+  select(readCatalog(now), now);
+  afterSelection();
+  return *this;
+}
+
+void DBSource::select(const CatalogRecords& records, const Time& now) {
+  calculateRuledTablesMap(records.tables, records.columns, records.keyColumns, now);
+  if (ruledTablesMap.empty()) throw Error(std::string(kNoMatch));
+}
+
+DBSource::CatalogRecords DBSource::ownRecords() {
+  return {Pointers(tables_), Pointers(columns_), Pointers(keyColumns_)};
 }
 
 void DBSource::WriteSnapshot(const std::string& path) {

@@ -89,6 +89,11 @@ class DBSource : public IDBSource, public IDBSourceProvider {
   // Stores the configuration (the source's Construct).
   explicit DBSource(Config& config) : config(config) {}
 
+  // The same for every kind around the kind's own catalog read: selects
+  // the tables by the rules, merges shards, and settles what the scripts
+  // need of the server. No table selected is the run's error.
+  IDBSourceProvider& Build(const Time& now) final;
+
   RuledTablesMap& GetRuledTablesMap() override { return ruledTablesMap; }
   void Destroy() override { db.reset(); }
   // Connects to the server's default database.
@@ -111,7 +116,27 @@ class DBSource : public IDBSource, public IDBSourceProvider {
                                const std::vector<KeyColumnUsage*>& keyColumns,
                                const Time& now);
 
+  // The error of a run whose rules select no table.
+  static constexpr std::string_view kNoMatch = "No matching table columns found.";
+
  protected:
+  // The records a kind's catalog read offers to the selection, owned by the
+  // source (tables_, columns_, keyColumns_ or records of its own that live
+  // as long). A kind may offer fewer than it read; none when no rule can
+  // select anything it would read.
+  struct CatalogRecords {
+    std::vector<Table*> tables;
+    std::vector<Column*> columns;
+    std::vector<KeyColumnUsage*> keyColumns;
+  };
+  // Reads the catalog into the source's records, which Build has emptied.
+  virtual CatalogRecords readCatalog(const Time& now) = 0;
+  // What a live read settles once the tables are selected, such as facts
+  // the scripts need of the server; a replay has them from its snapshot.
+  virtual void afterSelection() {}
+  // The records this source owns, all of them offered.
+  CatalogRecords ownRecords();
+
   // Opens a connection to `database` (empty: the server's default); tests
   // answer from a table instead. Throws Error when it cannot connect. The
   // catalog read (CatalogRead) opens its extra connections here too, from
@@ -173,6 +198,9 @@ class DBSource : public IDBSource, public IDBSourceProvider {
   std::deque<KeyColumnUsage> keyColumns_;
 
  private:
+  // Selects from `records`; throws kNoMatch when no table is selected.
+  void select(const CatalogRecords& records, const Time& now);
+
   // The records as the rule matching received them, before shards merge;
   // kept only when a snapshot is to be written.
   std::optional<CatalogSnapshot> read_;

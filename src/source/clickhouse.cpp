@@ -402,13 +402,9 @@ ClickHouseSource::Catalog ClickHouseSource::probeCatalog(db::Connection& connect
   return catalog;
 }
 
-IDBSourceProvider& ClickHouseSource::Build(const Time& now) {
+DBSource::CatalogRecords ClickHouseSource::readCatalog(const Time&) {
   db::Connection& connection = this->connection();
-  tables_.clear();
-  columns_.clear();
-  keyColumns_.clear();
   views_.clear();
-  ruledTablesMap.clear();
 
   const Catalog catalog = probeCatalog(connection);
   VLOG(1) << fmt::format(
@@ -484,10 +480,7 @@ IDBSourceProvider& ClickHouseSource::Build(const Time& now) {
     key.CONSTRAINT_NAME = "PRIMARY";
   }
 
-  // 8, 9.
-  calculateRuledTablesMap(kept, columns, Pointers(keyColumns_), now);
-  if (ruledTablesMap.empty()) throw Error("No matching table columns found.");
-  return *this;
+  return {std::move(kept), std::move(columns), Pointers(keyColumns_)};
 }
 
 std::vector<std::string> ClickHouseSource::Databases() {

@@ -28,7 +28,6 @@ class ClickHouseSource : public DBSource {
   // schema at once.
   explicit ClickHouseSource(Config& config);
 
-  IDBSourceProvider& Build(const Time& now) override;
   // These three answer an empty list when their statement fails.
   std::vector<std::string> Databases() override;
   std::vector<SampleRow> Sample(const std::string& database, const std::string& schema,
@@ -63,6 +62,7 @@ class ClickHouseSource : public DBSource {
   static Statements CatalogStatements(const Catalog& catalog);
 
  protected:
+  CatalogRecords readCatalog(const Time& now) override;
   // For tests: a source over an already open connection.
   ClickHouseSource(Config& config, std::unique_ptr<db::Connection> connection);
   std::unique_ptr<db::Connection> openConnection(const std::string& database) override;

@@ -408,7 +408,7 @@ void HiveSource::describeTable(Table& table, std::vector<Column>& columns,
            });
 }
 
-IDBSourceProvider& HiveSource::Build(const Time& now) {
+DBSource::CatalogRecords HiveSource::readCatalog(const Time&) {
   std::vector<std::string> databases = getDatabases();
   std::vector<Table> listed = getTables(databases);
 
@@ -429,14 +429,10 @@ IDBSourceProvider& HiveSource::Build(const Time& now) {
   }
   for (Column& column : columns) columns_.push_back(std::move(column));
   for (KeyColumnUsage& key : keyColumns) keyColumns_.push_back(std::move(key));
-
-  calculateRuledTablesMap(Pointers(tables_), Pointers(columns_), Pointers(keyColumns_), now);
-  if (ruledTablesMap.empty()) throw Error("No matching table columns found.");
-  // Read now rather than by the external generator, which runs after the
-  // output directory was emptied.
-  metaStoreURI_ = readMetaStoreURI();
-  return *this;
+  return ownRecords();
 }
+
+void HiveSource::afterSelection() { metaStoreURI_ = readMetaStoreURI(); }
 
 std::string HiveSource::readMetaStoreURI() {
   std::string last;

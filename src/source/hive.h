@@ -29,7 +29,6 @@ class HiveSource : public DBSource, public IMetaStoreProvider {
   explicit HiveSource(Config& config);
 
   void InitDB() override;
-  IDBSourceProvider& Build(const Time& now) override;
   std::vector<std::string> Databases() override;
   std::vector<SampleRow> Sample(const std::string& database, const std::string& schema,
                                 const std::string& table, int64_t count) override;
@@ -67,6 +66,10 @@ class HiveSource : public DBSource, public IMetaStoreProvider {
                      std::vector<KeyColumnUsage>& keyColumns);
 
  protected:
+  CatalogRecords readCatalog(const Time& now) override;
+  // Reads the metastore address before any result is written, rather than
+  // in the external generator.
+  void afterSelection() override;
   std::unique_ptr<db::Connection> openConnection(const std::string& database) override;
 
  private:

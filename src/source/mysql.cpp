@@ -313,17 +313,14 @@ db::Select CatalogSelect(std::string_view relation, std::string_view condition,
 
 }  // namespace
 
-IDBSourceProvider& MySQLSource::Build(const Time& now) {
-  tables_.clear();
-  columns_.clear();
-  keyColumns_.clear();
+DBSource::CatalogRecords MySQLSource::readCatalog(const Time&) {
   // Only the databases a rule can select are read: on a server of
   // thousands, the few a run picks cost what they hold, not what all do.
   std::vector<std::string> listed = Databases();
   std::vector<std::string> selectable = databasesSelectable(listed);
   if (selectable.empty()) {
     noteDatabases(std::move(listed), {});
-    throw Error("No matching table columns found.");
+    return {};
   }
   // When every database is read the statements need no list to say so.
   std::optional<db::Param> only;
@@ -389,11 +386,7 @@ IDBSourceProvider& MySQLSource::Build(const Time& now) {
     throw;
   }
   db = read.Keep("");
-
-  calculateRuledTablesMap(Pointers(tables_), Pointers(columns_),
-                          Pointers(keyColumns_), now);
-  if (ruledTablesMap.empty()) throw Error("No matching table columns found.");
-  return *this;
+  return ownRecords();
 }
 
 std::vector<std::string> MySQLSource::Databases() {

@@ -15,7 +15,6 @@ class MySQLSource : public DBSource {
   // schema, so only the database pattern selects.
   explicit MySQLSource(Config& config);
 
-  IDBSourceProvider& Build(const Time& now) override;
   std::vector<std::string> Databases() override;
   std::vector<SampleRow> Sample(const std::string& database,
                                 const std::string& schema,
@@ -41,6 +40,9 @@ class MySQLSource : public DBSource {
  protected:
   // Opens `database`, information_schema by default.
   std::unique_ptr<db::Connection> openConnection(const std::string& database) override;
+  // The three catalog statements side by side, over the databases a rule
+  // names.
+  CatalogRecords readCatalog(const Time& now) override;
 
   // For tests and for TiDB: a source over an already open connection.
   // `mariaDB` says whether the catalog renders defaults the MariaDB way.

@@ -312,11 +312,7 @@ void OracleSource::readRule(const TableRule& rule) {
   });
 }
 
-IDBSourceProvider& OracleSource::Build(const Time& now) {
-  ruledTablesMap.clear();
-  tables_.clear();
-  columns_.clear();
-  keyColumns_.clear();
+DBSource::CatalogRecords OracleSource::readCatalog(const Time&) {
   readTables_.clear();
 
   for (const TableRule& rule : config.TableRules) {
@@ -324,14 +320,11 @@ IDBSourceProvider& OracleSource::Build(const Time& now) {
     readRule(rule);
   }
 
-  if (tables_.empty()) throw Error("No matching table columns found.");
+  if (tables_.empty()) return {};
   if (columns_.empty()) throw Error("Failed to get rows from information_schema.columns.");
   for (KeyColumnUsage& key : keyColumns_)
     if (key.CONSTRAINT_NAME == "P" || key.CONSTRAINT_NAME == "p") key.CONSTRAINT_NAME = "PRIMARY";
-
-  calculateRuledTablesMap(Pointers(tables_), Pointers(columns_), Pointers(keyColumns_), now);
-  if (ruledTablesMap.empty()) throw Error("No matching table columns found.");
-  return *this;
+  return ownRecords();
 }
 
 std::string OracleSource::FormatCorvaneColumnDef(const Table&, Column& column) {

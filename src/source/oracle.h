@@ -20,7 +20,6 @@ class OracleSource : public DBSource {
   explicit OracleSource(Config& config) : DBSource(config) {}
 
   void InitDB() override;
-  IDBSourceProvider& Build(const Time& now) override;
   std::vector<std::string> Databases() override;
   std::vector<SampleRow> Sample(const std::string& database, const std::string& schema,
                                 const std::string& table, int64_t count) override;
@@ -36,6 +35,7 @@ class OracleSource : public DBSource {
   int ResultConventers() const override { return kCorvaneConverter | kFlinkConverter; }
 
  protected:
+  CatalogRecords readCatalog(const Time& now) override;
   // Logs in to the service and checks the session with the banner query.
   std::unique_ptr<db::Connection> openConnection(const std::string& service) override;
 

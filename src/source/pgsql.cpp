@@ -215,12 +215,8 @@ std::vector<SampleRow> PostgreSQLSource::Sample(const std::string& database,
   return sampleRows(sql, args);
 }
 
-IDBSourceProvider& PostgreSQLSource::Build(const Time& now) {
+DBSource::CatalogRecords PostgreSQLSource::readCatalog(const Time& now) {
   const Time created = Time::Local(now.unix - kYearSeconds);
-  ruledTablesMap.clear();
-  tables_.clear();
-  columns_.clear();
-  keyColumns_.clear();
 
   std::vector<std::string> databases = Databases();
   if (databases.empty()) throw Error("Failed to get databases from pgsql.");
@@ -279,10 +275,7 @@ IDBSourceProvider& PostgreSQLSource::Build(const Time& now) {
   // The server names a primary key "<table>_pkey" unless told otherwise.
   for (KeyColumnUsage& key : keyColumns_)
     if (IsServerPrimaryKeyName(key.CONSTRAINT_NAME)) key.CONSTRAINT_NAME = "PRIMARY";
-
-  calculateRuledTablesMap(Pointers(tables_), Pointers(columns_), Pointers(keyColumns_), now);
-  if (ruledTablesMap.empty()) throw Error("No matching table columns found.");
-  return *this;
+  return ownRecords();
 }
 
 std::string PostgreSQLSource::FormatCorvaneColumnDef(const Table&, Column& column) {

@@ -15,7 +15,6 @@ class PostgreSQLSource : public DBSource {
  public:
   explicit PostgreSQLSource(Config& config);
 
-  IDBSourceProvider& Build(const Time& now) override;
   std::vector<std::string> Databases() override;
   std::vector<SampleRow> Sample(const std::string& database,
                                 const std::string& schema,
@@ -36,6 +35,7 @@ class PostgreSQLSource : public DBSource {
   }
 
  protected:
+  CatalogRecords readCatalog(const Time& now) override;
   std::unique_ptr<db::Connection> openConnection(const std::string& database) override;
 };
 

@@ -353,11 +353,7 @@ std::vector<SampleRow> SQLServerSource::Sample(const std::string& database,
   return sampleRows(sql, {});
 }
 
-IDBSourceProvider& SQLServerSource::Build(const Time& now) {
-  ruledTablesMap.clear();
-  tables_.clear();
-  columns_.clear();
-  keyColumns_.clear();
+DBSource::CatalogRecords SQLServerSource::readCatalog(const Time&) {
 
   std::string why;
   std::vector<std::string> databases = listDatabases(&why);
@@ -367,13 +363,9 @@ IDBSourceProvider& SQLServerSource::Build(const Time& now) {
   }
 
   std::deque<DatabaseRecords> reads;
-  const auto& rules = config.TableRules;
-  for (const std::string& database : databases) {
-    bool named = std::any_of(rules.begin(), rules.end(), [&](const TableRule& rule) {
-      return RegMatchString(rule.DatabasePattern, database);
-    });
-    if (named) reads.emplace_back().name = database;
-  }
+  std::vector<std::string> selectable = databasesSelectable(databases);
+  for (const std::string& database : selectable) reads.emplace_back().name = database;
+  noteDatabases(std::move(databases), std::move(selectable));
 
   // Databases are read side by side, each on connections of its own: the
   // tables first, then the columns and key columns at once.
@@ -397,10 +389,7 @@ IDBSourceProvider& SQLServerSource::Build(const Time& now) {
     }, tables);
   }
   runDatabaseReads(read, reads);
-
-  calculateRuledTablesMap(Pointers(tables_), Pointers(columns_), Pointers(keyColumns_), now);
-  if (ruledTablesMap.empty()) throw Error("No matching table columns found.");
-  return *this;
+  return ownRecords();
 }
 
 std::string SQLServerSource::FormatCorvaneColumnDef(const Table&, Column& column) {

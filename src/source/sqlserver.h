@@ -18,7 +18,6 @@ class SQLServerSource : public DBSource {
  public:
   explicit SQLServerSource(Config& config) : DBSource(config) {}
 
-  IDBSourceProvider& Build(const Time& now) override;
   std::vector<std::string> Databases() override;
   std::vector<SampleRow> Sample(const std::string& database, const std::string& schema,
                                 const std::string& table, int64_t count) override;
@@ -36,6 +35,7 @@ class SQLServerSource : public DBSource {
   int ResultConventers() const override { return kCorvaneConverter | kFlinkConverter; }
 
  protected:
+  CatalogRecords readCatalog(const Time& now) override;
   std::unique_ptr<db::Connection> openConnection(const std::string& database) override;
 
  private:

@@ -22,15 +22,13 @@ TiDBSource::TiDBSource(Config& config) : MySQLSource(config) {}
 TiDBSource::TiDBSource(Config& config, std::unique_ptr<db::Connection> connection)
     : MySQLSource(config, std::move(connection)) {}
 
-IDBSourceProvider& TiDBSource::Build(const Time& now) {
-  MySQLSource::Build(now);
+void TiDBSource::afterSelection() {
   for (const RuledTables& ruled : ruledTablesMap) {
     if (!ruled.Rule->FlinkSourceProps.contains(std::string(kPdAddresses))) {
       pdAddress_ = pdInstance();
       break;
     }
   }
-  return *this;
 }
 
 std::string TiDBSource::pdInstance() {

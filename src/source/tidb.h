@@ -12,11 +12,6 @@ class TiDBSource : public MySQLSource {
   // A source over an already open connection (tests).
   TiDBSource(Config& config, std::unique_ptr<db::Connection> connection);
 
-  // The MySQL build; then, when a selected rule leaves the placement
-  // driver's address to the cluster, asks for it once, so that a cluster
-  // that cannot tell fails the run before any result is written.
-  IDBSourceProvider& Build(const Time& now) override;
-
   std::string GetFlinkConnectorName() const override { return "tidb-cdc"; }
   std::optional<PropertyMap> GetFlinkSpecialProps(const TableRule& rule) override;
 
@@ -24,6 +19,10 @@ class TiDBSource : public MySQLSource {
   std::string pdInstance();
 
  protected:
+  // When a selected rule leaves the placement driver's address to the
+  // cluster, asks for it once, so that a cluster that cannot tell fails the
+  // run before any result is written.
+  void afterSelection() override;
   std::map<std::string, std::string> snapshotFacts() override;
   void restoreFacts(const std::map<std::string, std::string>& facts) override;
 

@@ -37,16 +37,13 @@ class MemorySource : public DBSource {
   void InitDB() override {
     if (failAt_ == FailAt::InitDB) throw Error("dial tcp 127.0.0.1:1: connection refused");
   }
-  IDBSourceProvider& Build(const Time& now) override {
+  CatalogRecords readCatalog(const Time&) override {
     if (failAt_ == FailAt::Build)
       throw Error("Failed to get rows from information_schema.tables.");
     AddTable("shop", "orders", {"id", "note"});
     AddTable("shop", "users", {"id"});
     keyColumns_.push_back(Key("shop", "orders", "id"));
-    calculateRuledTablesMap(Pointers(tables_), Pointers(columns_),
-                            Pointers(keyColumns_), now);
-    if (ruledTablesMap.empty()) throw Error("No matching table columns found.");
-    return *this;
+    return ownRecords();
   }
   std::vector<std::string> Databases() override { return {"shop"}; }
   std::vector<SampleRow> Sample(const std::string&, const std::string&,

@@ -20,7 +20,6 @@ namespace {
 class CatalogSource : public DBSource {
  public:
   using DBSource::DBSource;
-  IDBSourceProvider& Build(const Time&) override { return *this; }
   std::vector<std::string> Databases() override { return {}; }
   void InitDB() override {}
   std::vector<SampleRow> Sample(const std::string&, const std::string&,
@@ -42,6 +41,7 @@ class CatalogSource : public DBSource {
 
  protected:
   std::unique_ptr<db::Connection> openConnection(const std::string&) override { return nullptr; }
+  CatalogRecords readCatalog(const Time&) override { return {}; }
 };
 
 struct RuleSpec {
