@@ -23,10 +23,13 @@ std::string KeyClause(DBSourceType source, const std::string& engine,
   return fmt::format("{}({})\n", KeyModel(source, engine), keyNames);
 }
 
-// The first three columns, the default hash columns of a keyless table.
+// The leading columns that make a keyless table's default duplicate key
+// and hash distribution.
+constexpr size_t kLeadingKeyColumns = 3;
+
 std::string LeadingColumns(const std::vector<Column*>& columns) {
   std::string out;
-  size_t count = std::min<size_t>(columns.size(), 3);
+  size_t count = std::min(columns.size(), kLeadingKeyColumns);
   for (size_t i = 0; i < count; ++i) {
     if (i > 0) out += ", ";
     out += QuoteName(columns[i]->COLUMN_NAME);
@@ -34,7 +37,46 @@ std::string LeadingColumns(const std::vector<Column*>& columns) {
   return out;
 }
 
+// The names in a configured list such as "`a`, b": split at the commas
+// outside backquotes, blanks around each name dropped, backquotes undone.
+std::vector<std::string> ConfiguredNames(std::string_view list) {
+  std::vector<std::string> names;
+  std::string name;
+  bool quoted = false, any = false;
+  for (size_t i = 0; i < list.size(); ++i) {
+    char c = list[i];
+    if (c == '`') {
+      if (quoted && i + 1 < list.size() && list[i + 1] == '`') {
+        name += '`';
+        ++i;
+      } else {
+        quoted = !quoted;
+      }
+      any = true;
+    } else if (c == ',' && !quoted) {
+      if (any) names.push_back(std::move(name));
+      name.clear();
+      any = false;
+    } else if (quoted || (c != ' ' && c != '\t')) {
+      name += c;
+      any = true;
+    }
+  }
+  if (any) names.push_back(std::move(name));
+  return names;
+}
+
 }  // namespace
+
+std::vector<std::string> CorvaneKeyColumns(const TableRule& rule, const KeySelection& key,
+                                           const std::vector<Column*>& columns) {
+  if (!key.keyNames.empty()) return key.keyNames;
+  if (!rule.DuplicateKeys.empty()) return ConfiguredNames(rule.DuplicateKeys);
+  std::vector<std::string> names;
+  for (size_t i = 0; i < std::min(columns.size(), kLeadingKeyColumns); ++i)
+    names.push_back(columns[i]->COLUMN_NAME);
+  return names;
+}
 
 std::string_view KeyModel(DBSourceType source, const std::string& engine) {
   // Sources whose keys do not make rows unique keep duplicates, and a

@@ -15,6 +15,13 @@ namespace cddl {
 // is `engine`: "PRIMARY KEY", "DUPLICATE KEY" or "AGGREGATE KEY".
 std::string_view KeyModel(DBSourceType source, const std::string& engine);
 
+// The columns of the key a Corvane table is built on: the chosen key's
+// columns (`key`, from the table's primary or unique key); for a keyless
+// table the rule's duplicate_keys as configured, else the first three of
+// `columns`. Names as the catalog has them, without quotes.
+std::vector<std::string> CorvaneKeyColumns(const TableRule& rule, const KeySelection& key,
+                                           const std::vector<Column*>& columns);
+
 // What partition planning gives for one table.
 struct PartitionPlan {
   // Bytes that one partition of the chosen unit would hold.

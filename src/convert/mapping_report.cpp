@@ -190,11 +190,14 @@ MappingReport::MappingReport(const Config& config, IDBSourceProvider& provider)
                          .table = table.Table,
                          .shards = table.Shards,
                          .firstColumn = columns_.size()});
+      // The key the Corvane table is built on, as its generator chooses it.
       KeySelection key =
           Converter::reorderTableColumns(
               table.PrimaryKCU.empty() ? table.UniqueKCU : table.PrimaryKCU, table.Columns);
-      std::unordered_set<std::string_view> keyNames(key.keyNames.begin(), key.keyNames.end());
-      std::string_view keyModel = KeyModel(config.DBType, table.Table->ENGINE);
+      std::vector<std::string> keyColumns = CorvaneKeyColumns(*ruled.Rule, key, table.Columns);
+      std::unordered_set<std::string_view> keyNames(keyColumns.begin(), keyColumns.end());
+      std::string_view keyModel =
+          key.keyNames.empty() ? "DUPLICATE KEY" : KeyModel(config.DBType, table.Table->ENGINE);
       for (Column* column : table.Columns)
         columns_.push_back({.column = column,
                             .sourceType = SourceType(*column),

@@ -126,6 +126,7 @@ run "$dir" -mapping_report
 check "report: exits 0" status_is "$dir" 0
 check "report: the scripts of a run without it" \
   diff -r -x mapping-report.csv "$work/main/result" "$dir/result"
+check "report: key roles are the keys of the Corvane tables" key_roles_match "$dir/result"
 for note in "default concat('k-', toString(k)) dropped" "default neg * 2 dropped" \
   "default lower(word) dropped"; do
   check "report: $note" grep -qF "$note" "$dir/result/mapping-report.csv"
@@ -218,6 +219,9 @@ current_port=19101
 start_helper "$work/current.server" python3 "$root/tests/servers/clickhouse_server.py" \
   "$current_port" "$work/current.json" &&
   succeeds current current "$current_port"
+dir=$(configure current_report current "$current_port")
+run "$dir" -mapping_report
+check "current report: key roles are the keys of the Corvane tables" key_roles_match "$dir/result"
 stop_helpers
 
 start_helper "$work/orphan.server" python3 "$root/tests/servers/clickhouse_server.py" \

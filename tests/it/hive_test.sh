@@ -215,6 +215,12 @@ run replay -from_catalog "$work/main.snapshot"
 check "replay: exit status 0" test "$rc" -eq 0
 check "replay: the files of the live run" same_results "$prog/out/replay" "$cases/expected/main"
 
+# The mapping report's key roles are the keys the Corvane tables have.
+conf report main nosasl 127.0.0.1 "$hive_port" ignored ignored
+run report -mapping_report
+check "report: exit status 0" test "$rc" -eq 0
+check "report: key roles are the keys of the Corvane tables" key_roles_match "$prog/out/report"
+
 conf decimal_v3 decimal_v3 nosasl 127.0.0.1 "$hive_port" "" ""
 succeeds decimal_v3 decimal_v3
 

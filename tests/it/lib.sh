@@ -147,6 +147,13 @@ hive_up() {
   return 1
 }
 
+# key_roles_match DIR: the mapping report in DIR gives the columns of each
+# Corvane table's key clause in DIR's corvane-create.all.sql that clause's
+# model as key role, and no other column one.
+key_roles_match() {
+  python3 "$root/tests/it/check_key_roles.py" "$1/mapping-report.csv" "$1/corvane-create.all.sql"
+}
+
 check() {
   local what=$1
   shift

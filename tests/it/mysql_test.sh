@@ -153,6 +153,7 @@ run "$dir" -mapping_report
 check "report: exits 0" status_is "$dir" 0
 check "report: the scripts of a run without it" \
   diff -r -x mapping-report.csv "$work/mysql/result" "$dir/result"
+check "report: key roles are the keys of the Corvane tables" key_roles_match "$dir/result"
 mkdir -p "$dir/report" && cp "$dir/result/mapping-report.csv" "$dir/report/"
 check "report: as expected" matches_expected "$dir/report" "$fixtures/expected/report" "$CDDL_MARIADB_PORT"
 report_row() { grep -qF -- "$1" "$dir/report/mapping-report.csv"; }

@@ -118,6 +118,12 @@ if any("OCISessionBegin" == e["call"] and "password" in e for e in events):
 PY
 succeeds decimal_v3
 
+# The mapping report's key roles are the keys the Corvane tables have.
+sed -e 's|^output_dir = .*|output_dir = out/report|' "$prog/conf/main.ini" >"$prog/conf/report.ini"
+run report full -mapping_report
+check "report: exit status 0" test "$rc" -eq 0
+check "report: key roles are the keys of the Corvane tables" key_roles_match "$prog/out/report"
+
 # Snapshots of live runs, and runs from them without any Oracle client: the
 # version and container facts travel in the snapshot.
 for name in main cdb v11; do

@@ -108,6 +108,7 @@ run report -mapping_report
 check "report: exit status 0" test "$rc" -eq 0
 check "report: the scripts of a run without it" \
   diff -r -x mapping-report.csv "$prog/out/main" "$prog/out/report"
+check "report: key roles are the keys of the Corvane tables" key_roles_match "$prog/out/report"
 mkdir -p "$work/report" && cp "$prog/out/report/mapping-report.csv" "$work/report/"
 check "report: as expected" matches_expected "$work/report" "$cases/expected/report" "$port"
 report_row() { grep -qF -- "$1" "$work/report/mapping-report.csv"; }

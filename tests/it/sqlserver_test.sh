@@ -70,6 +70,12 @@ succeeds main
 check "main: a second run writes the same bytes" diff -r "$work/first" "$prog/out/main"
 succeeds decimal_v3
 
+# The mapping report's key roles are the keys the Corvane tables have.
+sed -e 's|^output_dir = .*|output_dir = out/report|' "$prog/conf/main.ini" >"$prog/conf/report.ini"
+run report -mapping_report
+check "report: exit status 0" test "$rc" -eq 0
+check "report: key roles are the keys of the Corvane tables" key_roles_match "$prog/out/report"
+
 # A snapshot of the main run, and a run from it that connects to nothing.
 run main -dump_catalog "$work/main.snapshot"
 check "snapshot: written, readable by its owner only" test "$(stat -c %a "$work/main.snapshot")" = 600

@@ -68,8 +68,48 @@ TEST(MappingReportTest, ShardsAndDroppedDefaults) {
   table.Columns[0]->DATA_TYPE = "geometry";
   MappingReport report(config, provider);
   // The fake's lines carry the type as it stands and no default.
-  EXPECT_THAT(report.Csv(), HasSubstr(",v,geometry,geometry,GEOMETRY,,default 0 dropped; shard "
-                                      "merged from 3 tables\r\n"));
+  EXPECT_THAT(report.Csv(), HasSubstr(",v,geometry,geometry,GEOMETRY,DUPLICATE KEY,default 0 "
+                                      "dropped; shard merged from 3 tables\r\n"));
+}
+
+// The key role is the key the Corvane table is built on, keyless tables'
+// duplicate keys included.
+TEST(MappingReportTest, KeyRolesAreThoseOfTheCorvaneKey) {
+  struct Case {
+    const char* name;
+    DBSourceType kind;
+    std::string engine, duplicateKeys;
+    std::vector<testing::FakeKey> primary;
+    std::vector<std::string> roles;  // of columns a, b, c, d
+  };
+  for (const Case& c : std::vector<Case>{
+           {"primary key", DBSourceType::MySQL, "", "", {{"PRIMARY", "c"}},
+            {"", "", "PRIMARY KEY", ""}},
+           {"keyless: the first three", DBSourceType::MySQL, "", "", {},
+            {"DUPLICATE KEY", "DUPLICATE KEY", "DUPLICATE KEY", ""}},
+           {"keyless: as configured", DBSourceType::MySQL, "", "`d`, b", {},
+            {"", "DUPLICATE KEY", "", "DUPLICATE KEY"}},
+           {"summing engine", DBSourceType::ClickHouse, "SummingMergeTree", "",
+            {{"PRIMARY", "a"}}, {"AGGREGATE KEY", "", "", ""}},
+           {"merge tree", DBSourceType::ClickHouse, "MergeTree", "", {{"PRIMARY", "b"}},
+            {"", "DUPLICATE KEY", "", ""}},
+       }) {
+    Config config;
+    config.DBType = c.kind;
+    TableRule& rule = AddRule(config, "1");
+    rule.DuplicateKeys = c.duplicateKeys;
+    FakeProvider provider;
+    provider.AddTable(rule, {.name = "t",
+                             .columns = {{"a"}, {"b"}, {"c"}, {"d"}},
+                             .primary = c.primary,
+                             .engine = c.engine});
+    std::string csv = MappingReport(config, provider).Csv();
+    for (size_t i = 0; i < c.roles.size(); ++i) {
+      std::string column(1, static_cast<char>('a' + i));
+      EXPECT_THAT(csv, HasSubstr("," + column + ",int,int,INT," + c.roles[i] + ","))
+          << c.name << ": " << column;
+    }
+  }
 }
 
 }  // namespace
