@@ -10,19 +10,6 @@
 
 namespace cddl {
 
-// What a source must offer for Hive external tables: the metastore address
-// as the server reports it, ending with ":" and the port. Throws Error when
-// it cannot be read.
-class IMetaStoreProvider {
- public:
-  virtual ~IMetaStoreProvider() = default;
-  virtual std::string GetMetaStoreURI() = 0;
-  // The host the resource names; empty: the configured source host. A
-  // source found through ZooKeeper names the server it reached, as the
-  // configured "host" is then the ZooKeeper ensemble.
-  virtual std::string MetaStoreHost() const { return {}; }
-};
-
 class CorvaneExternal : public Converter {
  public:
   using Converter::Converter;

@@ -1,5 +1,5 @@
 // A record's table of fields by catalog column name: the one mechanism that
-// fills catalog records from result rows (see model/scan.h).
+// fills catalog records from result rows (see db/scan.h).
 #pragma once
 
 #include <cstdint>

@@ -58,6 +58,19 @@ class IDBSourceProvider {
   virtual int ResultConventers() const = 0;
 };
 
+// What a source must offer for Hive external tables: the metastore address
+// as the server reports it, ending with ":" and the port. Throws Error when
+// it cannot be read.
+class IMetaStoreProvider {
+ public:
+  virtual ~IMetaStoreProvider() = default;
+  virtual std::string GetMetaStoreURI() = 0;
+  // The host the resource names; empty: the configured source host. A
+  // source found through ZooKeeper names the server it reached, as the
+  // configured "host" is then the ZooKeeper ensemble.
+  virtual std::string MetaStoreHost() const { return {}; }
+};
+
 class IDBSource {
  public:
   virtual ~IDBSource() = default;

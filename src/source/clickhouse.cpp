@@ -13,7 +13,7 @@
 #include "common/error.h"
 #include "common/quote.h"
 #include "db/clickhouse/connection.h"
-#include "model/scan.h"
+#include "db/scan.h"
 
 namespace cddl {
 namespace {
@@ -81,15 +81,7 @@ template <class R>
 void ReadCatalog(db::Connection& connection, std::string_view sql, std::deque<R>& out) {
   size_t before = out.size();
   try {
-    std::vector<const Field<R>*> fields;
-    bool matched = false;
-    connection.Query(sql, {}, [&](const db::Rows& rows) {
-      if (!matched) {
-        fields = detail::MatchColumns<R>(rows);
-        matched = true;
-      }
-      detail::FillRecord<R>(rows, fields, out.emplace_back());
-    });
+    Scan(connection, sql, out);
   } catch (const Error& error) {
     out.resize(before);
     LOG(WARNING) << "ClickHouse catalog statement failed, read as no rows: " << error.what()

@@ -17,7 +17,6 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/corvane_external.h"
 #include "source/base.h"
 
 namespace cddl {

@@ -12,7 +12,7 @@
 #include "common/quote.h"
 #include "common/text.h"
 #include "db/mysql.h"
-#include "model/scan.h"
+#include "db/scan.h"
 #include "source/catalog_read.h"
 
 namespace cddl {

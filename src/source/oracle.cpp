@@ -13,7 +13,7 @@
 #include "common/patterns.h"
 #include "common/quote.h"
 #include "db/oci.h"
-#include "model/scan.h"
+#include "db/scan.h"
 
 namespace cddl {
 namespace {

@@ -11,7 +11,7 @@
 #include "common/patterns.h"
 #include "common/quote.h"
 #include "db/pgsql.h"
-#include "model/scan.h"
+#include "db/scan.h"
 #include "source/catalog_read.h"
 
 namespace cddl {

@@ -9,8 +9,8 @@
 #include "common/error.h"
 #include "common/patterns.h"
 #include "common/quote.h"
+#include "db/scan.h"
 #include "db/tds.h"
-#include "model/scan.h"
 #include "source/catalog_read.h"
 
 namespace cddl {

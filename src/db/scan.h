@@ -62,19 +62,34 @@ void FillRecord(const db::Rows& rows, std::span<const Field<R>* const> fields,
 
 }  // namespace detail
 
+// Appends one record per row of the result to `out`: the callback of a
+// query.
+template <class R>
+class RecordFiller {
+ public:
+  explicit RecordFiller(std::deque<R>& out) : out_(out) {}
+  void operator()(const db::Rows& rows) {
+    if (!matched_) {
+      fields_ = detail::MatchColumns<R>(rows);
+      matched_ = true;
+    }
+    detail::FillRecord<R>(rows, fields_, out_.emplace_back());
+  }
+
+ private:
+  std::deque<R>& out_;
+  std::vector<const Field<R>*> fields_;
+  bool matched_ = false;
+};
+
 // Runs the statement and appends one record per row to `out`.
 template <class R>
-void Scan(db::Connection& connection, const db::Select& select,
-          std::deque<R>& out) {
-  std::vector<const Field<R>*> fields;
-  bool matched = false;
-  connection.Query(select, [&](const db::Rows& rows) {
-    if (!matched) {
-      fields = detail::MatchColumns<R>(rows);
-      matched = true;
-    }
-    detail::FillRecord<R>(rows, fields, out.emplace_back());
-  });
+void Scan(db::Connection& connection, const db::Select& select, std::deque<R>& out) {
+  connection.Query(select, RecordFiller<R>(out));
+}
+template <class R>
+void Scan(db::Connection& connection, std::string_view sql, std::deque<R>& out) {
+  connection.Query(sql, {}, RecordFiller<R>(out));
 }
 
 }  // namespace cddl

@@ -1,4 +1,4 @@
-#include "model/scan.h"
+#include "db/scan.h"
 
 #include <charconv>
 
