@@ -97,6 +97,19 @@ Time Time::Now() {
 
 Time Time::Local(int64_t unix) { return Time{unix, LocalOffset(unix)}; }
 
+bool Time::IsLocalZoneName(std::string_view abbreviation, int64_t year) {
+  // Winter and summer on either side of the equator: the zone's names in
+  // effect then, as localtime_r gives them, without touching the
+  // process-wide zone state.
+  for (int month : {1, 7}) {
+    time_t t = static_cast<time_t>(DaysFromCivil(year, month, 1) * 86400 + 12 * 3600);
+    struct tm tm {};
+    if (localtime_r(&t, &tm) != nullptr && tm.tm_zone != nullptr && abbreviation == tm.tm_zone)
+      return true;
+  }
+  return false;
+}
+
 Time Time::FromLocalCivil(const CivilTime& c) {
   int64_t wall = DaysFromCivil(c.year, c.month, c.day) * 86400 +
                  c.hour * 3600 + c.minute * 60 + c.second;

@@ -41,6 +41,9 @@ struct Time {
   static Time Local(int64_t unix);
   // A wall-clock reading taken in the local zone.
   static Time FromLocalCivil(const CivilTime& civil);
+  // Whether `abbreviation` names the local zone in `year`: its standard or
+  // its daylight-saving name ("CET", "CEST").
+  static bool IsLocalZoneName(std::string_view abbreviation, int64_t year);
 
   bool operator==(const Time&) const = default;
 };

@@ -204,10 +204,9 @@ void Config::readProps() {
       return *std::move(value);
     };
     rule.DatabasePattern = required("database");
-    if (UsesSchema(DBType))
-      rule.SchemaPattern = required("schema");
-    else
-      rule.SchemaPattern = file.TryGetValue(section, "schema").value_or("");
+    // A kind without schemas (its database is its schema, or it has none)
+    // selects by the database alone: any schema matches.
+    rule.SchemaPattern = UsesSchema(DBType) ? required("schema") : ".*";
     rule.TablePattern = required("table");
     if (rule.SchemaPattern.empty()) rule.SchemaPattern = ".*";
 

@@ -220,9 +220,7 @@ class DBSource : public IDBSource, public IDBSourceProvider {
   std::optional<DatabaseListing> databases_;
 };
 
-// Makes the source for config.DBType, or nullptr for an unknown kind. For
-// mysql, tidb, clickhouse and hive it sets every rule's SchemaPattern to
-// ".*".
+// Makes the source for config.DBType, or nullptr for an unknown kind.
 std::unique_ptr<IDBSource> Create(Config& config);
 
 // Backslashes doubled, double quotes escaped, line feeds and carriage

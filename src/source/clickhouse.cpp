@@ -330,9 +330,7 @@ std::optional<std::pair<uint64_t, uint64_t>> DecimalPrecisionScale(std::string_v
   return std::pair{*precision, *scale};
 }
 
-ClickHouseSource::ClickHouseSource(Config& config) : DBSource(config) {
-  for (TableRule& rule : config.TableRules) rule.SchemaPattern = ".*";
-}
+ClickHouseSource::ClickHouseSource(Config& config) : DBSource(config) {}
 
 ClickHouseSource::ClickHouseSource(Config& config, std::unique_ptr<db::Connection> connection)
     : ClickHouseSource(config) {

@@ -24,8 +24,8 @@ namespace cddl {
 
 class ClickHouseSource : public DBSource {
  public:
-  // Sets every rule's SchemaPattern to ".*": a database is catalog and
-  // schema at once.
+  // A database is catalog and schema at once (the configuration's schema
+  // pattern for this kind is ".*").
   explicit ClickHouseSource(Config& config);
 
   // These three answer an empty list when their statement fails.

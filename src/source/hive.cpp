@@ -199,9 +199,7 @@ Time ParseHiveCreateTime(std::string_view text) {
   civil.second = static_cast<int>(second);
   // Java writes the server's zone by its abbreviation. The local zone's
   // own names are read as the local zone; any other (UTC included) as UTC.
-  tzset();
-  if (zone != "UTC" && (zone == tzname[0] || zone == tzname[1]))
-    return Time::FromLocalCivil(civil);
+  if (zone != "UTC" && Time::IsLocalZoneName(zone, civil.year)) return Time::FromLocalCivil(civil);
   int64_t seconds =
       DaysFromCivil(civil.year, civil.month, civil.day) * 86400 + hour * 3600 + minute * 60 + second;
   return Time{.unix = seconds, .offset = 0};
@@ -310,9 +308,7 @@ void HiveDescription::Line(std::string_view n, std::string_view t, std::string_v
   }
 }
 
-HiveSource::HiveSource(Config& config) : DBSource(config) {
-  for (TableRule& rule : config.TableRules) rule.SchemaPattern = ".*";
-}
+HiveSource::HiveSource(Config& config) : DBSource(config) {}
 
 void HiveSource::InitDB() {
   if (IsKerberos(config.DBAuthType)) {
@@ -327,9 +323,7 @@ void HiveSource::InitDB() {
     std::string host = config.DBUser.substr(slash + 1, hostEnd == std::string::npos
                                                            ? std::string::npos
                                                            : hostEnd - slash - 1);
-    // Set for whatever else in the process reads it, before any thread
-    // starts; the principal itself is computed here and passed on.
-    setenv("SERVICE_HOST_QUALIFIED", host.c_str(), 1);
+    // Passed on to the GSSAPI exchange as it is: nothing else reads it.
     principal_ = service + "/" + (host.empty() ? config.DBHost : host);
   }
   switchDB("");

@@ -23,8 +23,8 @@ namespace cddl {
 
 class HiveSource : public DBSource, public IMetaStoreProvider {
  public:
-  // Sets every rule's SchemaPattern to ".*": Hive has databases and
-  // tables only.
+  // Hive has databases and tables only (the configuration's schema pattern
+  // for this kind is ".*").
   explicit HiveSource(Config& config);
 
   void InitDB() override;

@@ -263,9 +263,7 @@ std::optional<std::string> NormalizeMariaDBDefault(std::optional<std::string> va
   return value;
 }
 
-MySQLSource::MySQLSource(Config& config) : DBSource(config) {
-  for (TableRule& rule : config.TableRules) rule.SchemaPattern = ".*";
-}
+MySQLSource::MySQLSource(Config& config) : DBSource(config) {}
 
 MySQLSource::MySQLSource(Config& config, std::unique_ptr<db::Connection> connection,
                          bool mariaDB)

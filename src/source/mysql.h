@@ -11,8 +11,8 @@ namespace cddl {
 
 class MySQLSource : public DBSource {
  public:
-  // Sets every rule's SchemaPattern to ".*": a MySQL database is its own
-  // schema, so only the database pattern selects.
+  // A MySQL database is its own schema: only the database pattern selects
+  // (the configuration's schema pattern for this kind is ".*").
   explicit MySQLSource(Config& config);
 
   std::vector<std::string> Databases() override;

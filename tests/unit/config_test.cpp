@@ -137,20 +137,20 @@ INSTANTIATE_TEST_SUITE_P(
                              (std::map<std::string, std::string>{{"in_memory", "false"},
                                                                  {"replication_num", "3"}}));
                  }},
-        RuleCase{"SchemaMissingOrEmptyForMySQL",
-                 kRule + "[table-rule.2]\ndatabase = d\ntable = t\nschema =\n",
+        RuleCase{"SchemaMissingEmptyOrGivenForMySQL",
+                 kRule + "[table-rule.2]\ndatabase = d\ntable = t\nschema =\n"
+                         "[table-rule.3]\ndatabase = d\ntable = t\nschema = ^x$\n",
                  [](const Config& c) {
-                   EXPECT_EQ(c.TableRules[0].SchemaPattern, ".*");
-                   EXPECT_EQ(c.TableRules[1].SchemaPattern, ".*");
+                   // A MySQL database is its schema: any schema matches.
+                   for (const TableRule& rule : c.TableRules) EXPECT_EQ(rule.SchemaPattern, ".*");
                  }},
         RuleCase{"OptionalKeys",
                  kRule +
-                     "schema = ^public$\npartition_key = dt\npartitions = PARTITION p1 VALUES "
+                     "partition_key = dt\npartitions = PARTITION p1 VALUES "
                      "LESS THAN (\"2024-01-01\")\nduplicate_keys = a, b\ndistributed_by = id\n"
                      "bucket_num = 16\n",
                  [](const Config& c) {
                    const TableRule& r = c.TableRules[0];
-                   EXPECT_EQ(r.SchemaPattern, "^public$");
                    EXPECT_EQ(r.PartitionKey, "dt");
                    EXPECT_EQ(r.Partitions, "PARTITION p1 VALUES LESS THAN (\"2024-01-01\")");
                    EXPECT_EQ(r.DuplicateKeys, "a, b");
@@ -238,15 +238,18 @@ TEST_F(ConfigTest, SourceKinds) {
   struct Case {
     std::string type;
     DBSourceType want;
+    std::string schema;
   };
-  for (const Case& c : std::vector<Case>{{"mysql", DBSourceType::MySQL},
-                                         {"pgsql", DBSourceType::PgSQL},
-                                         {"oracle", DBSourceType::Oracle},
-                                         {"sqlserver", DBSourceType::SQLServer},
-                                         {"clickhouse", DBSourceType::ClickHouse},
-                                         {"tidb", DBSourceType::TiDB}}) {
+  // Kinds without schemas select by the database alone: any schema.
+  for (const Case& c : std::vector<Case>{{"mysql", DBSourceType::MySQL, ".*"},
+                                         {"pgsql", DBSourceType::PgSQL, "dbo"},
+                                         {"oracle", DBSourceType::Oracle, "dbo"},
+                                         {"sqlserver", DBSourceType::SQLServer, "dbo"},
+                                         {"clickhouse", DBSourceType::ClickHouse, ".*"},
+                                         {"tidb", DBSourceType::TiDB, ".*"}}) {
     Config config = Read(Db(c.type) + kOther + kRule + "schema = dbo\n");
     EXPECT_EQ(config.DBType, c.want) << c.type;
+    EXPECT_EQ(config.TableRules[0].SchemaPattern, c.schema) << c.type;
   }
 }
 

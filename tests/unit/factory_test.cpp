@@ -27,16 +27,15 @@ TEST(Create, EveryKindAnswersItsConstants) {
     int converters;
     bool combineSchemaName;
     std::string connector;
-    std::string schemaPattern;  // after Create
   };
   for (const Case& c : std::vector<Case>{
-           {DBSourceType::MySQL, 7, false, "mysql-cdc", ".*"},
-           {DBSourceType::TiDB, 7, false, "tidb-cdc", ".*"},
-           {DBSourceType::PgSQL, 3, true, "postgres-cdc", "^dbo$"},
-           {DBSourceType::SQLServer, 3, true, "sqlserver-cdc", "^dbo$"},
-           {DBSourceType::Oracle, 3, true, "oracle-cdc", "^dbo$"},
-           {DBSourceType::ClickHouse, 2, false, "jdbc", ".*"},
-           {DBSourceType::Hive, 7, false, "", ".*"},
+           {DBSourceType::MySQL, 7, false, "mysql-cdc"},
+           {DBSourceType::TiDB, 7, false, "tidb-cdc"},
+           {DBSourceType::PgSQL, 3, true, "postgres-cdc"},
+           {DBSourceType::SQLServer, 3, true, "sqlserver-cdc"},
+           {DBSourceType::Oracle, 3, true, "oracle-cdc"},
+           {DBSourceType::ClickHouse, 2, false, "jdbc"},
+           {DBSourceType::Hive, 7, false, ""},
        }) {
     Config config = WithRule(c.type);
     std::unique_ptr<IDBSource> source = Create(config);
@@ -46,7 +45,8 @@ TEST(Create, EveryKindAnswersItsConstants) {
     EXPECT_EQ(provider->ResultConventers(), c.converters) << ToString(c.type);
     EXPECT_EQ(provider->CombineSchemaName(), c.combineSchemaName) << ToString(c.type);
     EXPECT_EQ(provider->GetFlinkConnectorName(), c.connector) << ToString(c.type);
-    EXPECT_EQ(config.TableRules[0].SchemaPattern, c.schemaPattern) << ToString(c.type);
+    // The configuration is the source's to read, not to change.
+    EXPECT_EQ(config.TableRules[0].SchemaPattern, "^dbo$") << ToString(c.type);
   }
 }
 

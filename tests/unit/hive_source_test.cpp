@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "common/error.h"
 #include "scripted_connection.h"
 #include "source/hive.h"
@@ -92,6 +94,25 @@ std::vector<std::string> Names(const std::vector<Column>& columns) {
   std::vector<std::string> out;
   for (const Column& c : columns) out.push_back(c.COLUMN_NAME + (c.IsInPartitionKey ? "*" : ""));
   return out;
+}
+
+// The server's zone by either of its names reads as the local zone: with
+// the local zone CET/CEST, 11:07:03 either way is 09:07:03 UTC in winter
+// and in summer.
+TEST(HiveCreateTime, LocalZoneByEitherName) {
+  const char* saved = std::getenv("TZ");
+  std::string before = saved != nullptr ? saved : "";
+  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+  tzset();
+  EXPECT_TRUE(Time::IsLocalZoneName("CET", 2020));
+  EXPECT_TRUE(Time::IsLocalZoneName("CEST", 2020));
+  EXPECT_FALSE(Time::IsLocalZoneName("EST", 2020));
+  EXPECT_EQ(ParseHiveCreateTime("Thu Mar 05 10:07:03 CET 2020").unix, 1583399223);
+  EXPECT_EQ(ParseHiveCreateTime("Thu Jul 02 11:07:03 CEST 2020").unix, 1593680823);
+  EXPECT_EQ(ParseHiveCreateTime("Thu Jul 02 11:07:03 EST 2020").unix, 1593688023);
+  if (saved != nullptr) setenv("TZ", before.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
 }
 
 TEST(HiveDescription, ColumnsPartitionsAndParameters) {
@@ -301,7 +322,7 @@ Config Rules(std::vector<std::pair<std::string, std::string>> rules) {
     rule.Seq = std::to_string(seq++);
     rule.DatabasePattern = database;
     rule.TablePattern = table;
-    rule.SchemaPattern = "^nothing$";
+    rule.SchemaPattern = ".*";  // as loaded: Hive has no schemas
   }
   return config;
 }
@@ -326,7 +347,6 @@ std::vector<std::string> Statements(const ScriptedConnection& connection) {
 TEST(HiveBuild, EachPickedTableDescribedOnceAndNoOther) {
   Config config = Rules({{"^sales$", "^orders$"}, {".*", "^(orders|select)$"}});
   TestSource source(config);
-  EXPECT_EQ(config.TableRules[0].SchemaPattern, ".*");
   source.answers = Catalog();
   source.InitDB();
   source.Build(kNow);

@@ -137,7 +137,7 @@ class MySQLSourceTest : public ::testing::Test {
     TableRule& rule = config_.TableRules.emplace_back();
     rule.Seq = "1";
     rule.DatabasePattern = "^shop$";
-    rule.SchemaPattern = "^nothing$";  // replaced: MySQL has no schemas
+    rule.SchemaPattern = ".*";  // as loaded: MySQL has no schemas
     rule.TablePattern = ".*";
   }
   void TearDown() override { db::Connection::SetReportStream(nullptr); }
@@ -170,13 +170,6 @@ class MySQLSourceTest : public ::testing::Test {
   ScriptedConnection* connection_ = nullptr;
   std::unique_ptr<TestSource> source_;
 };
-
-TEST_F(MySQLSourceTest, ConstructorOpensEverySchema) {
-  TableRule& second = config_.TableRules.emplace_back();
-  second.SchemaPattern = "";
-  MySQLSource source(config_);
-  for (const TableRule& rule : config_.TableRules) EXPECT_EQ(rule.SchemaPattern, ".*");
-}
 
 TEST_F(MySQLSourceTest, ReadsTheCatalogInThreeStatements) {
   TestSource& source = Source();
