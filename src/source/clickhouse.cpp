@@ -513,20 +513,22 @@ std::vector<SampleRow> ClickHouseSource::Sample(const std::string& database, con
 }
 
 std::string ClickHouseSource::FormatCorvaneColumnDef(const Table& table, Column& column) {
+  std::string unwrapped = column.DATA_TYPE;
   // 1.
-  if (column.DATA_TYPE.find("AggregateFunction(") != std::string::npos)
+  if (unwrapped.find("AggregateFunction(") != std::string::npos)
     throw Error("Columns with `AggregateFunction` are not supported.");
   // 2-4.
-  Unwrap(column.DATA_TYPE, kNullable);
-  Unwrap(column.DATA_TYPE, kLowCardinality);
-  if (column.DATA_TYPE.find("Decimal(") != std::string::npos) {
+  Unwrap(unwrapped, kNullable);
+  Unwrap(unwrapped, kLowCardinality);
+  if (unwrapped.find("Decimal(") != std::string::npos) {
     // A decimal inside an array has no precision in the catalog: take the
     // one its type states rather than write DECIMAL(0, 0).
     if (column.NUMERIC_PRECISION == 0)
-      if (auto decimal = InnerDecimal(column.DATA_TYPE))
+      if (auto decimal = InnerDecimal(unwrapped))
         std::tie(column.NUMERIC_PRECISION, column.NUMERIC_SCALE) = *decimal;
-    column.DATA_TYPE = "Decimal";
+    unwrapped = "Decimal";
   }
+  column.DATA_TYPE = unwrapped;
   // 5.
   std::string type = TransType(column, config.UseDecimalV3);
   if (type.empty()) type = "STRING";

@@ -77,8 +77,8 @@ const T* Find(const std::array<T, N>& table, std::string_view source) {
 }
 
 bool isUnsigned(const Column& column) {
-  return column.COLUMN_TYPE.find("unsigned") != std::string::npos ||
-         column.COLUMN_TYPE.find("UNSIGNED") != std::string::npos;
+  const std::string& type = column.COLUMN_TYPE;
+  return type.find("unsigned") != std::string::npos || type.find("UNSIGNED") != std::string::npos;
 }
 
 void AppendDecimalType(std::string& out, const Column& column, bool useDecimalV3) {
