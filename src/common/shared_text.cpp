@@ -12,19 +12,26 @@ struct TextHash {
 };
 
 // Nodes of an unordered set never move, so the addresses handed out stay
-// valid as the set grows.
+// valid as the set grows. The texts are spread over shards by their hash,
+// each with its own lock, so that the catalog read's threads filling
+// records rarely wait for each other.
 class Pool {
  public:
   const std::string* Keep(std::string_view value) {
-    std::lock_guard lock(mutex_);
-    auto found = texts_.find(value);
-    if (found == texts_.end()) found = texts_.emplace(value).first;
+    Shard& shard = shards_[TextHash{}(value) % kShards];
+    std::lock_guard lock(shard.mutex);
+    auto found = shard.texts.find(value);
+    if (found == shard.texts.end()) found = shard.texts.emplace(value).first;
     return &*found;
   }
 
  private:
-  std::mutex mutex_;
-  std::unordered_set<std::string, TextHash, std::equal_to<>> texts_;
+  static constexpr size_t kShards = 16;
+  struct Shard {
+    std::mutex mutex;
+    std::unordered_set<std::string, TextHash, std::equal_to<>> texts;
+  };
+  Shard shards_[kShards];
 };
 
 Pool& ThePool() {
