@@ -189,6 +189,10 @@ TEST(HiveSasl, RefusedAndForeignAnswers) {
            {"an HTTP server", "HTTP/1.1 400 Illegal character\r\n\r\n",
             "the answer to the SASL start is no SASL message (status byte 0x48, length"},
            {"too long a frame", std::string("\x02\x7f\xff\xff\xff", 5), "length 2147483647"},
+           // A length up to the limit is taken at its word only as the bytes
+           // come.
+           {"a frame cut short", std::string("\x03\x06\x40\x00\x00", 5) + "Error",
+            "read: the server closed the connection"},
            {"the connection closed", "",
             "read: the server closed the connection during SASL PLAIN negotiation; the server's "
             "transport mode probably differs from the configured one"},
@@ -206,6 +210,25 @@ TEST(HiveSasl, RefusedAndForeignAnswers) {
       EXPECT_THAT(error.what(), HasSubstr(c.message)) << c.name;
       EXPECT_THAT(error.what(), ::testing::Not(HasSubstr("pw"))) << c.name;
     }
+  }
+}
+
+TEST(HiveSasl, AMessageCutShortFails) {
+  Peer peer([](int fd) {
+    std::string got = ReadN(fd, kPlainOpening);
+    // 100 MiB announced, three bytes sent.
+    std::string answer = Frame(5, "") + std::string("\x06\x40\x00\x00", 4) + "abc";
+    write(fd, answer.data(), answer.size());
+    return got;
+  });
+  auto mechanism = PlainMechanism("alice", "pw");
+  SaslWire wire(TcpSocket::Connect("127.0.0.1", peer.Port(), 10), *mechanism);
+  uint8_t buffer[8];
+  try {
+    wire.Receive(buffer, sizeof buffer);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& error) {
+    EXPECT_THAT(error.what(), HasSubstr("read: the server closed the connection"));
   }
 }
 

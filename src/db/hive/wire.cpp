@@ -23,6 +23,18 @@ uint32_t GetLength(const uint8_t* bytes) {
          uint32_t{bytes[3]};
 }
 
+// Reads `length` bytes into `out` in pieces: a length from a corrupt or
+// foreign stream fails where the stream ends, not by allocating up to
+// kMaxFrame bytes first.
+void ReadPayload(TcpSocket& socket, uint32_t length, std::string& out) {
+  out.clear();
+  while (out.size() < length) {
+    size_t at = out.size();
+    out.resize(at + std::min<size_t>(kReadChunk, length - at));
+    socket.ReadExact(out.data() + at, out.size() - at);
+  }
+}
+
 class Plain : public SaslMechanism {
  public:
   Plain(std::string user, std::string password)
@@ -139,8 +151,8 @@ void SaslWire::negotiate(SaslMechanism& mechanism) {
       throw Error(fmt::format("{} during SASL {} negotiation; {}", cause.what(), name, kModeHint));
     }
     SaslHeader frame = ParseSaslHeader(peer, header);
-    std::string payload(frame.length, '\0');
-    socket_->ReadExact(payload.data(), payload.size());
+    std::string payload;
+    ReadPayload(*socket_, frame.length, payload);
     switch (frame.status) {
       case SaslStatus::Complete:
         if (!mechanism.Complete())
@@ -178,8 +190,10 @@ void SaslWire::Send(std::string_view message) {
 
 size_t SaslWire::Receive(uint8_t* buffer, size_t size) {
   while (at_ == frame_.size()) {
-    frame_.assign(readLength(), '\0');
-    socket_->ReadExact(frame_.data(), frame_.size());
+    // Into a new frame: one cut short leaves none half read behind.
+    std::string frame;
+    ReadPayload(*socket_, readLength(), frame);
+    frame_.swap(frame);
     at_ = 0;
   }
   size_t n = std::min(size, frame_.size() - at_);
