@@ -1,13 +1,17 @@
 // The HiveServer2 client's pieces: SASL framing against an in-test peer on
-// loopback, HTTP headers and cookies, ZooKeeper node names, the default
-// user name, status lines and the GSSAPI library names.
+// loopback, the binary protocol's limits, HTTP headers and cookies,
+// ZooKeeper node names, the default user name, status lines and the GSSAPI
+// library names.
 #include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thrift/protocol/TProtocol.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -229,6 +233,66 @@ TEST(HiveSasl, AMessageCutShortFails) {
     ADD_FAILURE() << "no error";
   } catch (const Error& error) {
     EXPECT_THAT(error.what(), HasSubstr("read: the server closed the connection"));
+  }
+}
+
+// A reply from memory, for what the binary protocol takes from a wire.
+class BytesWire : public Wire {
+ public:
+  explicit BytesWire(std::string bytes) : bytes_(std::move(bytes)) {}
+  void Send(std::string_view) override {}
+  size_t Receive(uint8_t* buffer, size_t size) override {
+    if (at_ == bytes_.size()) throw Error("the reply ended");
+    size_t n = std::min(size, bytes_.size() - at_);
+    std::memcpy(buffer, bytes_.data() + at_, n);
+    at_ += n;
+    return n;
+  }
+  const std::string& Peer() const override { return peer_; }
+
+ private:
+  std::string bytes_;
+  size_t at_ = 0;
+  std::string peer_ = "h:1";
+};
+
+std::string BigEndian(uint32_t n) {
+  n = htonl(n);
+  return std::string(reinterpret_cast<const char*>(&n), 4);
+}
+
+TEST(HiveThrift, ClaimsBeyondTheLimitsAreRefusedBeforeAnyAllocation) {
+  using apache::thrift::protocol::TProtocolException;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool list;  // else a string
+    bool refused;
+  };
+  for (const Case& c : std::vector<Case>{
+           // A result schema whose type list claimed this many entries made
+           // the client ask for 44 GB.
+           {"a list of 2^31 - 1 structs", std::string("\x0c\x7f\xff\xff\xff", 5), true, true},
+           {"a list one beyond the limit", "\x0c" + BigEndian(kMaxElements + 1), true, true},
+           {"a list at the limit", "\x0c" + BigEndian(kMaxElements), true, false},
+           {"a string longer than a frame", BigEndian(kMaxFrame + 1), false, true},
+       }) {
+    BytesWire wire(c.bytes);
+    auto protocol = BinaryProtocol(std::make_shared<ThriftTransport>(wire));
+    auto read = [&] {
+      if (c.list) {
+        apache::thrift::protocol::TType type;
+        uint32_t size = 0;
+        protocol->readListBegin(type, size);
+      } else {
+        std::string text;
+        protocol->readString(text);
+      }
+    };
+    if (c.refused)
+      EXPECT_THROW(read(), TProtocolException) << c.name;
+    else
+      EXPECT_NO_THROW(read()) << c.name;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "db/hive/wire.h"
 
 #include <fmt/format.h>
+#include <thrift/protocol/TBinaryProtocol.h>
 
 #include <cstring>
 
@@ -215,6 +216,12 @@ void ThriftTransport::flush() {
   std::string message;
   message.swap(out_);
   wire_.Send(message);
+}
+
+std::shared_ptr<apache::thrift::protocol::TProtocol> BinaryProtocol(
+    std::shared_ptr<ThriftTransport> transport) {
+  return std::make_shared<apache::thrift::protocol::TBinaryProtocol>(
+      std::move(transport), static_cast<int32_t>(kMaxFrame), kMaxElements, false, true);
 }
 
 }  // namespace cddl::db::hive
