@@ -72,7 +72,8 @@ Values Decode(const List& values, const std::string& nulls, Format format) {
   return out;
 }
 
-// One column of a row set as texts.
+}  // namespace
+
 Values DecodeColumn(const tcli::TColumn& column) {
   auto number = [](auto value) { return fmt::format("{}", value); };
   auto text = [](const std::string& value) { return value; };
@@ -91,8 +92,6 @@ Values DecodeColumn(const tcli::TColumn& column) {
                   [](bool value) { return std::string(value ? "true" : "false"); });
   return {};
 }
-
-}  // namespace
 
 struct HiveConnection::Session {
   std::unique_ptr<Wire> wire;
