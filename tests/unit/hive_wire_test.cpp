@@ -22,12 +22,15 @@
 #include "db/hive/wire.h"
 #include "db/hive/zookeeper.h"
 #include "db/socket.h"
+#include "loopback_peer.h"
 
 namespace cddl::db::hive {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using cddl::testing::Peer;
+using cddl::testing::ReadN;
 
 TEST(HiveHttp, Base64) {
   for (auto [in, out] : std::vector<std::pair<std::string, std::string>>{
@@ -98,55 +101,6 @@ TEST(HiveSasl, FrameHeaders) {
       }
     }
   }
-}
-
-// A peer on loopback that reads what the client sends and answers with
-// `script(received so far)`, once per call, until it returns nothing.
-class Peer {
- public:
-  explicit Peer(std::function<std::string(int fd)> serve) {
-    listener_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(listener_, 1);
-    socklen_t size = sizeof address;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this, serve] {
-      int fd = accept(listener_, nullptr, nullptr);
-      received_ = serve(fd);
-      close(fd);
-    });
-  }
-  ~Peer() {
-    if (thread_.joinable()) thread_.join();
-    close(listener_);
-  }
-  int Port() const { return port_; }
-  const std::string& Received() {
-    thread_.join();
-    return received_;
-  }
-
- private:
-  int listener_;
-  int port_ = 0;
-  std::thread thread_;
-  std::string received_;
-};
-
-std::string ReadN(int fd, size_t n) {
-  std::string out(n, '\0');
-  size_t at = 0;
-  while (at < n) {
-    ssize_t got = read(fd, out.data() + at, n - at);
-    if (got <= 0) break;
-    at += static_cast<size_t>(got);
-  }
-  out.resize(at);
-  return out;
 }
 
 std::string Frame(uint8_t status, std::string_view payload) {
