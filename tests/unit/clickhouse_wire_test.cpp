@@ -260,6 +260,10 @@ TEST(ClickHouseWireTest, CorruptCountsFailCleanly) {
   std::string huge = Fixed<uint64_t>({uint64_t{1} << 27});
   BufferInput far(huge);
   EXPECT_THROW(ReadColumn(far, "Array(UInt8)", 1, "UTC", out), Error);
+  // Texts of no bytes: as many rows as the count says, from no data.
+  BufferInput none("");
+  EXPECT_THAT([&] { ReadColumn(none, "FixedString(0)", uint64_t{1} << 28, "UTC", out); },
+              ::testing::ThrowsMessage<Error>(HasSubstr("type FixedString(0)")));
   // An enum value that is no item.
   const std::string nine = Fixed<int8_t>({9});
   BufferInput item(nine);
