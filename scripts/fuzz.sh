@@ -66,11 +66,12 @@ if [[ ! -e "$out/hive_gen/TCLIService.cpp" || "$thrift_file" -nt "$out/hive_gen/
   thrift --gen cpp:no_skeleton -out "$out/hive_gen" "$thrift_file" >/dev/null 2>&1
 fi
 
-# What each target links besides the logging and formatting libraries:
-# library sources (compiled with clang into one object each), then
-# libraries. From fuzz/: the error type without stack
-# capture and a pattern check without the process-wide cache of compiled
-# patterns; from the build directory: the generated Thrift code.
+# What each target links besides the logging and formatting libraries and
+# fuzz/error_fast.cpp (the error type without stack capture): library
+# sources, compiled with clang into one object each, then libraries. The
+# option targets take fuzz/patterns_stub.cpp, a pattern check without the
+# process-wide cache of compiled patterns; hive_gen/ is the generated
+# Thrift code.
 conf=(src/conf/ini.cpp src/conf/flags.cpp src/conf/config.cpp src/conf/log_flags.cpp
       src/common/log.cpp src/common/numbers.cpp src/common/text.cpp src/common/types.cpp)
 # A source's file holds its catalog reading too, which takes the common
@@ -78,9 +79,9 @@ conf=(src/conf/ini.cpp src/conf/flags.cpp src/conf/config.cpp src/conf/log_flags
 sources=(src/source/base.cpp src/source/rules.cpp src/source/catalog_read.cpp
          src/source/snapshot.cpp src/model/records.cpp src/model/scan.cpp src/db/connection.cpp
          src/conf/ini.cpp src/conf/config.cpp src/conf/flags.cpp src/conf/log_flags.cpp
-         src/common/patterns.cpp src/common/text.cpp
-         src/common/quote.cpp src/common/time.cpp src/common/types.cpp src/common/shared_text.cpp
-         src/common/status_line.cpp src/common/log.cpp src/common/numbers.cpp -lre2 -lpcre2-8)
+         src/common/patterns.cpp src/common/text.cpp src/common/quote.cpp src/common/time.cpp
+         src/common/types.cpp src/common/shared_text.cpp src/common/status_line.cpp
+         src/common/log.cpp src/common/numbers.cpp -lre2 -lpcre2-8)
 clickhouse=(src/db/clickhouse/wire.cpp src/db/clickhouse/connection.cpp src/db/socket.cpp)
 hive=(src/db/hive/connection.cpp src/db/hive/wire.cpp src/db/hive/http.cpp src/db/hive/gssapi.cpp
       src/db/hive/zookeeper.cpp src/db/dynlib.cpp src/db/socket.cpp hive_gen/TCLIService.cpp
