@@ -10,15 +10,11 @@
 #include "common/log.h"
 #include "conf/log_flags.h"
 #include "conf/flags.h"
+#include "fields.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string_view input(reinterpret_cast<const char*>(data), size);
   std::vector<std::string> args;
-  while (!input.empty()) {
-    size_t end = input.find('\0');
-    args.emplace_back(input.substr(0, end));
-    input.remove_prefix(end == std::string_view::npos ? input.size() : end + 1);
-  }
+  for (std::string_view arg : cddl::fuzz::SplitAtNul(data, size)) args.emplace_back(arg);
 
   std::string config = "/opt/conf/config_prod.conf";
   cddl::LogOptions log;

@@ -1,9 +1,7 @@
 // Feeds arbitrary files to the INI reader and the configuration loader.
 // Any outcome but a clean parse or an Error is a finding; so is a lookup
 // that disagrees with the key listing.
-#include <fcntl.h>
 #include <glog/logging.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -13,33 +11,9 @@
 #include "common/error.h"
 #include "conf/config.h"
 #include "conf/ini.h"
+#include "input_file.h"
 
 namespace {
-
-// The input goes through a real file, as the loader reads one; in memory
-// where there is a place for it.
-const std::string& InputPath() {
-  static const std::string path = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string dir = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm"
-                      : tmp != nullptr && *tmp != '\0' ? tmp
-                                                        : "/tmp";
-    return dir + "/cddl-fuzz-config." + std::to_string(::getpid()) + ".conf";
-  }();
-  return path;
-}
-
-void WriteInput(const uint8_t* data, size_t size) {
-  int fd = ::open(InputPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) std::abort();
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n <= 0) std::abort();
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  ::close(fd);
-}
 
 void CheckLookups(std::string_view text) {
   cddl::IniFile file = cddl::IniFile::Parse(text);
@@ -68,10 +42,7 @@ void CheckLookups(std::string_view text) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   FLAGS_minloglevel = google::GLOG_FATAL;  // the configuration line is noise here
-  // libFuzzer ends a bounded run through exit(); a crash keeps the file.
-  // The path is made first, so that it outlives the handler.
-  InputPath();
-  std::atexit([] { ::unlink(InputPath().c_str()); });
+  cddl::fuzz::InputFile("config.conf");
   return 0;
 }
 
@@ -82,9 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const cddl::Error&) {
   }
 
-  WriteInput(data, size);
+  // The loader reads a file, as it does in a run.
+  cddl::fuzz::WriteInput(data, size);
   cddl::Config config;
-  config.ConfigPath = InputPath() + ",ignored";
+  config.ConfigPath = cddl::fuzz::InputFile() + ",ignored";
   try {
     config.readProps();
     for (const cddl::TableRule& rule : config.TableRules) {

@@ -70,8 +70,14 @@ int64_t DaysFromCivil(int64_t year, int month, int day) {
 }
 
 CivilTime CivilFromSeconds(int64_t seconds) {
-  int64_t days = FloorDiv(seconds, 86400);
-  int64_t rest = seconds - days * 86400;
+  // The remainder first: within a day of the lowest instant, days * 86400
+  // is out of range.
+  int64_t rest = seconds % 86400;
+  int64_t days = seconds / 86400;
+  if (rest < 0) {
+    rest += 86400;
+    days -= 1;
+  }
   int64_t z = days + 719468;
   int64_t era = FloorDiv(z, 146097);
   int64_t doe = z - era * 146097;

@@ -549,4 +549,10 @@ std::string ClickHouseSource::FormatCorvaneColumnDef(const Table& table, Column&
   return line;
 }
 
+std::string ClickHouseDefaultClause(const Column& column) {
+  std::string clause;
+  AppendDefaultClause(clause, column);
+  return clause;
+}
+
 }  // namespace cddl

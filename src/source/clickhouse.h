@@ -78,4 +78,8 @@ class ClickHouseSource : public DBSource {
 // Decimal128(S) or Decimal256(S) type text; nullopt for any other text.
 std::optional<std::pair<uint64_t, uint64_t>> DecimalPrecisionScale(std::string_view type);
 
+// The default clause of a Corvane column line ("DEFAULT ...", or empty for
+// none) from the default expression the catalog reports for `column`.
+std::string ClickHouseDefaultClause(const Column& column);
+
 }  // namespace cddl

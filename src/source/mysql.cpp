@@ -474,4 +474,10 @@ void MySQLSource::AppendFlinkColumnDef(std::string& line, const Table&, Column& 
   line += column.IS_NULLABLE == "YES" ? " NULL" : " NOT NULL";
 }
 
+MySQLDefault MySQLDefaultClause(const Column& column) {
+  MySQLDefault out;
+  out.forceNullable = AppendCorvaneDefault(out.clause, column);
+  return out;
+}
+
 }  // namespace cddl

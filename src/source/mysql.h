@@ -59,4 +59,13 @@ class MySQLSource : public DBSource {
 // CURRENT_TIMESTAMP; numbers, bit literals and expressions stay.
 std::optional<std::string> NormalizeMariaDBDefault(std::optional<std::string> value);
 
+// The default clause of a Corvane column line and whether it makes the
+// column nullable, from the catalog's default text of `column` read by its
+// type (bit and date literals): empty when there is none to write.
+struct MySQLDefault {
+  std::string clause;
+  bool forceNullable = false;
+};
+MySQLDefault MySQLDefaultClause(const Column& column);
+
 }  // namespace cddl

@@ -201,8 +201,11 @@ class Reader {
   bool Fraction() {
     if (at_ < text_.size() && (text_[at_] == '.' || text_[at_] == ',')) {
       ++at_;
-      int64_t ignored;
-      return Number(1, 100, ignored);
+      // Skipped, not read as a number: up to 100 digits would overflow one.
+      size_t start = at_;
+      while (at_ - start < 100 && at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9')
+        ++at_;
+      return at_ > start;
     }
     return true;
   }

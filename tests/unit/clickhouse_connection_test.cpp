@@ -1,14 +1,18 @@
 // The ClickHouse client against a real server (Debian's 18.16 that
-// scripts/test.sh starts; CDDL_CLICKHOUSE_PORT names its native port).
+// scripts/test.sh starts; CDDL_CLICKHOUSE_PORT names its native port), and
+// against an in-test peer for streams no server sends.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
 #include <sstream>
+#include <string_view>
 
 #include "common/error.h"
 #include "db/clickhouse/connection.h"
+#include "db/clickhouse/wire.h"
+#include "loopback_peer.h"
 #include "scripted_connection.h"
 
 namespace cddl {
@@ -162,6 +166,72 @@ TEST(ClickHouseConnectTest, ARefusedConnectionNamesHostAndPort) {
   }, ::testing::ThrowsMessage<Error>(HasSubstr("127.0.0.1:1: cannot connect: connection refused")));
   db::Connection::SetReportStream(nullptr);
   EXPECT_THAT(report.str(), ::testing::Not(HasSubstr("secret-1")));
+}
+
+// Streams no server sends, each served whole after the server's Hello by
+// an in-test peer: the statement fails, the connection stays usable for
+// nothing more.
+TEST(ClickHouseStreamTest, CorruptResultsFailTheStatement) {
+  std::string hello;
+  db::clickhouse::PutVarUInt(hello, 0);  // Hello
+  db::clickhouse::PutString(hello, "ClickHouse");
+  for (uint64_t n : {18, 16, 54401}) db::clickhouse::PutVarUInt(hello, n);
+  db::clickhouse::PutString(hello, "UTC");
+  db::clickhouse::PutString(hello, "peer");
+  db::clickhouse::PutVarUInt(hello, 1);  // patch
+  // A Data packet up to its counts: no table name, no block info fields;
+  // then a column's name and type.
+  auto block = [](uint64_t columns, uint64_t rows) {
+    std::string out;
+    db::clickhouse::PutVarUInt(out, 1);
+    db::clickhouse::PutString(out, "");
+    db::clickhouse::PutVarUInt(out, 0);
+    db::clickhouse::PutVarUInt(out, columns);
+    db::clickhouse::PutVarUInt(out, rows);
+    return out;
+  };
+  auto column = [](std::string_view name, std::string_view type) {
+    std::string out;
+    db::clickhouse::PutString(out, name);
+    db::clickhouse::PutString(out, type);
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::string answer;
+    std::string message;
+  };
+  for (const Case& c : std::vector<Case>{
+           // Found by fuzzing: the rows took no bytes, and the client went
+           // through them one by one.
+           {"rows without columns", block(0, uint64_t{1} << 40),
+            "a block of 1099511627776 rows without columns"},
+           {"texts of no bytes",
+            block(1, 0) + column("s", "FixedString(0)") + block(1, uint64_t{1} << 28) +
+                column("s", "FixedString(0)"),
+            "type FixedString(0)"},
+       }) {
+    testing::Peer peer([&](int fd) {
+      std::string reply = hello + c.answer;
+      write(fd, reply.data(), reply.size());
+      // Until the client closes: a reset would cut what it has not read.
+      return testing::ReadN(fd, size_t{1} << 20);
+    });
+    std::ostringstream report;
+    db::Connection::SetReportStream(&report);
+    {
+      auto connection = ClickHouseConnection::Open({.host = "127.0.0.1",
+                                                    .port = peer.Port(),
+                                                    .user = "u",
+                                                    .password = "p",
+                                                    .database = "",
+                                                    .timeoutSeconds = 10});
+      EXPECT_THAT([&] { connection->Query("SELECT 1", {}, [](const db::Rows&) {}); },
+                  ::testing::ThrowsMessage<Error>(HasSubstr(c.message)))
+          << c.name;
+    }
+    db::Connection::SetReportStream(nullptr);
+  }
 }
 
 }  // namespace

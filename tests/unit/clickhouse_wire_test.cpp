@@ -162,6 +162,10 @@ std::vector<ColumnCase> ColumnCases() {
       {"DateTime('UTC')", Fixed<uint32_t>({86399}), 1, {"1970-01-01 23:59:59"}},
       {"DateTime64(3, 'Etc/UTC')", Fixed<int64_t>({1500, -1}), 2,
        {"1970-01-01 00:00:01.500", "1969-12-31 23:59:59.999"}},
+      // The ends of the tick range; found by fuzzing: the lowest overflowed
+      // on its way to a date.
+      {"DateTime64(0, 'UTC')", Fixed<int64_t>({L::min(), L::max()}), 2,
+       {"-292277022657-01-27 08:29:52", "292277026596-12-04 15:30:07"}},
       // The example of the protocol notes: each half byte-reversed.
       {"UUID", Bytes({0xD4, 0x41, 0x9B, 0xE2, 0x00, 0x84, 0x0E, 0x55, 0x00, 0x00, 0x44, 0x55,
                       0x66, 0x44, 0x16, 0xA7}),
@@ -260,6 +264,10 @@ TEST(ClickHouseWireTest, CorruptCountsFailCleanly) {
   std::string huge = Fixed<uint64_t>({uint64_t{1} << 27});
   BufferInput far(huge);
   EXPECT_THROW(ReadColumn(far, "Array(UInt8)", 1, "UTC", out), Error);
+  // Texts of no bytes: as many rows as the count says, from no data.
+  BufferInput none("");
+  EXPECT_THAT([&] { ReadColumn(none, "FixedString(0)", uint64_t{1} << 28, "UTC", out); },
+              ::testing::ThrowsMessage<Error>(HasSubstr("type FixedString(0)")));
   // An enum value that is no item.
   const std::string nine = Fixed<int8_t>({9});
   BufferInput item(nine);

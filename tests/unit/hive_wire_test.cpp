@@ -1,13 +1,17 @@
 // The HiveServer2 client's pieces: SASL framing against an in-test peer on
-// loopback, HTTP headers and cookies, ZooKeeper node names, the default
-// user name, status lines and the GSSAPI library names.
+// loopback, the binary protocol's limits, HTTP headers and cookies,
+// ZooKeeper node names, the default user name, status lines and the GSSAPI
+// library names.
 #include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thrift/protocol/TProtocol.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -18,12 +22,15 @@
 #include "db/hive/wire.h"
 #include "db/hive/zookeeper.h"
 #include "db/socket.h"
+#include "loopback_peer.h"
 
 namespace cddl::db::hive {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using cddl::testing::Peer;
+using cddl::testing::ReadN;
 
 TEST(HiveHttp, Base64) {
   for (auto [in, out] : std::vector<std::pair<std::string, std::string>>{
@@ -96,55 +103,6 @@ TEST(HiveSasl, FrameHeaders) {
   }
 }
 
-// A peer on loopback that reads what the client sends and answers with
-// `script(received so far)`, once per call, until it returns nothing.
-class Peer {
- public:
-  explicit Peer(std::function<std::string(int fd)> serve) {
-    listener_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(listener_, 1);
-    socklen_t size = sizeof address;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this, serve] {
-      int fd = accept(listener_, nullptr, nullptr);
-      received_ = serve(fd);
-      close(fd);
-    });
-  }
-  ~Peer() {
-    if (thread_.joinable()) thread_.join();
-    close(listener_);
-  }
-  int Port() const { return port_; }
-  const std::string& Received() {
-    thread_.join();
-    return received_;
-  }
-
- private:
-  int listener_;
-  int port_ = 0;
-  std::thread thread_;
-  std::string received_;
-};
-
-std::string ReadN(int fd, size_t n) {
-  std::string out(n, '\0');
-  size_t at = 0;
-  while (at < n) {
-    ssize_t got = read(fd, out.data() + at, n - at);
-    if (got <= 0) break;
-    at += static_cast<size_t>(got);
-  }
-  out.resize(at);
-  return out;
-}
-
 std::string Frame(uint8_t status, std::string_view payload) {
   std::string out(1, static_cast<char>(status));
   uint32_t n = htonl(static_cast<uint32_t>(payload.size()));
@@ -189,6 +147,10 @@ TEST(HiveSasl, RefusedAndForeignAnswers) {
            {"an HTTP server", "HTTP/1.1 400 Illegal character\r\n\r\n",
             "the answer to the SASL start is no SASL message (status byte 0x48, length"},
            {"too long a frame", std::string("\x02\x7f\xff\xff\xff", 5), "length 2147483647"},
+           // A length up to the limit is taken at its word only as the bytes
+           // come.
+           {"a frame cut short", std::string("\x03\x06\x40\x00\x00", 5) + "Error",
+            "read: the server closed the connection"},
            {"the connection closed", "",
             "read: the server closed the connection during SASL PLAIN negotiation; the server's "
             "transport mode probably differs from the configured one"},
@@ -206,6 +168,85 @@ TEST(HiveSasl, RefusedAndForeignAnswers) {
       EXPECT_THAT(error.what(), HasSubstr(c.message)) << c.name;
       EXPECT_THAT(error.what(), ::testing::Not(HasSubstr("pw"))) << c.name;
     }
+  }
+}
+
+TEST(HiveSasl, AMessageCutShortFails) {
+  Peer peer([](int fd) {
+    std::string got = ReadN(fd, kPlainOpening);
+    // 100 MiB announced, three bytes sent.
+    std::string answer = Frame(5, "") + std::string("\x06\x40\x00\x00", 4) + "abc";
+    write(fd, answer.data(), answer.size());
+    return got;
+  });
+  auto mechanism = PlainMechanism("alice", "pw");
+  SaslWire wire(TcpSocket::Connect("127.0.0.1", peer.Port(), 10), *mechanism);
+  uint8_t buffer[8];
+  try {
+    wire.Receive(buffer, sizeof buffer);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& error) {
+    EXPECT_THAT(error.what(), HasSubstr("read: the server closed the connection"));
+  }
+}
+
+// A reply from memory, for what the binary protocol takes from a wire.
+class BytesWire : public Wire {
+ public:
+  explicit BytesWire(std::string bytes) : bytes_(std::move(bytes)) {}
+  void Send(std::string_view) override {}
+  size_t Receive(uint8_t* buffer, size_t size) override {
+    if (at_ == bytes_.size()) throw Error("the reply ended");
+    size_t n = std::min(size, bytes_.size() - at_);
+    std::memcpy(buffer, bytes_.data() + at_, n);
+    at_ += n;
+    return n;
+  }
+  const std::string& Peer() const override { return peer_; }
+
+ private:
+  std::string bytes_;
+  size_t at_ = 0;
+  std::string peer_ = "h:1";
+};
+
+std::string BigEndian(uint32_t n) {
+  n = htonl(n);
+  return std::string(reinterpret_cast<const char*>(&n), 4);
+}
+
+TEST(HiveThrift, ClaimsBeyondTheLimitsAreRefusedBeforeAnyAllocation) {
+  using apache::thrift::protocol::TProtocolException;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool list;  // else a string
+    bool refused;
+  };
+  for (const Case& c : std::vector<Case>{
+           // A result schema whose type list claimed this many entries made
+           // the client ask for 44 GB.
+           {"a list of 2^31 - 1 structs", std::string("\x0c\x7f\xff\xff\xff", 5), true, true},
+           {"a list one beyond the limit", "\x0c" + BigEndian(kMaxElements + 1), true, true},
+           {"a list at the limit", "\x0c" + BigEndian(kMaxElements), true, false},
+           {"a string longer than a frame", BigEndian(kMaxFrame + 1), false, true},
+       }) {
+    BytesWire wire(c.bytes);
+    auto protocol = BinaryProtocol(std::make_shared<ThriftTransport>(wire));
+    auto read = [&] {
+      if (c.list) {
+        apache::thrift::protocol::TType type;
+        uint32_t size = 0;
+        protocol->readListBegin(type, size);
+      } else {
+        std::string text;
+        protocol->readString(text);
+      }
+    };
+    if (c.refused)
+      EXPECT_THROW(read(), TProtocolException) << c.name;
+    else
+      EXPECT_NO_THROW(read()) << c.name;
   }
 }
 

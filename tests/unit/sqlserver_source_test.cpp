@@ -105,6 +105,15 @@ TEST(SQLServerColumns, Defaults) {
            {"NULL on NOT NULL", "int", "(NULL)", "NO", "NULL  COMMENT"},
            {"datetime2 fraction dropped", "datetime2", "('2024-03-07 08:05:09.1234567')", "NO",
             "NOT NULL DEFAULT \"2024-03-07 08:05:09\" COMMENT"},
+           {"a fraction of 100 digits", "datetime2", "('2024-03-07 08:05:09." + std::string(100, '9') + "')",
+            "NO", "NOT NULL DEFAULT \"2024-03-07 08:05:09\" COMMENT"},
+           {"a fraction of 101 digits", "datetime2", "('2024-03-07 08:05:09." + std::string(101, '9') + "')",
+            "NO", "NULL  COMMENT"},
+           // Found by fuzzing: the fraction was read into an integer, which
+           // overflowed.
+           {"a long fraction before an offset", "datetimeoffset",
+            "('2021-03-04T05:06:07.1" + std::string(60, '3') + "+05:32')", "NO",
+            "NOT NULL DEFAULT \"2021-03-03 23:34:07\" COMMENT"},
            {"one-digit hour", "datetime", "('2024-03-07 8:05:09')", "NO",
             "NOT NULL DEFAULT \"2024-03-07 08:05:09\" COMMENT"},
            {"getdate()", "datetime", "(getdate())", "NO", "NULL  COMMENT"},

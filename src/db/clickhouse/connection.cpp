@@ -142,6 +142,10 @@ Block ReadBlock(clickhouse::Input& in, std::string_view zone) {
   Block block;
   uint64_t columns = GetVarUInt(in);
   block.rows = GetVarUInt(in);
+  // Rows without columns take no bytes, so nothing would bound their count.
+  if (columns == 0 && block.rows > 0)
+    throw Error(fmt::format("malformed ClickHouse data: a block of {} rows without columns",
+                            block.rows));
   for (uint64_t i = 0; i < columns; ++i) {
     block.names.push_back(GetString(in));
     block.types.push_back(GetString(in));

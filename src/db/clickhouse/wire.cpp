@@ -348,7 +348,9 @@ void Reading::Values(std::string_view type, uint64_t rows, bool quoted,
   } else {
     if (n == "FixedString") {
       uint64_t size = ParseUnsigned(*name.arguments, type);
-      if (size > kMaxStringBytes) Malformed(fmt::format("type {}", type));
+      // No server has texts of no bytes, whose rows the stream would not
+      // bound.
+      if (size == 0 || size > kMaxStringBytes) Malformed(fmt::format("type {}", type));
       return Texts(rows, size, quoted, out);
     }
     if (n == "DateTime") {

@@ -4,7 +4,6 @@
 #include <glog/logging.h>
 #include <pwd.h>
 #include <thrift/Thrift.h>
-#include <thrift/protocol/TBinaryProtocol.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,7 +19,6 @@ namespace cddl::db::hive {
 namespace {
 
 using apache::thrift::TException;
-using apache::thrift::protocol::TBinaryProtocol;
 
 constexpr std::string_view kExecuteFailed = "Error while executing query: ";
 
@@ -74,7 +72,8 @@ Values Decode(const List& values, const std::string& nulls, Format format) {
   return out;
 }
 
-// One column of a row set as texts.
+}  // namespace
+
 Values DecodeColumn(const tcli::TColumn& column) {
   auto number = [](auto value) { return fmt::format("{}", value); };
   auto text = [](const std::string& value) { return value; };
@@ -94,8 +93,6 @@ Values DecodeColumn(const tcli::TColumn& column) {
   return {};
 }
 
-}  // namespace
-
 struct HiveConnection::Session {
   std::unique_ptr<Wire> wire;
   std::shared_ptr<ThriftTransport> transport;
@@ -106,7 +103,7 @@ struct HiveConnection::Session {
 
   explicit Session(std::unique_ptr<Wire> w) : wire(std::move(w)) {
     transport = std::make_shared<ThriftTransport>(*wire);
-    client = std::make_unique<tcli::TCLIServiceClient>(std::make_shared<TBinaryProtocol>(transport));
+    client = std::make_unique<tcli::TCLIServiceClient>(BinaryProtocol(transport));
   }
 
   const std::string& Peer() const { return wire->Peer(); }

@@ -19,8 +19,10 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/connection.h"
 #include "db/hive/zookeeper.h"
@@ -84,6 +86,14 @@ class HiveConnection : public Connection {
   explicit HiveConnection(std::unique_ptr<Session> session);
   std::shared_ptr<Session> session_;
 };
+
+namespace tcli {
+class TColumn;
+}
+
+// One column of a FetchResults row set as texts, NULL as nullopt; empty
+// for a column of no type this client reads.
+std::vector<std::optional<std::string>> DecodeColumn(const tcli::TColumn& column);
 
 // HiveQL's quoting: backslash escapes inside quoted text.
 const Dialect& HiveDialect();

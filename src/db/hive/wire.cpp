@@ -1,6 +1,7 @@
 #include "db/hive/wire.h"
 
 #include <fmt/format.h>
+#include <thrift/protocol/TBinaryProtocol.h>
 
 #include <cstring>
 
@@ -21,6 +22,18 @@ void PutLength(std::string& out, uint32_t length) {
 uint32_t GetLength(const uint8_t* bytes) {
   return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) |
          uint32_t{bytes[3]};
+}
+
+// Reads `length` bytes into `out` in pieces: a length from a corrupt or
+// foreign stream fails where the stream ends, not by allocating up to
+// kMaxFrame bytes first.
+void ReadPayload(TcpSocket& socket, uint32_t length, std::string& out) {
+  out.clear();
+  while (out.size() < length) {
+    size_t at = out.size();
+    out.resize(at + std::min<size_t>(kReadChunk, length - at));
+    socket.ReadExact(out.data() + at, out.size() - at);
+  }
 }
 
 class Plain : public SaslMechanism {
@@ -139,8 +152,8 @@ void SaslWire::negotiate(SaslMechanism& mechanism) {
       throw Error(fmt::format("{} during SASL {} negotiation; {}", cause.what(), name, kModeHint));
     }
     SaslHeader frame = ParseSaslHeader(peer, header);
-    std::string payload(frame.length, '\0');
-    socket_->ReadExact(payload.data(), payload.size());
+    std::string payload;
+    ReadPayload(*socket_, frame.length, payload);
     switch (frame.status) {
       case SaslStatus::Complete:
         if (!mechanism.Complete())
@@ -178,8 +191,10 @@ void SaslWire::Send(std::string_view message) {
 
 size_t SaslWire::Receive(uint8_t* buffer, size_t size) {
   while (at_ == frame_.size()) {
-    frame_.assign(readLength(), '\0');
-    socket_->ReadExact(frame_.data(), frame_.size());
+    // Into a new frame: one cut short leaves none half read behind.
+    std::string frame;
+    ReadPayload(*socket_, readLength(), frame);
+    frame_.swap(frame);
     at_ = 0;
   }
   size_t n = std::min(size, frame_.size() - at_);
@@ -201,6 +216,12 @@ void ThriftTransport::flush() {
   std::string message;
   message.swap(out_);
   wire_.Send(message);
+}
+
+std::shared_ptr<apache::thrift::protocol::TProtocol> BinaryProtocol(
+    std::shared_ptr<ThriftTransport> transport) {
+  return std::make_shared<apache::thrift::protocol::TBinaryProtocol>(
+      std::move(transport), static_cast<int32_t>(kMaxFrame), kMaxElements, false, true);
 }
 
 }  // namespace cddl::db::hive

@@ -8,6 +8,7 @@
 // message.
 #pragma once
 
+#include <thrift/protocol/TProtocol.h>
 #include <thrift/transport/TTransport.h>
 
 #include <cstdint>
@@ -116,5 +117,17 @@ class ThriftTransport : public apache::thrift::transport::TTransport {
   Wire& wire_;
   std::string out_;
 };
+
+// The most elements a list, set or map of a reply may claim: results come
+// in batches of at most a thousand rows, and no table has this many
+// columns.
+inline constexpr int32_t kMaxElements = 1 << 16;
+
+// Thrift's binary protocol over `transport` as the client reads replies: a
+// string longer than kMaxFrame or a container of more than kMaxElements is
+// refused (TProtocolException) before anything is allocated for it, so
+// that a corrupt reply fails instead of exhausting memory.
+std::shared_ptr<apache::thrift::protocol::TProtocol> BinaryProtocol(
+    std::shared_ptr<ThriftTransport> transport);
 
 }  // namespace cddl::db::hive
