@@ -19,11 +19,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  auto& server = cddl::fuzz::LoopbackServer::Get();
-  server.Serve(std::string_view(reinterpret_cast<const char*>(data), size));
+  const int64_t port = cddl::fuzz::ServeInput(data, size);
   try {
     auto connection = cddl::db::ClickHouseConnection::Open({.host = "127.0.0.1",
-                                                            .port = server.Port(),
+                                                            .port = port,
                                                             .user = "fuzz",
                                                             .password = "fuzz",
                                                             .database = "",

@@ -17,11 +17,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  auto& server = cddl::fuzz::LoopbackServer::Get();
-  server.Serve(std::string_view(reinterpret_cast<const char*>(data), size));
+  const int64_t port = cddl::fuzz::ServeInput(data, size);
   try {
     cddl::db::hive::HttpWire wire(
-        "127.0.0.1", server.Port(), 5,
+        "127.0.0.1", port, 5,
         {.kind = cddl::db::hive::HttpAuth::Kind::Basic, .user = "fuzz", .password = "fuzz", .principal = {}});
     for (int call = 0; call < 2; ++call) {
       try {

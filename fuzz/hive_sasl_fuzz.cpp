@@ -15,11 +15,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  auto& server = cddl::fuzz::LoopbackServer::Get();
-  server.Serve(std::string_view(reinterpret_cast<const char*>(data), size));
+  const int64_t port = cddl::fuzz::ServeInput(data, size);
   try {
     auto mechanism = cddl::db::hive::PlainMechanism("fuzz", "fuzz");
-    cddl::db::hive::SaslWire wire(cddl::db::TcpSocket::Connect("127.0.0.1", server.Port(), 5),
+    cddl::db::hive::SaslWire wire(cddl::db::TcpSocket::Connect("127.0.0.1", port, 5),
                                   *mechanism);
     wire.Send("call");
     // Until the stream ends, in reads of odd sizes that cross frames.

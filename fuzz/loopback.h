@@ -77,4 +77,12 @@ class LoopbackServer {
   std::vector<int> open_;
 };
 
+// Serves the fuzzer's input to the connections made from now on; gives the
+// port to connect to.
+inline int64_t ServeInput(const uint8_t* data, size_t size) {
+  LoopbackServer& server = LoopbackServer::Get();
+  server.Serve(std::string_view(reinterpret_cast<const char*>(data), size));
+  return server.Port();
+}
+
 }  // namespace cddl::fuzz

@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
-#include <set>
 #include <ostream>
+#include <set>
 #include <utility>
 
 #include "common/error.h"

@@ -221,14 +221,13 @@ KeySelection Converter::reorderTableColumns(
   return selection;
 }
 
+KeySelection Converter::choosePrimaryOrUniqueKey(const TableColumns& table) {
+  return reorderTableColumns(table.PrimaryKCU.empty() ? table.UniqueKCU : table.PrimaryKCU,
+                             table.Columns);
+}
+
 KeySelection Converter::selectPrimaryOrUniqueKey(TableColumns& table) {
-  KeySelection selection;
-  if (!table.PrimaryKCU.empty())
-    selection = reorderTableColumns(table.PrimaryKCU, table.Columns);
-  else if (!table.UniqueKCU.empty())
-    selection = reorderTableColumns(table.UniqueKCU, table.Columns);
-  else
-    selection.columns = table.Columns;
+  KeySelection selection = choosePrimaryOrUniqueKey(table);
   table.Columns = selection.columns;
   return selection;
 }

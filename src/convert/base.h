@@ -143,6 +143,10 @@ class Converter : public IConverter {
   static KeySelection reorderTableColumns(
       const std::vector<KeyColumnUsage*>& keyColumns,
       const std::vector<Column*>& columns);
+  // Key selection over the primary key, else the other keys (never the
+  // other keys when the primary key exists but does not qualify); the
+  // table stays as it is.
+  static KeySelection choosePrimaryOrUniqueKey(const TableColumns& table);
 
  protected:
   // Statements that come before every table's.
@@ -153,9 +157,8 @@ class Converter : public IConverter {
   virtual void convertTable(const TableRule& rule, TableColumns& table,
                             StatementLists& out) = 0;
 
-  // Key selection over the primary key, else the other keys (never the
-  // other keys when the primary key exists but does not qualify); stores
-  // the new column order back into the table.
+  // choosePrimaryOrUniqueKey, storing the new column order back into the
+  // table.
   static KeySelection selectPrimaryOrUniqueKey(TableColumns& table);
   // Key selection over the non-primary keys alone, stored back likewise.
   static KeySelection selectUniqueKey(TableColumns& table);

@@ -27,14 +27,11 @@ std::string KeyClause(DBSourceType source, const std::string& engine,
 // and hash distribution.
 constexpr size_t kLeadingKeyColumns = 3;
 
-std::string LeadingColumns(const std::vector<Column*>& columns) {
-  std::string out;
-  size_t count = std::min(columns.size(), kLeadingKeyColumns);
-  for (size_t i = 0; i < count; ++i) {
-    if (i > 0) out += ", ";
-    out += QuoteName(columns[i]->COLUMN_NAME);
-  }
-  return out;
+std::vector<std::string> LeadingColumnNames(const std::vector<Column*>& columns) {
+  std::vector<std::string> names;
+  for (size_t i = 0; i < std::min(columns.size(), kLeadingKeyColumns); ++i)
+    names.push_back(columns[i]->COLUMN_NAME);
+  return names;
 }
 
 // The names in a configured list such as "`a`, b": split at the commas
@@ -72,10 +69,7 @@ std::vector<std::string> CorvaneKeyColumns(const TableRule& rule, const KeySelec
                                            const std::vector<Column*>& columns) {
   if (!key.keyNames.empty()) return key.keyNames;
   if (!rule.DuplicateKeys.empty()) return ConfiguredNames(rule.DuplicateKeys);
-  std::vector<std::string> names;
-  for (size_t i = 0; i < std::min(columns.size(), kLeadingKeyColumns); ++i)
-    names.push_back(columns[i]->COLUMN_NAME);
-  return names;
+  return LeadingColumnNames(columns);
 }
 
 std::string_view KeyModel(DBSourceType source, const std::string& engine) {
@@ -196,7 +190,7 @@ void Corvane::convertTable(const TableRule& rule, TableColumns& table,
     hashColumns = joinKeyNames(key.keyNames);
     keyClause = KeyClause(config.DBType, source.ENGINE, hashColumns);
   } else {
-    hashColumns = LeadingColumns(table.Columns);
+    hashColumns = joinKeyNames(LeadingColumnNames(table.Columns));
     keyClause = fmt::format(
         "DUPLICATE KEY({})\n",
         rule.DuplicateKeys.empty() ? hashColumns : rule.DuplicateKeys);

@@ -191,9 +191,7 @@ MappingReport::MappingReport(const Config& config, IDBSourceProvider& provider)
                          .shards = table.Shards,
                          .firstColumn = columns_.size()});
       // The key the Corvane table is built on, as its generator chooses it.
-      KeySelection key =
-          Converter::reorderTableColumns(
-              table.PrimaryKCU.empty() ? table.UniqueKCU : table.PrimaryKCU, table.Columns);
+      KeySelection key = Converter::choosePrimaryOrUniqueKey(table);
       std::vector<std::string> keyColumns = CorvaneKeyColumns(*ruled.Rule, key, table.Columns);
       std::unordered_set<std::string_view> keyNames(keyColumns.begin(), keyColumns.end());
       std::string_view keyModel =
