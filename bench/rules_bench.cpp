@@ -32,8 +32,8 @@ class CatalogSource : public DBSource {
     return {};
   }
   bool CombineSchemaName() const override { return false; }
-  std::string FormatFlinkColumnDef(const Table&, Column&) override { return {}; }
-  std::string FormatCorvaneColumnDef(const Table&, Column&) override { return {}; }
+  MappedColumn Map(const Table&, const Column&) const override { return {}; }
+  SourceTraits Traits() const override { return {}; }
   std::string GetFlinkConnectorName() const override { return {}; }
   std::optional<PropertyMap> GetFlinkSpecialProps(const TableRule&) override {
     return std::nullopt;

@@ -228,9 +228,8 @@ void Run(int argc, char** argv, const SourceFactory& create, std::ostream& out,
   out << "Successfully got tables from the source database. Converting them to Corvane DDL...\n";
 
   auto converters = MakeConverters(provider.ResultConventers(), config, provider, now);
-  // Notes the columns before the generators adjust any of them.
   std::optional<MappingReport> report;
-  if (config.MappingReport) report.emplace(config, provider);
+  if (config.MappingReport) report.emplace(config, provider, now);
   StagedOutput output(outputDir);
   for (const auto& converter : converters) {
     ResultFiles files(output.Staging(), converter->ResultFilePrefix());

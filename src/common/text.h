@@ -22,4 +22,7 @@ void AppendReplaced(std::string& out, std::string_view text, std::string_view fr
 // regard to case (catalog column names).
 bool EqualIgnoringCase(std::string_view a, std::string_view b);
 
+// The text without the blanks (spaces) at either end.
+std::string_view TrimBlanks(std::string_view text);
+
 }  // namespace cddl

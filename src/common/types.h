@@ -52,8 +52,7 @@ enum ConverterBits : int {
 };
 
 // A selected table with what belongs to it. Holds non-owning pointers into
-// the source's records; generators store their key-first column order back
-// into Columns.
+// the source's records, which nothing changes after the selection.
 struct TableColumns {
   cddl::Table* Table = nullptr;
   std::vector<cddl::Column*> Columns;
@@ -65,8 +64,11 @@ struct TableColumns {
 
 // One rule with the tables it selected, in the order of the source's list.
 struct RuledTables {
-  TableRule* Rule = nullptr;
+  const TableRule* Rule = nullptr;
   std::vector<TableColumns> Tables;
+  // Whether the tables were merged as shards of one logical table: the
+  // scripts then name it schema__table and read every shard.
+  bool FromShardingSrc = false;
 };
 
 // The ruled tables map: one entry per rule that selected a table, in the

@@ -25,8 +25,8 @@ struct TableRule {
   std::string DuplicateKeys;
   std::string DistributedBy;
   int64_t Buckets = 0;  // 0 when missing or not a number
-  // True after loading; the rule matching clears it when the rule's tables
-  // are not shards of one table.
+  // True after loading: the rule's tables may be shards of one table.
+  // Whether they are is the selection's answer (RuledTables).
   bool FromShardingSrc = false;
   // Sorted by key, so that every set is written in the same order.
   std::map<std::string, std::string> Properties;

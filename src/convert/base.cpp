@@ -9,15 +9,14 @@
 #include "convert/corvane.h"
 #include "convert/corvane_external.h"
 #include "convert/flink.h"
+#include "convert/render.h"
 
 namespace cddl {
 
 std::vector<std::unique_ptr<IConverter>> MakeConverters(
-    int converterSet, Config& config, IDBSourceProvider& provider,
+    int converterSet, const Config& config, IDBSourceProvider& provider,
     const Time& now) {
   std::vector<std::unique_ptr<IConverter>> converters;
-  // Later generators see the column order earlier ones stored, so this
-  // order is part of the result.
   if (converterSet & kCorvaneConverter)
     converters.push_back(std::make_unique<Corvane>(config, provider, now));
   if (converterSet & kExternalConverter)
@@ -118,7 +117,7 @@ void Converter::walk(StatementLists& out) {
     const TableRule& rule = *ruled.Rule;
     beginRule(rule);
     out.SelectRule(rule.Seq);
-    for (TableColumns& table : ruled.Tables) convertTable(rule, table, out);
+    for (const TableColumns& table : ruled.Tables) convertTable(ruled, table, out);
   }
 }
 
@@ -164,7 +163,7 @@ class KeyNames {
 
 KeySelection Converter::reorderTableColumns(
     const std::vector<KeyColumnUsage*>& keyColumns,
-    const std::vector<Column*>& columns) {
+    const std::vector<const Column*>& columns) {
   if (keyColumns.empty()) return {{}, columns};
 
   // Constraints in order of first occurrence, each with its column names;
@@ -214,46 +213,49 @@ KeySelection Converter::reorderTableColumns(
     key->chosen = true;
   }
   if (selection.keyNames.empty()) return {{}, columns};
-  for (Column* column : columns) {
+  for (const Column* column : columns) {
     const KeyName* key = keyNames.Find(column->COLUMN_NAME);
     if (key == nullptr || !key->chosen) selection.columns.push_back(column);
   }
   return selection;
 }
 
-KeySelection Converter::choosePrimaryOrUniqueKey(const TableColumns& table) {
+KeySelection Converter::choosePrimaryOrUniqueKey(const TableColumns& table,
+                                                 const std::vector<const Column*>& columns) {
   return reorderTableColumns(table.PrimaryKCU.empty() ? table.UniqueKCU : table.PrimaryKCU,
-                             table.Columns);
+                             columns);
 }
 
-KeySelection Converter::selectPrimaryOrUniqueKey(TableColumns& table) {
-  KeySelection selection = choosePrimaryOrUniqueKey(table);
-  table.Columns = selection.columns;
-  return selection;
+KeySelection Converter::GeneratorKey(const TableColumns& table, int converterSet,
+                                     int generator) {
+  KeySelection key{{}, {table.Columns.begin(), table.Columns.end()}};
+  if (converterSet & kCorvaneConverter) {
+    key = choosePrimaryOrUniqueKey(table, key.columns);
+    if (generator == kCorvaneConverter) return key;
+  }
+  if (converterSet & kExternalConverter) {
+    key = reorderTableColumns(table.UniqueKCU, key.columns);
+    if (generator == kExternalConverter) return key;
+  }
+  return choosePrimaryOrUniqueKey(table, key.columns);
 }
 
-KeySelection Converter::selectUniqueKey(TableColumns& table) {
-  KeySelection selection = reorderTableColumns(table.UniqueKCU, table.Columns);
-  table.Columns = selection.columns;
-  return selection;
-}
-
-std::string TargetTableName(const TableRule& rule, const Table& table,
+std::string TargetTableName(const RuledTables& ruled, const Table& table,
                             const IDBSourceProvider& provider) {
-  if (rule.FromShardingSrc || provider.CombineSchemaName())
+  if (ruled.FromShardingSrc || provider.CombineSchemaName())
     return table.GetSchemaPrefixedTableName();
   return table.TABLE_NAME;
 }
 
-std::string Converter::targetTableName(const TableRule& rule,
-                                       const Table& table) const {
-  return TargetTableName(rule, table, dbProvider);
+std::string Converter::targetTableName(const RuledTables& ruled, const Table& table) const {
+  return TargetTableName(ruled, table, dbProvider);
 }
 
-void Converter::appendCorvaneColumnLines(std::string& out, TableColumns& table) {
-  for (size_t i = 0; i < table.Columns.size(); ++i) {
+void Converter::appendCorvaneColumnLines(std::string& out, const Table& table,
+                                         const std::vector<const Column*>& columns) const {
+  for (size_t i = 0; i < columns.size(); ++i) {
     if (i > 0) out += ",\n";
-    dbProvider.AppendCorvaneColumnDef(out, *table.Table, *table.Columns[i]);
+    AppendCorvaneColumnLine(out, dbProvider.Map(table, *columns[i]));
   }
 }
 

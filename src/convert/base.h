@@ -65,7 +65,7 @@ class IConverter {
 // Corvane (2), CorvaneExternal (4), Flink (1). `now` is the run's current
 // time, for partition planning.
 std::vector<std::unique_ptr<IConverter>> MakeConverters(
-    int converterSet, Config& config, IDBSourceProvider& provider,
+    int converterSet, const Config& config, IDBSourceProvider& provider,
     const Time& now);
 
 // Each name between backquotes, joined with ", ".
@@ -73,7 +73,7 @@ std::string joinKeyNames(const std::vector<std::string>& names);
 
 // The name a table gets in the scripts: schema__table for merged shards
 // and schema-carrying sources, else the table's own name.
-std::string TargetTableName(const TableRule& rule, const Table& table,
+std::string TargetTableName(const RuledTables& ruled, const Table& table,
                             const IDBSourceProvider& provider);
 
 // The lines "  \"key\" = \"value\"" of a property set, joined with ",\n",
@@ -120,7 +120,7 @@ class StatementLists {
 // no usable key) and the columns with the key columns first.
 struct KeySelection {
   std::vector<std::string> keyNames;
-  std::vector<Column*> columns;
+  std::vector<const Column*> columns;
 };
 
 // The base of the three generators: it holds the run's configuration and
@@ -130,8 +130,8 @@ struct KeySelection {
 // walk and propagates unchanged.
 class Converter : public IConverter {
  public:
-  Converter(Config& config, IDBSourceProvider& dbProvider)
-      : config(config), dbProvider(dbProvider) {}
+  Converter(const Config& config, IDBSourceProvider& dbProvider)
+      : config(config), dbProvider(dbProvider), traits(dbProvider.Traits()) {}
 
   DDLResult ToCreateDDL() override;
   void WriteTo(StatementSink& sink) override;
@@ -142,11 +142,20 @@ class Converter : public IConverter {
   // no such constraint: no key names and the columns as given.
   static KeySelection reorderTableColumns(
       const std::vector<KeyColumnUsage*>& keyColumns,
-      const std::vector<Column*>& columns);
+      const std::vector<const Column*>& columns);
   // Key selection over the primary key, else the other keys (never the
-  // other keys when the primary key exists but does not qualify); the
-  // table stays as it is.
-  static KeySelection choosePrimaryOrUniqueKey(const TableColumns& table);
+  // other keys when the primary key exists but does not qualify), from
+  // the columns in the order given.
+  static KeySelection choosePrimaryOrUniqueKey(const TableColumns& table,
+                                               const std::vector<const Column*>& columns);
+
+  // The key and the column order of the statements of `generator` (one of
+  // ConverterBits) in a run of the converter set `converterSet`. Each
+  // generator orders the columns from the order of the one before it in
+  // the set (target tables, external tables, Flink jobs): the Corvane
+  // table by its primary or unique key, the external table by its unique
+  // key, the Flink tables by the primary or unique key again.
+  static KeySelection GeneratorKey(const TableColumns& table, int converterSet, int generator);
 
  protected:
   // Statements that come before every table's.
@@ -154,29 +163,30 @@ class Converter : public IConverter {
   // Called before the first table of each rule.
   virtual void beginRule(const TableRule&) {}
   // Makes one table's statements, its database statement first.
-  virtual void convertTable(const TableRule& rule, TableColumns& table,
+  virtual void convertTable(const RuledTables& ruled, const TableColumns& table,
                             StatementLists& out) = 0;
 
-  // choosePrimaryOrUniqueKey, storing the new column order back into the
-  // table.
-  static KeySelection selectPrimaryOrUniqueKey(TableColumns& table);
-  // Key selection over the non-primary keys alone, stored back likewise.
-  static KeySelection selectUniqueKey(TableColumns& table);
+  // GeneratorKey in this run's converter set.
+  KeySelection generatorKey(const TableColumns& table, int generator) const {
+    return GeneratorKey(table, dbProvider.ResultConventers(), generator);
+  }
 
   // TargetTableName with this generator's provider.
-  std::string targetTableName(const TableRule& rule, const Table& table) const;
+  std::string targetTableName(const RuledTables& ruled, const Table& table) const;
 
   // Room for a statement of the table, so that it grows without copies.
   static size_t statementCapacity(const TableColumns& table) {
     return 1024 + 128 * table.Columns.size();
   }
 
-  // Appends the provider's Corvane column lines of the table, joined with
-  // ",\n", to the statement being built.
-  void appendCorvaneColumnLines(std::string& out, TableColumns& table);
+  // Appends the Corvane column lines of `columns` as the provider maps
+  // them, joined with ",\n", to the statement being built.
+  void appendCorvaneColumnLines(std::string& out, const Table& table,
+                                const std::vector<const Column*>& columns) const;
 
-  Config& config;
+  const Config& config;
   IDBSourceProvider& dbProvider;
+  const SourceTraits traits;
 
  private:
   void walk(StatementLists& out);

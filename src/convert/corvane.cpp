@@ -7,6 +7,8 @@
 #include <cmath>
 #include <iterator>
 
+#include "convert/render.h"
+
 namespace cddl {
 namespace {
 
@@ -17,17 +19,11 @@ bool IsDateType(std::string_view type) {
   return type == "date" || type == "datetime" || type == "timestamp";
 }
 
-// The key model clause of a table with key columns.
-std::string KeyClause(DBSourceType source, const std::string& engine,
-                      const std::string& keyNames) {
-  return fmt::format("{}({})\n", KeyModel(source, engine), keyNames);
-}
-
 // The leading columns that make a keyless table's default duplicate key
 // and hash distribution.
 constexpr size_t kLeadingKeyColumns = 3;
 
-std::vector<std::string> LeadingColumnNames(const std::vector<Column*>& columns) {
+std::vector<std::string> LeadingColumnNames(const std::vector<const Column*>& columns) {
   std::vector<std::string> names;
   for (size_t i = 0; i < std::min(columns.size(), kLeadingKeyColumns); ++i)
     names.push_back(columns[i]->COLUMN_NAME);
@@ -64,24 +60,6 @@ std::vector<std::string> ConfiguredNames(std::string_view list) {
 }
 
 }  // namespace
-
-std::vector<std::string> CorvaneKeyColumns(const TableRule& rule, const KeySelection& key,
-                                           const std::vector<Column*>& columns) {
-  if (!key.keyNames.empty()) return key.keyNames;
-  if (!rule.DuplicateKeys.empty()) return ConfiguredNames(rule.DuplicateKeys);
-  return LeadingColumnNames(columns);
-}
-
-std::string_view KeyModel(DBSourceType source, const std::string& engine) {
-  // Sources whose keys do not make rows unique keep duplicates, and a
-  // summing table aggregates.
-  if (source == DBSourceType::Hive ||
-      (source == DBSourceType::ClickHouse && engine == "MergeTree"))
-    return "DUPLICATE KEY";
-  if (source == DBSourceType::ClickHouse && engine == "SummingMergeTree")
-    return "AGGREGATE KEY";
-  return "PRIMARY KEY";
-}
 
 int64_t Corvane::calculateBuckets(int64_t size) const {
   int64_t nodes = std::max<int64_t>(config.BENum, 1);
@@ -154,30 +132,25 @@ PartitionPlan Corvane::calculatePartitions(int64_t dataSize,
   return plan;
 }
 
-void Corvane::convertTable(const TableRule& rule, TableColumns& table,
-                           StatementLists& out) {
+MappedTable Corvane::MapTable(const RuledTables& ruled, const TableColumns& table) const {
+  const TableRule& rule = *ruled.Rule;
   const Table& source = *table.Table;
-  const std::string& database = source.TABLE_CATALOG;
-  out.AddDatabase(
-      fmt::format("CREATE DATABASE IF NOT EXISTS {}", QuoteName(database)));
+  MappedTable mapped{.ruled = &ruled,
+                     .source = &table,
+                     .database = source.TABLE_CATALOG,
+                     .name = targetTableName(ruled, source)};
 
-  KeySelection key = selectPrimaryOrUniqueKey(table);
+  KeySelection key = generatorKey(table, kCorvaneConverter);
   bool keyed = !key.keyNames.empty();
-  // The statement grows in place from its head on; the other pieces
-  // follow once the column lines are in.
-  std::string statement;
-  statement.reserve(statementCapacity(table));
-  auto it = std::back_inserter(statement);
-  fmt::format_to(it, "CREATE TABLE IF NOT EXISTS {}.{} (\n", QuoteName(database),
-                 QuoteName(targetTableName(rule, source)));
-  appendCorvaneColumnLines(statement, table);
+  mapped.columns.reserve(key.columns.size());
+  for (const Column* column : key.columns) mapped.columns.push_back(dbProvider.Map(source, *column));
 
   // A configured key is SQL of the user's, written as it stands. A name
   // from the catalog is a name: quoted unless plain, so that a blank or a
   // parenthesis in it cannot change the statement.
   std::string partitionColumn = rule.PartitionKey;
   if (partitionColumn.empty()) {
-    for (const Column* column : table.Columns)
+    for (const Column* column : key.columns)
       if (IsDateType(column->DATA_TYPE)) {
         const std::string& name = column->COLUMN_NAME;
         partitionColumn = IsPlainName(name) ? name : QuoteName(name);
@@ -185,50 +158,76 @@ void Corvane::convertTable(const TableRule& rule, TableColumns& table,
       }
   }
 
-  std::string keyClause, hashColumns;
+  std::string hashColumns;
   if (keyed) {
-    hashColumns = joinKeyNames(key.keyNames);
-    keyClause = KeyClause(config.DBType, source.ENGINE, hashColumns);
+    mapped.keyModel = traits.KeyModel(source.ENGINE);
+    mapped.keyColumns = std::move(key.keyNames);
+    hashColumns = joinKeyNames(mapped.keyColumns);
+    mapped.keyList = hashColumns;
   } else {
-    hashColumns = joinKeyNames(LeadingColumnNames(table.Columns));
-    keyClause = fmt::format(
-        "DUPLICATE KEY({})\n",
-        rule.DuplicateKeys.empty() ? hashColumns : rule.DuplicateKeys);
+    mapped.keyModel = "DUPLICATE KEY";
+    mapped.keyColumns = LeadingColumnNames(key.columns);
+    hashColumns = joinKeyNames(mapped.keyColumns);
+    if (rule.DuplicateKeys.empty()) {
+      mapped.keyList = hashColumns;
+    } else {
+      mapped.keyList = rule.DuplicateKeys;
+      mapped.keyColumns = ConfiguredNames(rule.DuplicateKeys);
+    }
   }
-
-  VLOG(2) << fmt::format("{}.{}: {}", source.TABLE_CATALOG, source.TABLE_NAME,
-                         keyClause.substr(0, keyClause.size() - 1));
+  mapped.distributedBy = rule.DistributedBy.empty() ? hashColumns : rule.DistributedBy;
 
   PartitionPlan plan = calculatePartitions(
       static_cast<int64_t>(source.DATA_LENGTH), source.CREATE_TIME);
-
-  std::string partitionClause;
-  if (!keyed && !partitionColumn.empty() && !plan.ranges.empty())
-    partitionClause = fmt::format(
-        "PARTITION BY RANGE ({}) (\n{}\n)\n", partitionColumn,
-        rule.Partitions.empty() ? plan.ranges : rule.Partitions);
-
-  int64_t buckets =
-      rule.Buckets > 0 ? rule.Buckets : calculateBuckets(plan.sizeEstimate);
-
-  PropertyMap properties = rule.Properties;
-  // A rule that sets its own time unit keeps its own dynamic partitioning.
-  if (!keyed && !properties.contains("dynamic_partition.time_unit") &&
-      !plan.dynamicProperties.empty()) {
-    for (auto& [name, value] : plan.dynamicProperties)
-      properties[name] = std::move(value);
-    properties["dynamic_partition.buckets"] = std::to_string(buckets);
+  if (!keyed && !partitionColumn.empty() && !plan.ranges.empty()) {
+    mapped.partitionColumn = std::move(partitionColumn);
+    mapped.partitionRanges = rule.Partitions.empty() ? plan.ranges : rule.Partitions;
   }
 
+  mapped.buckets = rule.Buckets > 0 ? rule.Buckets : calculateBuckets(plan.sizeEstimate);
+
+  mapped.properties = rule.Properties;
+  // A rule that sets its own time unit keeps its own dynamic partitioning.
+  if (!keyed && !mapped.properties.contains("dynamic_partition.time_unit") &&
+      !plan.dynamicProperties.empty()) {
+    for (auto& [name, value] : plan.dynamicProperties)
+      mapped.properties[name] = std::move(value);
+    mapped.properties["dynamic_partition.buckets"] = std::to_string(mapped.buckets);
+  }
+  return mapped;
+}
+
+std::string Corvane::CreateStatement(const MappedTable& table, std::string_view name) {
+  // The statement grows in place from its head on.
+  std::string statement;
+  statement.reserve(1024 + 128 * table.columns.size());
+  auto it = std::back_inserter(statement);
+  fmt::format_to(it, "CREATE TABLE IF NOT EXISTS {}.{} (\n", QuoteName(table.database),
+                 QuoteName(name));
+  for (size_t i = 0; i < table.columns.size(); ++i) {
+    if (i > 0) statement += ",\n";
+    AppendCorvaneColumnLine(statement, table.columns[i]);
+  }
   statement += "\n) ENGINE=olap\n";
-  statement += keyClause;
-  fmt::format_to(it, "COMMENT \"{}\"\n", encodeComment(source.TABLE_COMMENT));
-  statement += partitionClause;
-  fmt::format_to(it, "DISTRIBUTED BY HASH({}) BUCKETS {}\n",
-                 rule.DistributedBy.empty() ? hashColumns : rule.DistributedBy,
-                 buckets);
-  fmt::format_to(it, "PROPERTIES (\n{}\n)", formatProperties(properties));
-  out.Add(std::move(statement));
+  fmt::format_to(it, "{}({})\n", table.keyModel, table.keyList);
+  fmt::format_to(it, "COMMENT \"{}\"\n", encodeComment(table.source->Table->TABLE_COMMENT));
+  if (!table.partitionColumn.empty())
+    fmt::format_to(it, "PARTITION BY RANGE ({}) (\n{}\n)\n", table.partitionColumn,
+                   table.partitionRanges);
+  fmt::format_to(it, "DISTRIBUTED BY HASH({}) BUCKETS {}\n", table.distributedBy, table.buckets);
+  fmt::format_to(it, "PROPERTIES (\n{}\n)", formatProperties(table.properties));
+  return statement;
+}
+
+void Corvane::convertTable(const RuledTables& ruled, const TableColumns& table,
+                           StatementLists& out) {
+  const Table& source = *table.Table;
+  out.AddDatabase(
+      fmt::format("CREATE DATABASE IF NOT EXISTS {}", QuoteName(source.TABLE_CATALOG)));
+  MappedTable mapped = MapTable(ruled, table);
+  VLOG(2) << fmt::format("{}.{}: {}({})", source.TABLE_CATALOG, source.TABLE_NAME,
+                         mapped.keyModel, mapped.keyList);
+  out.Add(CreateStatement(mapped, mapped.name));
 }
 
 }  // namespace cddl

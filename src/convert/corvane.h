@@ -11,16 +11,30 @@
 
 namespace cddl {
 
-// The key model of a table with key columns from `source`, whose engine
-// is `engine`: "PRIMARY KEY", "DUPLICATE KEY" or "AGGREGATE KEY".
-std::string_view KeyModel(DBSourceType source, const std::string& engine);
-
-// The columns of the key a Corvane table is built on: the chosen key's
-// columns (`key`, from the table's primary or unique key); for a keyless
-// table the rule's duplicate_keys as configured, else the first three of
-// `columns`. Names as the catalog has them, without quotes.
-std::vector<std::string> CorvaneKeyColumns(const TableRule& rule, const KeySelection& key,
-                                           const std::vector<Column*>& columns);
+// What the CREATE TABLE of one selected table says, each part as the
+// statement writes it. Points into the selection's records.
+struct MappedTable {
+  const RuledTables* ruled = nullptr;
+  const TableColumns* source = nullptr;
+  std::string database;
+  std::string name;
+  // In the statement's order: the key columns first.
+  std::vector<MappedColumn> columns;
+  // "PRIMARY KEY", "DUPLICATE KEY" or "AGGREGATE KEY", and the columns of
+  // that key as names without quotes: a keyed table's key; for a keyless
+  // one the rule's duplicate_keys as configured, else its leading columns.
+  std::string_view keyModel;
+  std::vector<std::string> keyColumns;
+  // Between the key clause's parentheses, and the hash distribution's.
+  std::string keyList;
+  std::string distributedBy;
+  // The range partitioning column and the ranges; both empty when the
+  // table is not partitioned.
+  std::string partitionColumn;
+  std::string partitionRanges;
+  int64_t buckets = 1;
+  PropertyMap properties;
+};
 
 // What partition planning gives for one table.
 struct PartitionPlan {
@@ -35,7 +49,7 @@ struct PartitionPlan {
 class Corvane : public Converter {
  public:
   // `now` is the run's current time, in the local zone.
-  Corvane(Config& config, IDBSourceProvider& dbProvider, const Time& now)
+  Corvane(const Config& config, IDBSourceProvider& dbProvider, const Time& now)
       : Converter(config, dbProvider), now_(now) {}
 
   std::string ResultFilePrefix() const override { return "corvane-create"; }
@@ -50,8 +64,14 @@ class Corvane : public Converter {
   // the near future for tables of 100 GiB or more.
   PartitionPlan calculatePartitions(int64_t dataSize, const Time& created) const;
 
+  // The table as its CREATE TABLE writes it. Throws Error when a column
+  // cannot be mapped.
+  MappedTable MapTable(const RuledTables& ruled, const TableColumns& table) const;
+  // The CREATE TABLE of `table` under the name `name`.
+  static std::string CreateStatement(const MappedTable& table, std::string_view name);
+
  protected:
-  void convertTable(const TableRule& rule, TableColumns& table,
+  void convertTable(const RuledTables& ruled, const TableColumns& table,
                     StatementLists& out) override;
 
  private:

@@ -14,8 +14,8 @@ constexpr std::string_view kHiveResource = "hive_external_resource";
 }  // namespace
 
 void CorvaneExternal::beginWalk(StatementLists& out) {
-  if (!isHive()) return;
-  auto* metaStore = dynamic_cast<IMetaStoreProvider*>(&dbProvider);
+  if (!throughHive()) return;
+  IMetaStoreProvider* metaStore = dbProvider.MetaStore();
   if (metaStore == nullptr)
     throw Error(
         "the hive source gives no metastore address for its external tables");
@@ -34,13 +34,13 @@ void CorvaneExternal::beginWalk(StatementLists& out) {
       EscapeDoubleQuoted(port)));
 }
 
-void CorvaneExternal::convertTable(const TableRule& rule, TableColumns& table,
+void CorvaneExternal::convertTable(const RuledTables& ruled, const TableColumns& table,
                                    StatementLists& out) {
   const Table& source = *table.Table;
-  std::string_view engine = isHive() ? "hive" : "mysql";
+  std::string_view engine = traits.externalEngine;
 
-  PropertyMap properties = rule.ExternalProperties;
-  if (isHive()) {
+  PropertyMap properties = ruled.Rule->ExternalProperties;
+  if (throughHive()) {
     properties["database"] = source.TABLE_CATALOG;
     properties["table"] = source.TABLE_NAME;
     properties["resource"] = kHiveResource;
@@ -57,14 +57,14 @@ void CorvaneExternal::convertTable(const TableRule& rule, TableColumns& table,
       QuoteName(fmt::format("{}_external_{}", engine, source.TABLE_CATALOG));
   out.AddDatabase(fmt::format("CREATE DATABASE IF NOT EXISTS {}", database));
 
-  selectUniqueKey(table);
+  KeySelection key = generatorKey(table, kExternalConverter);
 
   std::string statement;
   statement.reserve(statementCapacity(table));
   auto it = std::back_inserter(statement);
   fmt::format_to(it, "CREATE EXTERNAL TABLE {}.{} (\n", database,
-                 QuoteName(targetTableName(rule, source)));
-  appendCorvaneColumnLines(statement, table);
+                 QuoteName(targetTableName(ruled, source)));
+  appendCorvaneColumnLines(statement, source, key.columns);
   fmt::format_to(it, "\n) ENGINE={}\n", engine);
   fmt::format_to(it, "COMMENT \"{}\"\n", encodeComment(source.TABLE_COMMENT));
   fmt::format_to(it, "PROPERTIES (\n{}\n)", formatProperties(properties));

@@ -23,11 +23,13 @@ class CorvaneExternal : public Converter {
   // list and in no rule's list. Throws Error when the provider has no
   // metastore address to give.
   void beginWalk(StatementLists& out) override;
-  void convertTable(const TableRule& rule, TableColumns& table,
+  void convertTable(const RuledTables& ruled, const TableColumns& table,
                     StatementLists& out) override;
 
  private:
-  bool isHive() const { return config.DBType == DBSourceType::Hive; }
+  // Whether the tables reach their data through the Hive resource rather
+  // than carrying the source server and account.
+  bool throughHive() const { return traits.externalEngine == "hive"; }
 };
 
 }  // namespace cddl

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <iterator>
 
+#include "convert/render.h"
+
 namespace cddl {
 namespace {
 
@@ -48,18 +50,18 @@ std::string Flink::trimRegex(std::string_view pattern) {
 void Flink::beginRule(const TableRule& rule) {
   serverId_ = -1;
   specialProps_.reset();
-  if (config.DBType != DBSourceType::MySQL) return;
+  if (!traits.flinkServerIds) return;
   auto configured = rule.FlinkSourceProps.find("server-id");
   if (configured != rule.FlinkSourceProps.end())
     serverId_ = ReadServerId(configured->second);
 }
 
-PropertyMap Flink::sourceOptions(const TableRule& rule, const Table& table) {
+PropertyMap Flink::sourceOptions(const RuledTables& ruled, const Table& table) {
+  const TableRule& rule = *ruled.Rule;
   const PropertyMap& configured = rule.FlinkSourceProps;
   PropertyMap options = configured;
   options["connector"] = dbProvider.GetFlinkConnectorName();
-  // TiDB's connector reaches the cluster through the placement driver.
-  if (config.DBType != DBSourceType::TiDB) {
+  if (traits.flinkConnectsToHost) {
     options["hostname"] = config.DBHost;
     options["port"] = std::to_string(config.DBPort);
     options["username"] = config.DBUser;
@@ -67,7 +69,7 @@ PropertyMap Flink::sourceOptions(const TableRule& rule, const Table& table) {
   }
   if (serverId_ > 0) options["server-id"] = std::to_string(serverId_++);
   bool withSchema = dbProvider.CombineSchemaName();
-  if (rule.FromShardingSrc) {
+  if (ruled.FromShardingSrc) {
     // One job reads every shard: the connector takes the rule's patterns.
     options["database-name"] = trimRegex(rule.DatabasePattern);
     options["table-name"] = trimRegex(rule.TablePattern);
@@ -85,7 +87,7 @@ PropertyMap Flink::sourceOptions(const TableRule& rule, const Table& table) {
   return options;
 }
 
-void Flink::convertTable(const TableRule& rule, TableColumns& table,
+void Flink::convertTable(const RuledTables& ruled, const TableColumns& table,
                          StatementLists& out) {
   const Table& source = *table.Table;
   const std::string& database = source.TABLE_CATALOG;
@@ -93,17 +95,17 @@ void Flink::convertTable(const TableRule& rule, TableColumns& table,
       fmt::format("{}.{}", QuoteName(kCatalog), QuoteName(database));
   out.AddDatabase(fmt::format("CREATE DATABASE IF NOT EXISTS {}", catalogDatabase));
 
-  KeySelection key = selectPrimaryOrUniqueKey(table);
+  KeySelection key = generatorKey(table, kFlinkConverter);
   std::string keyNames = joinKeyNames(key.keyNames);
   std::string columnLines;
-  for (size_t i = 0; i < table.Columns.size(); ++i) {
+  for (size_t i = 0; i < key.columns.size(); ++i) {
     if (i > 0) columnLines += ",\n";
-    dbProvider.AppendFlinkColumnDef(columnLines, source, *table.Columns[i]);
+    AppendFlinkColumnLine(columnLines, dbProvider.Map(source, *key.columns[i]));
   }
 
-  PropertyMap sourceOptions = this->sourceOptions(rule, source);
-  std::string name = targetTableName(rule, source);
-  PropertyMap sinkOptions = rule.FlinkSinkProps;
+  PropertyMap sourceOptions = this->sourceOptions(ruled, source);
+  std::string name = targetTableName(ruled, source);
+  PropertyMap sinkOptions = ruled.Rule->FlinkSinkProps;
   sinkOptions["connector"] = "corvane";
   sinkOptions["database-name"] = database;
   sinkOptions["table-name"] = name;
@@ -112,20 +114,20 @@ void Flink::convertTable(const TableRule& rule, TableColumns& table,
       fmt::format("{}.{}", catalogDatabase, QuoteName(name + "_src"));
   std::string sinkTable =
       fmt::format("{}.{}", catalogDatabase, QuoteName(name + "_sink"));
-  bool hive = config.DBType == DBSourceType::Hive;
-  // A Hive job reads the Hive table itself, so its source table is only
-  // kept in the rule's file for reference.
+  bool readsSource = traits.flinkReadsSourceTable;
+  // A job that reads the table itself keeps its source table in the rule's
+  // file for reference only.
   std::string sourceStatement =
       TableStatement(sourceTable, columnLines, keyNames, sourceOptions);
-  if (hive)
-    out.AddToRule(std::move(sourceStatement));
-  else
+  if (readsSource)
     out.Add(std::move(sourceStatement));
+  else
+    out.AddToRule(std::move(sourceStatement));
   out.Add(TableStatement(sinkTable, columnLines, keyNames, sinkOptions));
   out.Add(fmt::format(
       "INSERT INTO {} SELECT * FROM {}", sinkTable,
-      hive ? fmt::format("{}.{}", QuoteName(database), QuoteName(name))
-           : sourceTable));
+      readsSource ? sourceTable
+                  : fmt::format("{}.{}", QuoteName(database), QuoteName(name))));
 }
 
 }  // namespace cddl

@@ -24,11 +24,11 @@ class Flink : public Converter {
 
  protected:
   void beginRule(const TableRule& rule) override;
-  void convertTable(const TableRule& rule, TableColumns& table,
+  void convertTable(const RuledTables& ruled, const TableColumns& table,
                     StatementLists& out) override;
 
  private:
-  PropertyMap sourceOptions(const TableRule& rule, const Table& table);
+  PropertyMap sourceOptions(const RuledTables& ruled, const Table& table);
 
   // The next server id of the current rule's tables; 0 or below when ids
   // are not counted (a range, another source kind, none configured).

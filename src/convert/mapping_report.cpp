@@ -5,6 +5,7 @@
 #include <cctype>
 #include <unordered_set>
 
+#include "common/text.h"
 #include "convert/base.h"
 #include "convert/corvane.h"
 
@@ -48,7 +49,7 @@ std::string SourceType(const Column& column) {
 bool IsCharacterType(std::string_view dataType) {
   std::string type = Lower(dataType);
   return Contains(type, "char") || Contains(type, "text") || Contains(type, "string") ||
-         Contains(type, "clob") || type.starts_with("enum") || type == "set" ||
+         Contains(type, "clob") || Contains(type, "enum") || type == "set" ||
          type == "long";
 }
 
@@ -58,73 +59,19 @@ bool IsUnsignedType(std::string_view sourceType) {
          type.starts_with("nullable(uint");
 }
 
-// What a column line of a script says: "  <name> <type> [NULL|NOT NULL]
-// [DEFAULT <value>] [COMMENT "..."]".
-struct ColumnLine {
-  std::string type;
-  std::string_view nullClause;  // empty when the line has none
-  std::optional<std::string> defaultValue;
-};
-
-bool StartsWithWord(std::string_view text, std::string_view word) {
-  return text.starts_with(word) && (text.size() == word.size() || text[word.size()] == ' ');
-}
-
-ColumnLine ParseColumnLine(std::string_view line) {
-  ColumnLine out;
-  size_t i = line.find_first_not_of(' ');
-  if (i == std::string_view::npos) return out;
-  // The name: between backquotes (doubled inside), or up to a blank.
-  if (line[i] == '`') {
-    for (++i; i < line.size(); ++i)
-      if (line[i] == '`' && (++i >= line.size() || line[i] != '`')) break;
-  } else {
-    i = line.find(' ', i);
-    if (i == std::string_view::npos) return out;
-  }
-  std::string_view rest = line.substr(std::min(i + 1, line.size()));
-
-  // The type runs to the first clause outside brackets.
-  int depth = 0;
-  size_t end = 0;
-  for (; end < rest.size(); ++end) {
-    char c = rest[end];
-    if (c == '(' || c == '<') ++depth;
-    if (c == ')' || c == '>') --depth;
-    if (depth == 0 && c == ' ') {
-      std::string_view tail = rest.substr(end + 1);
-      if (StartsWithWord(tail, "NULL") || tail.starts_with("NOT NULL") ||
-          StartsWithWord(tail, "COMMENT") || StartsWithWord(tail, "DEFAULT") || tail.empty() ||
-          tail[0] == ' ')
-        break;
-    }
-  }
-  out.type = std::string(rest.substr(0, end));
-  rest = rest.substr(end);
-
-  auto skipBlanks = [&] {
-    size_t at = rest.find_first_not_of(' ');
-    rest = at == std::string_view::npos ? std::string_view() : rest.substr(at);
-  };
-  skipBlanks();
-  if (rest.starts_with("NOT NULL")) out.nullClause = "NOT NULL";
-  else if (StartsWithWord(rest, "NULL")) out.nullClause = "NULL";
-  rest = rest.substr(out.nullClause.size());
-  skipBlanks();
-  if (!StartsWithWord(rest, "DEFAULT")) return out;
-  rest = rest.substr(7);
-  skipBlanks();
+// The value of a default clause ("DEFAULT <value>"): a double-quoted text
+// without its quotes and escapes, else the text as it stands.
+std::optional<std::string> DefaultValue(std::string_view clause) {
+  constexpr std::string_view kDefault = "DEFAULT ";
+  if (!clause.starts_with(kDefault)) return std::nullopt;
+  std::string_view rest = clause.substr(kDefault.size());
+  if (!rest.starts_with('"')) return std::string(rest);
   std::string value;
-  if (rest.starts_with('"')) {
-    for (size_t k = 1; k < rest.size() && rest[k] != '"'; ++k) {
-      if (rest[k] == '\\' && k + 1 < rest.size()) ++k;
-      value += rest[k];
-    }
-  } else {
-    value = std::string(rest.substr(0, rest.find(' ')));
+  for (size_t k = 1; k < rest.size() && rest[k] != '"'; ++k) {
+    if (rest[k] == '\\' && k + 1 < rest.size()) ++k;
+    value += rest[k];
   }
-  out.defaultValue = std::move(value);
-  return out;
+  return value;
 }
 
 // A source default without its quotes and a PostgreSQL-style cast, for
@@ -182,95 +129,77 @@ void AppendField(std::string& out, std::string_view field, bool last = false) {
 
 }  // namespace
 
-MappingReport::MappingReport(const Config& config, IDBSourceProvider& provider)
-    : config_(config), provider_(provider) {
-  for (RuledTables& ruled : provider.GetRuledTablesMap()) {
-    for (TableColumns& table : ruled.Tables) {
-      tables_.push_back({.rule = ruled.Rule,
-                         .table = table.Table,
-                         .shards = table.Shards,
-                         .firstColumn = columns_.size()});
-      // The key the Corvane table is built on, as its generator chooses it.
-      KeySelection key = Converter::choosePrimaryOrUniqueKey(table);
-      std::vector<std::string> keyColumns = CorvaneKeyColumns(*ruled.Rule, key, table.Columns);
-      std::unordered_set<std::string_view> keyNames(keyColumns.begin(), keyColumns.end());
-      std::string_view keyModel =
-          key.keyNames.empty() ? "DUPLICATE KEY" : KeyModel(config.DBType, table.Table->ENGINE);
-      for (Column* column : table.Columns)
-        columns_.push_back({.column = column,
-                            .sourceType = SourceType(*column),
-                            .precision = column->NUMERIC_PRECISION,
-                            .scale = column->NUMERIC_SCALE,
-                            .defaultValue = column->COLUMN_DEFAULT,
-                            .nullable = column->IS_NULLABLE == "YES" || column->IS_NULLABLE == "1",
-                            .keyRole = keyNames.contains(column->COLUMN_NAME) ? keyModel : ""});
-    }
-  }
-}
+MappingReport::MappingReport(const Config& config, IDBSourceProvider& provider, const Time& now)
+    : config_(config), provider_(provider), now_(now) {}
 
-std::string MappingReport::Csv() {
+std::string MappingReport::Csv() const {
   std::string out =
       "rule,source_database,source_schema,source_table,target_table,column,source_type,"
       "target_type,flink_type,key_role,note\r\n";
   bool flink = (provider_.ResultConventers() & kFlinkConverter) != 0;
-  for (size_t t = 0; t < tables_.size(); ++t) {
-    const TableBefore& entry = tables_[t];
-    const Table& table = *entry.table;
-    std::string target =
-        table.TABLE_CATALOG + "." + TargetTableName(*entry.rule, table, provider_);
-    size_t last = t + 1 < tables_.size() ? tables_[t + 1].firstColumn : columns_.size();
-    for (size_t c = entry.firstColumn; c < last; ++c) {
-      const ColumnBefore& before = columns_[c];
-      // Copies: writing a line may adjust the column.
-      Column copy = *before.column;
-      ColumnLine corvane = ParseColumnLine(provider_.FormatCorvaneColumnDef(table, copy));
-      std::string flinkType;
-      if (flink) {
-        copy = *before.column;
-        flinkType = ParseColumnLine(provider_.FormatFlinkColumnDef(table, copy)).type;
-      }
+  Corvane corvane(config_, provider_, now_);
+  for (const RuledTables& ruled : provider_.GetRuledTablesMap()) {
+    for (const TableColumns& entry : ruled.Tables) {
+      const Table& table = *entry.Table;
+      MappedTable mapped = corvane.MapTable(ruled, entry);
+      std::unordered_set<std::string_view> keyNames(mapped.keyColumns.begin(),
+                                                    mapped.keyColumns.end());
+      std::string target = table.TABLE_CATALOG + "." + mapped.name;
+      for (const Column* source : entry.Columns) {
+        const Column& column = *source;
+        MappedColumn line = provider_.Map(table, column);
+        // An unsigned MySQL type keeps the blanks around the word it lost
+        // (and any word after it): the report shows the type before them.
+        std::string_view shown = line.type;
+        line.type = std::string(TrimBlanks(shown.substr(0, shown.find("  "))));
+        std::string sourceType = SourceType(column);
+        std::string_view flinkType = flink ? std::string_view(line.flinkType) : "";
 
-      std::vector<std::string> notes;
-      bool character = IsCharacterType(before.column->DATA_TYPE);
-      if (corvane.type == "STRING" && !character)
-        notes.push_back("type fell back to STRING");
-      else if (flinkType == "STRING" && !character)
-        notes.push_back("Flink type fell back to STRING");
-      if (auto decimal = DecimalOf(corvane.type); decimal && before.precision == 0) {
-        if (IsDecimalType(before.column->DATA_TYPE))
-          notes.push_back(fmt::format("no precision at the source, fixed at {}", corvane.type));
-      } else if (decimal) {
-        if (decimal->first < before.precision)
-          notes.push_back(
-              fmt::format("precision clamped from {} to {}", before.precision, decimal->first));
-        if (decimal->second < before.scale)
-          notes.push_back(fmt::format("scale cut from {} to {}", before.scale, decimal->second));
-      }
-      if (IsUnsignedType(before.sourceType))
-        notes.push_back(fmt::format("unsigned widened to {}", corvane.type));
-      if (before.defaultValue && !corvane.defaultValue)
-        notes.push_back(fmt::format("default {} dropped", *before.defaultValue));
-      else if (before.defaultValue && PlainDefault(*before.defaultValue) != *corvane.defaultValue)
-        notes.push_back(fmt::format("default rewritten from {} to \"{}\"", *before.defaultValue,
-                                    *corvane.defaultValue));
-      std::string_view sourceNull = before.nullable ? "NULL" : "NOT NULL";
-      if (!corvane.nullClause.empty() && corvane.nullClause != sourceNull)
-        notes.push_back(
-            fmt::format("NULL clause changed from {} to {}", sourceNull, corvane.nullClause));
-      if (entry.shards > 1)
-        notes.push_back(fmt::format("shard merged from {} tables", entry.shards));
+        std::vector<std::string> notes;
+        bool character = IsCharacterType(column.DATA_TYPE);
+        if (line.type == "STRING" && !character)
+          notes.push_back("type fell back to STRING");
+        else if (flinkType == "STRING" && !character)
+          notes.push_back("Flink type fell back to STRING");
+        if (auto decimal = DecimalOf(line.type); decimal && column.NUMERIC_PRECISION == 0) {
+          if (IsDecimalType(column.DATA_TYPE))
+            notes.push_back(fmt::format("no precision at the source, fixed at {}", line.type));
+        } else if (decimal) {
+          if (decimal->first < column.NUMERIC_PRECISION)
+            notes.push_back(fmt::format("precision clamped from {} to {}",
+                                        column.NUMERIC_PRECISION, decimal->first));
+          if (decimal->second < column.NUMERIC_SCALE)
+            notes.push_back(
+                fmt::format("scale cut from {} to {}", column.NUMERIC_SCALE, decimal->second));
+        }
+        if (IsUnsignedType(sourceType))
+          notes.push_back(fmt::format("unsigned widened to {}", line.type));
+        std::optional<std::string> written = DefaultValue(line.defaultClause);
+        if (column.COLUMN_DEFAULT && !written)
+          notes.push_back(fmt::format("default {} dropped", *column.COLUMN_DEFAULT));
+        else if (column.COLUMN_DEFAULT && PlainDefault(*column.COLUMN_DEFAULT) != *written)
+          notes.push_back(fmt::format("default rewritten from {} to \"{}\"",
+                                      *column.COLUMN_DEFAULT, *written));
+        bool sourceNullable = column.IS_NULLABLE == "YES" || column.IS_NULLABLE == "1";
+        if (line.nullable != sourceNullable)
+          notes.push_back(fmt::format("NULL clause changed from {} to {}",
+                                      sourceNullable ? "NULL" : "NOT NULL",
+                                      line.nullable ? "NULL" : "NOT NULL"));
+        if (entry.Shards > 1)
+          notes.push_back(fmt::format("shard merged from {} tables", entry.Shards));
 
-      AppendField(out, entry.rule->Seq);
-      AppendField(out, table.TABLE_CATALOG);
-      AppendField(out, table.TABLE_SCHEMA);
-      AppendField(out, table.TABLE_NAME);
-      AppendField(out, target);
-      AppendField(out, before.column->COLUMN_NAME);
-      AppendField(out, before.sourceType);
-      AppendField(out, corvane.type);
-      AppendField(out, flinkType);
-      AppendField(out, before.keyRole);
-      AppendField(out, fmt::format("{}", fmt::join(notes, "; ")), true);
+        AppendField(out, ruled.Rule->Seq);
+        AppendField(out, table.TABLE_CATALOG);
+        AppendField(out, table.TABLE_SCHEMA);
+        AppendField(out, table.TABLE_NAME);
+        AppendField(out, target);
+        AppendField(out, column.COLUMN_NAME);
+        AppendField(out, sourceType);
+        AppendField(out, line.type);
+        AppendField(out, flinkType);
+        AppendField(out, keyNames.contains(column.COLUMN_NAME) ? mapped.keyModel : "");
+        AppendField(out, fmt::format("{}", fmt::join(notes, "; ")), true);
+      }
     }
   }
   return out;

@@ -140,4 +140,29 @@ std::string encodeComment(std::string_view comment) {
   return out;
 }
 
+std::string_view SourceTraits::KeyModel(std::string_view engine) const {
+  for (const auto& [name, model] : engineKeyModels)
+    if (name == engine) return model;
+  return keyModel;
+}
+
+MappedColumn MappedOf(const Column& column) {
+  MappedColumn mapped;
+  mapped.name = column.COLUMN_NAME;
+  mapped.comment = column.COLUMN_COMMENT;
+  mapped.nullable = mapped.flinkNullable = column.IS_NULLABLE == "YES";
+  return mapped;
+}
+
+ClampedDecimal ClampDecimal(uint64_t precision, uint64_t scale, bool decimalV3) {
+  precision = std::min(precision, DecimalPrecisionLimit(decimalV3));
+  // A scale beyond the precision keeps one digit before the point.
+  if (scale > precision) scale = precision == 0 ? 0 : precision - 1;
+  return {precision, scale};
+}
+
+std::string ClampedDecimal::Type() const {
+  return fmt::format("DECIMAL({}, {})", precision, scale);
+}
+
 }  // namespace cddl

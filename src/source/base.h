@@ -11,7 +11,10 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/time.h"
@@ -20,6 +23,7 @@
 #include "db/connection.h"
 #include "model/column.h"
 #include "model/key_column_usage.h"
+#include "model/mapped.h"
 #include "model/table.h"
 #include "source/catalog_read.h"
 #include "source/snapshot.h"
@@ -30,32 +34,26 @@ using PropertyMap = std::map<std::string, std::string>;
 // A sampled row: column name to value (nullopt for NULL).
 using SampleRow = std::map<std::string, std::optional<std::string>>;
 
-class IDBSourceProvider {
- public:
-  virtual ~IDBSourceProvider() = default;
-  // Whether target table names carry the source schema.
-  virtual bool CombineSchemaName() const = 0;
-  // One column line of a Flink table / a Corvane CREATE TABLE, without a
-  // trailing comma or line feed. Some sources adjust the column in place.
-  virtual std::string FormatFlinkColumnDef(const Table& table, Column& column) = 0;
-  virtual std::string FormatCorvaneColumnDef(const Table& table, Column& column) = 0;
-  // The same lines appended to a statement being built. Generators call
-  // these, once per column of every selected table; a source may write in
-  // place instead of handing back a text.
-  virtual void AppendFlinkColumnDef(std::string& out, const Table& table, Column& column) {
-    out += FormatFlinkColumnDef(table, column);
-  }
-  virtual void AppendCorvaneColumnDef(std::string& out, const Table& table, Column& column) {
-    out += FormatCorvaneColumnDef(table, column);
-  }
-  virtual std::string GetFlinkConnectorName() const = 0;
-  // Options this source adds to the Flink source table of the rule's
-  // tables; nullopt and an empty map mean the same.
-  virtual std::optional<PropertyMap> GetFlinkSpecialProps(const TableRule& rule) = 0;
-  // The selected tables; generators may reorder each table's Columns.
-  virtual RuledTablesMap& GetRuledTablesMap() = 0;
-  // The converter set (ConverterBits).
-  virtual int ResultConventers() const = 0;
+// What a source kind's scripts differ in, besides its type mapping.
+struct SourceTraits {
+  // The key model of a table with key columns; a kind whose engines differ
+  // lists the engines that take another one.
+  std::string_view keyModel = "PRIMARY KEY";
+  std::span<const std::pair<std::string_view, std::string_view>> engineKeyModels;
+  // The ENGINE of the external tables ("mysql", "hive"); empty for none.
+  std::string_view externalEngine;
+  // Whether the Flink source table carries the configured host, port and
+  // login (a TiDB job reaches the cluster through the placement driver).
+  bool flinkConnectsToHost = true;
+  // Whether a numeric server-id counts up from table to table.
+  bool flinkServerIds = false;
+  // Whether the Flink job reads its own source table; otherwise (Hive) it
+  // reads the table itself, and the source table is only kept in the
+  // rule's file for reference.
+  bool flinkReadsSourceTable = true;
+
+  // The key model of a keyed table of `engine`.
+  std::string_view KeyModel(std::string_view engine) const;
 };
 
 // What a source must offer for Hive external tables: the metastore address
@@ -69,6 +67,28 @@ class IMetaStoreProvider {
   // source found through ZooKeeper names the server it reached, as the
   // configured "host" is then the ZooKeeper ensemble.
   virtual std::string MetaStoreHost() const { return {}; }
+};
+
+class IDBSourceProvider {
+ public:
+  virtual ~IDBSourceProvider() = default;
+  // Whether target table names carry the source schema.
+  virtual bool CombineSchemaName() const = 0;
+  // What the scripts make of a column of `table`. Throws Error for a column
+  // the kind cannot carry over. Safe to call from several threads at once.
+  virtual MappedColumn Map(const Table& table, const Column& column) const = 0;
+  virtual SourceTraits Traits() const = 0;
+  virtual std::string GetFlinkConnectorName() const = 0;
+  // Options this source adds to the Flink source table of the rule's
+  // tables; nullopt and an empty map mean the same.
+  virtual std::optional<PropertyMap> GetFlinkSpecialProps(const TableRule& rule) = 0;
+  // The metastore of the external tables' resource, for a kind whose
+  // external tables need one.
+  virtual IMetaStoreProvider* MetaStore() { return nullptr; }
+  // The selected tables.
+  virtual RuledTablesMap& GetRuledTablesMap() = 0;
+  // The converter set (ConverterBits).
+  virtual int ResultConventers() const = 0;
 };
 
 class IDBSource {
@@ -232,6 +252,22 @@ std::string encodeComment(std::string_view comment);
 // reruns agree whatever plan the server picks.
 inline constexpr std::string_view kKeyColumnOrder =
     "TABLE_SCHEMA, TABLE_NAME, CONSTRAINT_NAME, ORDINAL_POSITION";
+
+// A mapped column with the record's name, comment and nullability (both
+// lines nullable exactly when IS_NULLABLE is "YES"), for a kind's Map to
+// fill in.
+MappedColumn MappedOf(const Column& column);
+
+// The largest decimal precision Corvane takes.
+constexpr uint64_t DecimalPrecisionLimit(bool decimalV3) { return decimalV3 ? 38 : 27; }
+
+// A decimal's precision cut to what Corvane takes, and its scale to fit.
+struct ClampedDecimal {
+  uint64_t precision = 0;
+  uint64_t scale = 0;
+  std::string Type() const;  // "DECIMAL(P, S)"
+};
+ClampedDecimal ClampDecimal(uint64_t precision, uint64_t scale, bool decimalV3);
 
 // Pointers to each element, for handing owned records to the rule matching.
 template <class R>

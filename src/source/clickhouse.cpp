@@ -146,25 +146,14 @@ constexpr std::array kIntegerWidths{
 };
 
 // Maps a ClickHouse type (wrappers already removed) to its Corvane type;
-// empty for a type without one. The array rule writes the unwrapped type
-// back into the column.
-std::string TransType(Column& column, bool decimalV3) {
-  const std::string& type = column.DATA_TYPE;
-  if (type == "Decimal") {
-    uint64_t limit = decimalV3 ? 38 : 27;
-    uint64_t precision = std::min(column.NUMERIC_PRECISION, limit);
-    uint64_t scale = column.NUMERIC_SCALE;
-    if (scale > precision) scale = precision == 0 ? 0 : precision - 1;
-    column.NUMERIC_PRECISION = precision;
-    column.NUMERIC_SCALE = scale;
-    return fmt::format("DECIMAL({}, {})", precision, scale);
-  }
+// empty for a type without one. `precision` and `scale` are a decimal's.
+std::string TransType(std::string_view type, uint64_t precision, uint64_t scale,
+                      bool decimalV3) {
+  if (type == "Decimal") return ClampDecimal(precision, scale, decimalV3).Type();
   if (type.size() >= 6 && type.starts_with("Array(")) {
-    std::string inner = type;
-    inner.erase(0, 6);
+    std::string inner(type.substr(6));
     if (size_t close = inner.find(')'); close != std::string::npos) inner.erase(close, 1);
-    column.DATA_TYPE = std::move(inner);
-    std::string element = TransType(column, decimalV3);
+    std::string element = TransType(inner, precision, scale, decimalV3);
     return element.empty() ? "ARRAY<STRING>" : fmt::format("ARRAY<{}>", element);
   }
   for (const NamedType& named : kCorvaneTypes)
@@ -331,6 +320,16 @@ std::optional<std::pair<uint64_t, uint64_t>> DecimalPrecisionScale(std::string_v
 }
 
 ClickHouseSource::ClickHouseSource(Config& config) : DBSource(config) {}
+
+SourceTraits ClickHouseSource::Traits() const {
+  // A plain MergeTree's key does not make rows unique; a summing table
+  // aggregates.
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kEngines{{
+      {"MergeTree", "DUPLICATE KEY"},
+      {"SummingMergeTree", "AGGREGATE KEY"},
+  }};
+  return {.engineKeyModels = kEngines};
+}
 
 ClickHouseSource::ClickHouseSource(Config& config, std::unique_ptr<db::Connection> connection)
     : ClickHouseSource(config) {
@@ -512,7 +511,7 @@ std::vector<SampleRow> ClickHouseSource::Sample(const std::string& database, con
   return out;
 }
 
-std::string ClickHouseSource::FormatCorvaneColumnDef(const Table& table, Column& column) {
+MappedColumn ClickHouseSource::Map(const Table& table, const Column& column) const {
   std::string unwrapped = column.DATA_TYPE;
   // 1.
   if (unwrapped.find("AggregateFunction(") != std::string::npos)
@@ -520,33 +519,25 @@ std::string ClickHouseSource::FormatCorvaneColumnDef(const Table& table, Column&
   // 2-4.
   Unwrap(unwrapped, kNullable);
   Unwrap(unwrapped, kLowCardinality);
+  uint64_t precision = column.NUMERIC_PRECISION, scale = column.NUMERIC_SCALE;
   if (unwrapped.find("Decimal(") != std::string::npos) {
     // A decimal inside an array has no precision in the catalog: take the
     // one its type states rather than write DECIMAL(0, 0).
-    if (column.NUMERIC_PRECISION == 0)
-      if (auto decimal = InnerDecimal(unwrapped))
-        std::tie(column.NUMERIC_PRECISION, column.NUMERIC_SCALE) = *decimal;
+    if (precision == 0)
+      if (auto decimal = InnerDecimal(unwrapped)) std::tie(precision, scale) = *decimal;
     unwrapped = "Decimal";
   }
-  column.DATA_TYPE = unwrapped;
+  MappedColumn mapped = MappedOf(column);
   // 5.
-  std::string type = TransType(column, config.UseDecimalV3);
-  if (type.empty()) type = "STRING";
-  // 6-10.
-  std::string line = "  ";
-  AppendQuotedName(line, column.COLUMN_NAME);
-  line += ' ';
-  line += type;
-  line += ' ';
-  if (table.ENGINE == "SummingMergeTree" && !column.IsInSortingKey) line += "SUM";
-  line += ' ';
-  line += !column.IsInSortingKey && column.IS_NULLABLE == "1" ? "NULL" : "NOT NULL";
-  line += ' ';
-  AppendDefaultClause(line, column);
-  line += " COMMENT \"";
-  AppendEncodedComment(line, column.COLUMN_COMMENT);
-  line += '"';
-  return line;
+  mapped.type = TransType(unwrapped, precision, scale, config.UseDecimalV3);
+  if (mapped.type.empty()) mapped.type = "STRING";
+  // 6-10. A sorting key column is never NULL; a summing table sums the rest.
+  mapped.aggregate = table.ENGINE == "SummingMergeTree" && !column.IsInSortingKey
+                         ? std::string_view("SUM")
+                         : std::string_view();
+  mapped.nullable = !column.IsInSortingKey && column.IS_NULLABLE == "1";
+  AppendDefaultClause(mapped.defaultClause, column);
+  return mapped;
 }
 
 std::string ClickHouseDefaultClause(const Column& column) {

@@ -37,10 +37,10 @@ class ClickHouseSource : public DBSource {
                                   const std::string& schema) override;
 
   bool CombineSchemaName() const override { return false; }
-  std::string FormatFlinkColumnDef(const Table&, Column&) override { return ""; }
-  // Rewrites the column's DATA_TYPE (and a decimal's precision and scale)
-  // as the mapping goes; throws Error for AggregateFunction columns.
-  std::string FormatCorvaneColumnDef(const Table& table, Column& column) override;
+  // No Flink type: the kind writes no Flink jobs. Throws Error for
+  // AggregateFunction columns.
+  MappedColumn Map(const Table& table, const Column& column) const override;
+  SourceTraits Traits() const override;
   std::string GetFlinkConnectorName() const override { return "jdbc"; }
   std::optional<PropertyMap> GetFlinkSpecialProps(const TableRule&) override {
     return std::nullopt;

@@ -12,6 +12,7 @@
 #include "common/error.h"
 #include "common/patterns.h"
 #include "common/quote.h"
+#include "common/text.h"
 #include "db/hive/connection.h"
 
 namespace cddl {
@@ -49,12 +50,6 @@ bool IsReserved(std::string_view name) {
 // reserved word.
 bool IsPlainIdentifier(std::string_view name) {
   return IsPlainName(name) && name.front() != '_' && !IsReserved(name);
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
 }
 
 // An unsigned decimal count; anything else, a sign included (Hive writes
@@ -108,16 +103,9 @@ constexpr std::array kHiveTypes{
     HiveType{"string", "STRING", "STRING"},
 };
 
-std::string AdjustDecimal(Column& column, bool decimalV3) {
-  uint64_t limit = decimalV3 ? 38 : 27;
-  if (column.NUMERIC_PRECISION > limit) column.NUMERIC_PRECISION = limit;
-  if (column.NUMERIC_SCALE > column.NUMERIC_PRECISION)
-    column.NUMERIC_SCALE = column.NUMERIC_PRECISION > 0 ? column.NUMERIC_PRECISION - 1 : 0;
-  return fmt::format("DECIMAL({}, {})", column.NUMERIC_PRECISION, column.NUMERIC_SCALE);
-}
-
-std::string ConvertType(Column& column, bool decimalV3, bool flink) {
-  if (column.DATA_TYPE == "decimal") return AdjustDecimal(column, decimalV3);
+std::string ConvertType(const Column& column, bool decimalV3, bool flink) {
+  if (column.DATA_TYPE == "decimal")
+    return ClampDecimal(column.NUMERIC_PRECISION, column.NUMERIC_SCALE, decimalV3).Type();
   for (const HiveType& type : kHiveTypes)
     if (type.name == column.DATA_TYPE) return std::string(flink ? type.flink : type.corvane);
   return "STRING";
@@ -500,15 +488,13 @@ std::vector<SampleRow> HiveSource::Sample(const std::string& database, const std
   return out;
 }
 
-std::string HiveSource::FormatCorvaneColumnDef(const Table&, Column& column) {
-  return fmt::format("  {} {} NULL  COMMENT \"{}\"", QuoteName(column.COLUMN_NAME),
-                     ConvertType(column, config.UseDecimalV3, false),
-                     encodeComment(column.COLUMN_COMMENT));
-}
-
-std::string HiveSource::FormatFlinkColumnDef(const Table&, Column& column) {
-  return fmt::format("  {} {} NULL", QuoteName(column.COLUMN_NAME),
-                     ConvertType(column, config.UseDecimalV3, true));
+MappedColumn HiveSource::Map(const Table&, const Column& column) const {
+  MappedColumn mapped = MappedOf(column);
+  // Hive enforces no NOT NULL: any column may hold NULL.
+  mapped.nullable = mapped.flinkNullable = true;
+  mapped.type = ConvertType(column, config.UseDecimalV3, false);
+  mapped.flinkType = ConvertType(column, config.UseDecimalV3, true);
+  return mapped;
 }
 
 }  // namespace cddl

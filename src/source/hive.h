@@ -2,8 +2,7 @@
 // server found directly or through ZooKeeper. Build lists every database
 // and its tables, describes each table a rule picks (once, however many
 // rules pick it) with DESCRIBE FORMATTED, and files the tables, columns
-// and bucket columns (as keys named "bucket"). Column lines never fail;
-// both write the clamped decimal precision and scale back into the column.
+// and bucket columns (as keys named "bucket"). Mapping never fails.
 //
 // A connection that cannot be made and a statement that fails end the run
 // with FatalError (one log line, status 1); so does a description or a
@@ -36,8 +35,12 @@ class HiveSource : public DBSource, public IMetaStoreProvider {
                                   const std::string& schema) override;
 
   bool CombineSchemaName() const override { return false; }
-  std::string FormatFlinkColumnDef(const Table& table, Column& column) override;
-  std::string FormatCorvaneColumnDef(const Table& table, Column& column) override;
+  MappedColumn Map(const Table& table, const Column& column) const override;
+  // Hive keys do not make rows unique; the Flink job reads the Hive table.
+  SourceTraits Traits() const override {
+    return {.keyModel = "DUPLICATE KEY", .externalEngine = "hive", .flinkReadsSourceTable = false};
+  }
+  IMetaStoreProvider* MetaStore() override { return this; }
   std::string GetFlinkConnectorName() const override { return ""; }
   std::optional<PropertyMap> GetFlinkSpecialProps(const TableRule&) override {
     return std::nullopt;

@@ -437,41 +437,16 @@ std::vector<SampleRow> MySQLSource::Sample(const std::string& database,
   return samples;
 }
 
-std::string MySQLSource::FormatCorvaneColumnDef(const Table& table, Column& column) {
-  std::string line;
-  AppendCorvaneColumnDef(line, table, column);
-  return line;
+MappedColumn MySQLSource::Map(const Table&, const Column& column) const {
+  MappedColumn mapped = MappedOf(column);
+  AppendCorvaneType(mapped.type, column, config.UseDecimalV3);
+  AppendFlinkType(mapped.flinkType, column, config.UseDecimalV3);
+  if (AppendCorvaneDefault(mapped.defaultClause, column)) mapped.nullable = true;
+  return mapped;
 }
 
-void MySQLSource::AppendCorvaneColumnDef(std::string& line, const Table&, Column& column) {
-  // Reused from column to column: the generators run on one thread.
-  thread_local std::string defaultClause;
-  defaultClause.clear();
-  bool forceNullable = AppendCorvaneDefault(defaultClause, column);
-  bool nullable = column.IS_NULLABLE == "YES" || forceNullable;
-  line += "  ";
-  AppendQuotedName(line, column.COLUMN_NAME);
-  line += ' ';
-  AppendCorvaneType(line, column, config.UseDecimalV3);
-  line += nullable ? " NULL " : " NOT NULL ";
-  line += defaultClause;
-  line += " COMMENT \"";
-  AppendEncodedComment(line, column.COLUMN_COMMENT);
-  line += '"';
-}
-
-std::string MySQLSource::FormatFlinkColumnDef(const Table& table, Column& column) {
-  std::string line;
-  AppendFlinkColumnDef(line, table, column);
-  return line;
-}
-
-void MySQLSource::AppendFlinkColumnDef(std::string& line, const Table&, Column& column) {
-  line += "  ";
-  AppendQuotedName(line, column.COLUMN_NAME);
-  line += ' ';
-  AppendFlinkType(line, column, config.UseDecimalV3);
-  line += column.IS_NULLABLE == "YES" ? " NULL" : " NOT NULL";
+SourceTraits MySQLSource::Traits() const {
+  return {.externalEngine = "mysql", .flinkServerIds = true};
 }
 
 MySQLDefault MySQLDefaultClause(const Column& column) {

@@ -24,11 +24,9 @@ class MySQLSource : public DBSource {
                                   const std::string& schema) override;
 
   bool CombineSchemaName() const override { return false; }
-  // Never fail; neither reads the table.
-  std::string FormatFlinkColumnDef(const Table& table, Column& column) override;
-  std::string FormatCorvaneColumnDef(const Table& table, Column& column) override;
-  void AppendFlinkColumnDef(std::string& out, const Table& table, Column& column) override;
-  void AppendCorvaneColumnDef(std::string& out, const Table& table, Column& column) override;
+  // Never fails; does not read the table.
+  MappedColumn Map(const Table& table, const Column& column) const override;
+  SourceTraits Traits() const override;
   std::string GetFlinkConnectorName() const override { return "mysql-cdc"; }
   std::optional<PropertyMap> GetFlinkSpecialProps(const TableRule&) override {
     return std::nullopt;

@@ -145,10 +145,6 @@ std::string ConvertType(const Column& column, bool decimalV3, bool flink) {
   return "STRING";
 }
 
-std::string_view NullClause(const Column& column) {
-  return column.IS_NULLABLE == "YES" ? "NULL" : "NOT NULL";
-}
-
 }  // namespace
 
 std::unique_ptr<db::Connection> OracleSource::openConnection(const std::string& service) {
@@ -327,15 +323,11 @@ DBSource::CatalogRecords OracleSource::readCatalog(const Time&) {
   return ownRecords();
 }
 
-std::string OracleSource::FormatCorvaneColumnDef(const Table&, Column& column) {
-  return fmt::format("  {} {} {} {} COMMENT \"{}\"", QuoteName(column.COLUMN_NAME),
-                     ConvertType(column, config.UseDecimalV3, false), NullClause(column), "",
-                     encodeComment(column.COLUMN_COMMENT));
-}
-
-std::string OracleSource::FormatFlinkColumnDef(const Table&, Column& column) {
-  return fmt::format("  {} {} {}", QuoteName(column.COLUMN_NAME),
-                     ConvertType(column, config.UseDecimalV3, true), NullClause(column));
+MappedColumn OracleSource::Map(const Table&, const Column& column) const {
+  MappedColumn mapped = MappedOf(column);
+  mapped.type = ConvertType(column, config.UseDecimalV3, false);
+  mapped.flinkType = ConvertType(column, config.UseDecimalV3, true);
+  return mapped;
 }
 
 std::map<std::string, std::string> OracleSource::snapshotFacts() {

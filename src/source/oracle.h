@@ -28,8 +28,8 @@ class OracleSource : public DBSource {
                                   const std::string& schema) override;
 
   bool CombineSchemaName() const override { return true; }
-  std::string FormatFlinkColumnDef(const Table& table, Column& column) override;
-  std::string FormatCorvaneColumnDef(const Table& table, Column& column) override;
+  MappedColumn Map(const Table& table, const Column& column) const override;
+  SourceTraits Traits() const override { return {}; }
   std::string GetFlinkConnectorName() const override { return "oracle-cdc"; }
   std::optional<PropertyMap> GetFlinkSpecialProps(const TableRule& rule) override;
   int ResultConventers() const override { return kCorvaneConverter | kFlinkConverter; }

@@ -141,11 +141,10 @@ std::string NormalizeTypeName(std::string_view name) {
 }
 
 std::string DecimalType(const Column& column, bool decimalV3) {
-  uint64_t limit = decimalV3 ? 38 : 27;
-  uint64_t precision =
-      column.NUMERIC_PRECISION == 0 ? limit : std::min(column.NUMERIC_PRECISION, limit);
-  uint64_t scale = column.NUMERIC_SCALE > precision ? precision - 1 : column.NUMERIC_SCALE;
-  return fmt::format("DECIMAL({}, {})", precision, scale);
+  // A numeric without precision takes any: the widest Corvane has.
+  uint64_t precision = column.NUMERIC_PRECISION == 0 ? DecimalPrecisionLimit(decimalV3)
+                                                     : column.NUMERIC_PRECISION;
+  return ClampDecimal(precision, column.NUMERIC_SCALE, decimalV3).Type();
 }
 
 std::string BitType(const Column& column) {
@@ -172,10 +171,6 @@ std::string convertType(const Column& column, bool decimalV3, bool flink) {
     case Rule::Bit: return BitType(column);
   }
   return std::string(kFallbackType);
-}
-
-std::string_view NullClause(const Column& column) {
-  return column.IS_NULLABLE == "YES" ? "NULL" : "NOT NULL";
 }
 
 bool IsServerPrimaryKeyName(std::string_view name) {
@@ -278,15 +273,11 @@ DBSource::CatalogRecords PostgreSQLSource::readCatalog(const Time& now) {
   return ownRecords();
 }
 
-std::string PostgreSQLSource::FormatCorvaneColumnDef(const Table&, Column& column) {
-  return fmt::format("  {} {} {} {} COMMENT \"{}\"", QuoteName(column.COLUMN_NAME),
-                     convertType(column, config.UseDecimalV3, false), NullClause(column), "",
-                     encodeComment(column.COLUMN_COMMENT));
-}
-
-std::string PostgreSQLSource::FormatFlinkColumnDef(const Table&, Column& column) {
-  return fmt::format("  {} {} {}", QuoteName(column.COLUMN_NAME),
-                     convertType(column, config.UseDecimalV3, true), NullClause(column));
+MappedColumn PostgreSQLSource::Map(const Table&, const Column& column) const {
+  MappedColumn mapped = MappedOf(column);
+  mapped.type = convertType(column, config.UseDecimalV3, false);
+  mapped.flinkType = convertType(column, config.UseDecimalV3, true);
+  return mapped;
 }
 
 }  // namespace cddl

@@ -24,8 +24,8 @@ class PostgreSQLSource : public DBSource {
                                   const std::string& schema) override;
 
   bool CombineSchemaName() const override { return true; }
-  std::string FormatFlinkColumnDef(const Table& table, Column& column) override;
-  std::string FormatCorvaneColumnDef(const Table& table, Column& column) override;
+  MappedColumn Map(const Table& table, const Column& column) const override;
+  SourceTraits Traits() const override { return {}; }
   std::string GetFlinkConnectorName() const override { return "postgres-cdc"; }
   std::optional<PropertyMap> GetFlinkSpecialProps(const TableRule&) override {
     return PropertyMap{{"decoding.plugin.name", "pgoutput"}};

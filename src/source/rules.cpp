@@ -332,8 +332,8 @@ void DBSource::calculateRuledTablesMap(const std::vector<Table*>& tables,
   RuledTablesMap result;
   for (size_t r = 0; r < byRule.size(); ++r) {
     if (byRule[r].empty()) continue;
-    TableRule& rule = config.TableRules[r];
-    rule.FromShardingSrc = AreShards(byRule[r]);
+    const TableRule& rule = config.TableRules[r];
+    bool shards = AreShards(byRule[r]);
     if (VLOG_IS_ON(2)) {
       for (const TableColumns& table : byRule[r])
         VLOG(2) << fmt::format("rule {} picks {}.{}.{} ({} columns, {} key columns)", rule.Seq,
@@ -341,12 +341,13 @@ void DBSource::calculateRuledTablesMap(const std::vector<Table*>& tables,
                                table.Table->TABLE_NAME, table.Columns.size(),
                                table.PrimaryKCU.size() + table.UniqueKCU.size());
       VLOG(2) << fmt::format("rule {}: {} tables, {}", rule.Seq, byRule[r].size(),
-                             rule.FromShardingSrc && byRule[r].size() > 1
+                             shards && byRule[r].size() > 1
                                  ? "merged as shards of one table"
                                  : "kept apart");
     }
-    if (rule.FromShardingSrc) MergeShards(byRule[r], now);
-    result.push_back(RuledTables{.Rule = &rule, .Tables = std::move(byRule[r])});
+    if (shards) MergeShards(byRule[r], now);
+    result.push_back(
+        RuledTables{.Rule = &rule, .Tables = std::move(byRule[r]), .FromShardingSrc = shards});
   }
   ruledTablesMap = std::move(result);
 }

@@ -93,17 +93,7 @@ const TypeMapping* FindMapping(std::string_view dataType) {
   return found == kTypeMappings.end() ? nullptr : &*found;
 }
 
-// Clamps precision and scale in the record, as the Flink line reads them
-// afterwards.
-std::string AdjustDecimal(Column& column, bool decimalV3) {
-  uint64_t limit = decimalV3 ? 38 : 27;
-  if (column.NUMERIC_PRECISION > limit) column.NUMERIC_PRECISION = limit;
-  if (column.NUMERIC_SCALE > column.NUMERIC_PRECISION)
-    column.NUMERIC_SCALE = column.NUMERIC_PRECISION - 1;
-  return fmt::format("DECIMAL({}, {})", column.NUMERIC_PRECISION, column.NUMERIC_SCALE);
-}
-
-std::string ConvertType(Column& column, bool decimalV3, bool flink) {
+std::string ConvertType(const Column& column, bool decimalV3, bool flink) {
   const TypeMapping* mapping = FindMapping(column.DATA_TYPE);
   if (mapping == nullptr) return std::string(kFallbackType);
   switch (mapping->rule) {
@@ -112,17 +102,11 @@ std::string ConvertType(Column& column, bool decimalV3, bool flink) {
     case Rule::Float:
       return column.NUMERIC_PRECISION <= 24 ? "FLOAT" : "DOUBLE";
     case Rule::Decimal:
-      // A bare NUMERIC in Flink is DECIMAL(10, 0), which would cut
-      // fractions: the Flink line always spells precision and scale.
-      if (flink)
-        return fmt::format("DECIMAL({}, {})", column.NUMERIC_PRECISION, column.NUMERIC_SCALE);
-      return AdjustDecimal(column, decimalV3);
+      // Both lines spell the precision and scale Corvane takes: a bare
+      // NUMERIC in Flink is DECIMAL(10, 0), which would cut fractions.
+      return ClampDecimal(column.NUMERIC_PRECISION, column.NUMERIC_SCALE, decimalV3).Type();
   }
   return std::string(kFallbackType);
-}
-
-std::string_view NullClause(const Column& column, bool forceNullable = false) {
-  return column.IS_NULLABLE == "YES" || forceNullable ? "NULL" : "NOT NULL";
 }
 
 // --- defaults -------------------------------------------------------------
@@ -395,17 +379,14 @@ DBSource::CatalogRecords SQLServerSource::readCatalog(const Time&) {
   return ownRecords();
 }
 
-std::string SQLServerSource::FormatCorvaneColumnDef(const Table&, Column& column) {
-  std::string type = ConvertType(column, config.UseDecimalV3, false);
+MappedColumn SQLServerSource::Map(const Table&, const Column& column) const {
+  MappedColumn mapped = MappedOf(column);
+  mapped.type = ConvertType(column, config.UseDecimalV3, false);
+  mapped.flinkType = ConvertType(column, config.UseDecimalV3, true);
   SQLServerDefault defaultClause = ConvertSQLServerDefault(column);
-  return fmt::format("  {} {} {} {} COMMENT \"{}\"", QuoteName(column.COLUMN_NAME), type,
-                     NullClause(column, defaultClause.forceNullable), defaultClause.clause,
-                     encodeComment(column.COLUMN_COMMENT));
-}
-
-std::string SQLServerSource::FormatFlinkColumnDef(const Table&, Column& column) {
-  return fmt::format("  {} {} {}", QuoteName(column.COLUMN_NAME),
-                     ConvertType(column, config.UseDecimalV3, true), NullClause(column));
+  mapped.defaultClause = std::move(defaultClause.clause);
+  if (defaultClause.forceNullable) mapped.nullable = true;
+  return mapped;
 }
 
 }  // namespace cddl

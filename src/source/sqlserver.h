@@ -26,8 +26,8 @@ class SQLServerSource : public DBSource {
                                   const std::string& schema) override;
 
   bool CombineSchemaName() const override { return true; }
-  std::string FormatFlinkColumnDef(const Table& table, Column& column) override;
-  std::string FormatCorvaneColumnDef(const Table& table, Column& column) override;
+  MappedColumn Map(const Table& table, const Column& column) const override;
+  SourceTraits Traits() const override { return {}; }
   std::string GetFlinkConnectorName() const override { return "sqlserver-cdc"; }
   std::optional<PropertyMap> GetFlinkSpecialProps(const TableRule&) override {
     return std::nullopt;

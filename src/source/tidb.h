@@ -13,6 +13,10 @@ class TiDBSource : public MySQLSource {
   TiDBSource(Config& config, std::unique_ptr<db::Connection> connection);
 
   std::string GetFlinkConnectorName() const override { return "tidb-cdc"; }
+  // The Flink jobs reach the cluster through the placement driver.
+  SourceTraits Traits() const override {
+    return {.externalEngine = "mysql", .flinkConnectsToHost = false};
+  }
   std::optional<PropertyMap> GetFlinkSpecialProps(const TableRule& rule) override;
 
   // The address of the placement driver node that started last.

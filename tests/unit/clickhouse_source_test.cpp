@@ -8,6 +8,7 @@
 
 #include <sstream>
 
+#include "convert/render.h"
 #include "common/error.h"
 #include "scripted_connection.h"
 #include "source/clickhouse.h"
@@ -170,7 +171,7 @@ TEST_F(ClickHouseSourceTest, ConstantsAndConstructor) {
   EXPECT_EQ(source.GetFlinkSpecialProps(config_.TableRules[0]), std::nullopt);
   Table table;
   Column column;
-  EXPECT_EQ(source.FormatFlinkColumnDef(table, column), "");
+  EXPECT_EQ(FormatFlinkColumnDef(source, table, column), "");
 }
 
 TEST_F(ClickHouseSourceTest, ACurrentServerGetsTheStatementsAsTheyStand) {
@@ -395,7 +396,6 @@ struct LineCase {
   std::optional<std::string> def = std::nullopt;
   uint64_t precision = 0, scale = 0;
   bool decimalV3 = true;
-  std::string typeAfter = "";
   std::string defaultKind = "";
 };
 
@@ -411,28 +411,28 @@ TEST_F(ClickHouseSourceTest, ColumnLines) {
       {"Date32", "  `c` DATE  NOT NULL  COMMENT \"\""},
       {"DateTime64", "  `c` DATETIME  NOT NULL  COMMENT \"\""},
       {"Nullable(Date)", "  `c` DATE  NULL  COMMENT \"\"", "MergeTree", false, "1", {}, 0, 0,
-       true, "Date"},
+       true},
       {"Nullable(Int32)", "  `c` INT  NULL  COMMENT \"\"", "MergeTree", false, "1"},
       {"Nullable(Int32)", "  `c` INT  NOT NULL  COMMENT \"\"", "MergeTree", true, "1"},
       {"LowCardinality(Nullable(String))", "  `c` STRING  NOT NULL  COMMENT \"\"", "MergeTree",
-       false, "0", {}, 0, 0, true, "String"},
+       false, "0", {}, 0, 0, true},
       {"String", "  `c` STRING  NOT NULL  COMMENT \"\""},
       {"FixedString(16)", "  `c` STRING  NOT NULL  COMMENT \"\""},
       {"UUID", "  `c` STRING  NOT NULL  COMMENT \"\""},
       {"Map(String, Int32)", "  `c` STRING  NOT NULL  COMMENT \"\""},
       {"DateTime64(3)", "  `c` STRING  NOT NULL  COMMENT \"\""},
       {"Array(Nullable(Int64))", "  `c` ARRAY<BIGINT>  NOT NULL  COMMENT \"\"", "MergeTree", false,
-       "0", {}, 0, 0, true, "Int64"},
+       "0", {}, 0, 0, true},
       {"Array(Array(Int8))", "  `c` ARRAY<ARRAY<TINYINT>>  NOT NULL  COMMENT \"\""},
       {"Array(String)", "  `c` ARRAY<STRING>  NOT NULL  COMMENT \"\""},
       {"Decimal(40, 10)", "  `c` DECIMAL(38, 10)  NOT NULL  COMMENT \"\"", "MergeTree", false, "0",
-       {}, 40, 10, true, "Decimal"},
+       {}, 40, 10, true},
       {"Decimal(40, 10)", "  `c` DECIMAL(27, 10)  NOT NULL  COMMENT \"\"", "MergeTree", false, "0",
        {}, 40, 10, false},
       {"Decimal(30, 29)", "  `c` DECIMAL(27, 26)  NOT NULL  COMMENT \"\"", "MergeTree", false, "0",
        {}, 30, 29, false},
       {"Decimal(12, 4)", "  `c` DECIMAL(12, 4)  NOT NULL  COMMENT \"\"", "MergeTree", false, "0",
-       {}, 12, 4, true, "Decimal"},
+       {}, 12, 4, true},
       // The catalog has no precision for an array of decimals: the type
       // text gives it.
       {"Array(Decimal(10, 2))", "  `c` DECIMAL(10, 2)  NOT NULL  COMMENT \"\""},
@@ -461,11 +461,11 @@ TEST_F(ClickHouseSourceTest, ColumnLines) {
       {"String", "  `c` STRING  NOT NULL  COMMENT \"\"", "MergeTree", false, "0", "'a' || 'b'"},
       // Computed columns have none, even of a literal.
       {"Int32", "  `c` INT  NOT NULL  COMMENT \"\"", "MergeTree", false, "0", "42", 0, 0, true,
-       "", "MATERIALIZED"},
+       "MATERIALIZED"},
       {"String", "  `c` STRING  NOT NULL  COMMENT \"\"", "MergeTree", false, "0", "'x'", 0, 0,
-       true, "", "ALIAS"},
+       true, "ALIAS"},
       {"Int32", "  `c` INT  NOT NULL DEFAULT '42' COMMENT \"\"", "MergeTree", false, "0", "42", 0,
-       0, true, "", "DEFAULT"},
+       0, true, "DEFAULT"},
       // Present but empty, as current servers report no default.
       {"String", "  `c` STRING  NOT NULL  COMMENT \"\"", "MergeTree", false, "0", ""},
   };
@@ -484,12 +484,12 @@ TEST_F(ClickHouseSourceTest, ColumnLines) {
     column.DEFAULT_KIND = c.defaultKind;
     column.NUMERIC_PRECISION = c.precision;
     column.NUMERIC_SCALE = c.scale;
-    EXPECT_EQ(source.FormatCorvaneColumnDef(table, column), c.line);
-    if (!c.typeAfter.empty()) EXPECT_EQ(column.DATA_TYPE, c.typeAfter);
+    EXPECT_EQ(FormatCorvaneColumnDef(source, table, column), c.line);
+    EXPECT_EQ(column.DATA_TYPE, c.type) << "the record stays as read";
   }
 }
 
-TEST_F(ClickHouseSourceTest, ColumnLinesWriteTheClampedDecimalBack) {
+TEST_F(ClickHouseSourceTest, ColumnLinesClampTheDecimalAndLeaveTheRecord) {
   config_.UseDecimalV3 = false;
   ClickHouseSource source(config_);
   Table table;
@@ -499,11 +499,11 @@ TEST_F(ClickHouseSourceTest, ColumnLinesWriteTheClampedDecimalBack) {
   column.NUMERIC_PRECISION = 30;
   column.NUMERIC_SCALE = 29;
   column.COLUMN_COMMENT = "say \"hi\"\nbye\\";
-  EXPECT_EQ(source.FormatCorvaneColumnDef(table, column),
+  EXPECT_EQ(FormatCorvaneColumnDef(source, table, column),
             "  `a``b` DECIMAL(27, 26)  NOT NULL  COMMENT \"say \\\"hi\\\" bye\\\\\"");
-  EXPECT_EQ(column.DATA_TYPE, "Decimal");
-  EXPECT_EQ(column.NUMERIC_PRECISION, 27u);
-  EXPECT_EQ(column.NUMERIC_SCALE, 26u);
+  EXPECT_EQ(column.DATA_TYPE, "Decimal(30, 29)");
+  EXPECT_EQ(column.NUMERIC_PRECISION, 30u);
+  EXPECT_EQ(column.NUMERIC_SCALE, 29u);
 }
 
 TEST_F(ClickHouseSourceTest, AggregateFunctionColumnsAreRefusedUnchanged) {
@@ -513,7 +513,7 @@ TEST_F(ClickHouseSourceTest, AggregateFunctionColumnsAreRefusedUnchanged) {
                            "Nullable(AggregateFunction(uniq, String))"}) {
     Column column;
     column.DATA_TYPE = type;
-    EXPECT_THAT([&] { source.FormatCorvaneColumnDef(table, column); },
+    EXPECT_THAT([&] { FormatCorvaneColumnDef(source, table, column); },
                 ::testing::ThrowsMessage<Error>(
                     ::testing::StrEq("Columns with `AggregateFunction` are not supported.")));
     EXPECT_EQ(column.DATA_TYPE, type);

@@ -66,7 +66,7 @@ TEST_P(ReorderTableColumnsTest, ChoosesFirstNonNullableConstraint) {
   const KeyCase& c = GetParam();
   std::deque<Column> columns;
   std::deque<KeyColumnUsage> keys;
-  std::vector<Column*> columnList;
+  std::vector<const Column*> columnList;
   std::vector<KeyColumnUsage*> keyList;
   for (const FakeColumn& def : c.columns) {
     Column& column = columns.emplace_back();

@@ -56,9 +56,9 @@ TEST_F(CorvaneTest, PrimaryKeyTable) {
   EXPECT_EQ(got.all[0], "CREATE DATABASE IF NOT EXISTS `shop`");
   EXPECT_EQ(got.all[1],
             "CREATE TABLE IF NOT EXISTS `shop`.`orders` (\n"
-            "  `id` int NOT NULL,\n"
-            "  `created_at` datetime NULL,\n"
-            "  `amount` decimal NOT NULL\n"
+            "  `id` int NOT NULL  COMMENT \"\",\n"
+            "  `created_at` datetime NULL  COMMENT \"\",\n"
+            "  `amount` decimal NOT NULL  COMMENT \"\"\n"
             ") ENGINE=olap\n"
             "PRIMARY KEY(`id`)\n"
             "COMMENT \"Orders \\\"main\\\"  second line \\\\\"\n"
@@ -67,10 +67,10 @@ TEST_F(CorvaneTest, PrimaryKeyTable) {
             "  \"replication_num\" = \"3\"\n"
             ")");
   EXPECT_EQ(got.perRule.at("1"), got.all);
-  // The key-first order is left in the shared record for later generators.
+  // The selection stays as it was: the statement has its own order.
   ASSERT_EQ(table.Columns.size(), 3u);
-  EXPECT_EQ(table.Columns[0]->COLUMN_NAME, "id");
-  EXPECT_EQ(table.Columns[1]->COLUMN_NAME, "created_at");
+  EXPECT_EQ(table.Columns[0]->COLUMN_NAME, "created_at");
+  EXPECT_EQ(table.Columns[1]->COLUMN_NAME, "id");
 }
 
 TEST_F(CorvaneTest, LargeKeylessTableGetsRangePartitions) {
@@ -85,10 +85,10 @@ TEST_F(CorvaneTest, LargeKeylessTableGetsRangePartitions) {
 
   EXPECT_EQ(got,
             "CREATE TABLE IF NOT EXISTS `shop`.`events` (\n"
-            "  `id` bigint NOT NULL,\n"
-            "  `kind` varchar NULL,\n"
-            "  `day` date NULL,\n"
-            "  `at` datetime NOT NULL\n"
+            "  `id` bigint NOT NULL  COMMENT \"\",\n"
+            "  `kind` varchar NULL  COMMENT \"\",\n"
+            "  `day` date NULL  COMMENT \"\",\n"
+            "  `at` datetime NOT NULL  COMMENT \"\"\n"
             ") ENGINE=olap\n"
             "DUPLICATE KEY(`id`, `kind`, `day`)\n"
             "COMMENT \"\"\n"
@@ -149,10 +149,10 @@ TEST_F(CorvaneTest, RuleTextsReplaceComputedPieces) {
 
   EXPECT_EQ(got,
             "CREATE TABLE IF NOT EXISTS `shop`.`events` (\n"
-            "  `id` bigint NOT NULL,\n"
-            "  `kind` varchar NOT NULL,\n"
-            "  `day` date NOT NULL,\n"
-            "  `at` datetime NOT NULL\n"
+            "  `id` bigint NOT NULL  COMMENT \"\",\n"
+            "  `kind` varchar NOT NULL  COMMENT \"\",\n"
+            "  `day` date NOT NULL  COMMENT \"\",\n"
+            "  `at` datetime NOT NULL  COMMENT \"\"\n"
             ") ENGINE=olap\n"
             "DUPLICATE KEY(`kind`, `id`)\n"
             "COMMENT \"\"\n"
@@ -206,8 +206,8 @@ TEST_F(CorvaneTest, SmallKeylessTableIgnoresRulePartitions) {
 
   EXPECT_EQ(got,
             "CREATE TABLE IF NOT EXISTS `shop`.`small` (\n"
-            "  `a` int NOT NULL,\n"
-            "  `at` datetime NOT NULL\n"
+            "  `a` int NOT NULL  COMMENT \"\",\n"
+            "  `at` datetime NOT NULL  COMMENT \"\"\n"
             ") ENGINE=olap\n"
             "DUPLICATE KEY(`a`, `at`)\n"
             "COMMENT \"\"\n"
@@ -238,9 +238,9 @@ TEST_F(CorvaneTest, KeyedTablesIgnoreDuplicateKeysAndPartitions) {
   EXPECT_THAT(got.all[1], HasSubstr("\"dynamic_partition.enable\""));
   EXPECT_EQ(got.all[2],
             "CREATE TABLE IF NOT EXISTS `shop`.`keyed` (\n"
-            "  `id` int NOT NULL,\n"
-            "  `a` int NOT NULL,\n"
-            "  `at` datetime NOT NULL\n"
+            "  `id` int NOT NULL  COMMENT \"\",\n"
+            "  `a` int NOT NULL  COMMENT \"\",\n"
+            "  `at` datetime NOT NULL  COMMENT \"\"\n"
             ") ENGINE=olap\n"
             "PRIMARY KEY(`id`)\n"
             "COMMENT \"\"\n"
@@ -293,6 +293,7 @@ TEST(CorvaneKeyModelTest, ByConfiguredSourceKindAndEngine) {
     Config config;
     config.DBType = c.source;
     FakeProvider provider;
+    provider.kind = c.source;
     TableRule& rule = AddRule(config, "1");
     provider.AddTable(rule, {.name = "t",
                              .columns = {{"v"}, {"k"}},
@@ -318,8 +319,8 @@ TEST_F(CorvaneTest, QuotesNamesAndPropertyTexts) {
 
   EXPECT_EQ(got,
             "CREATE TABLE IF NOT EXISTS `sh``op`.`or``ders` (\n"
-            "  `i``d` int NOT NULL,\n"
-            "  `v` int NOT NULL\n"
+            "  `i``d` int NOT NULL  COMMENT \"\",\n"
+            "  `v` int NOT NULL  COMMENT \"\"\n"
             ") ENGINE=olap\n"
             "PRIMARY KEY(`i``d`)\n"
             "COMMENT \"two lines\"\n"

@@ -25,9 +25,9 @@ void SetSource(Config& config, DBSourceType type) {
 
 const char kMySQLOrders[] =
     "CREATE EXTERNAL TABLE `mysql_external_shop`.`orders` (\n"
-    "  `code` varchar NOT NULL,\n"
-    "  `id` int NOT NULL,\n"
-    "  `note` varchar NULL\n"
+    "  `code` varchar NOT NULL  COMMENT \"\",\n"
+    "  `id` int NOT NULL  COMMENT \"\",\n"
+    "  `note` varchar NULL  COMMENT \"\"\n"
     ") ENGINE=mysql\n"
     "COMMENT \"the \\\"orders\\\"\"\n"
     "PROPERTIES (\n"
@@ -47,6 +47,7 @@ DDLResult MySQLFamilyRun(DBSourceType type, std::string placeholder = "") {
   TableRule& rule = AddRule(config, "1");
   rule.ExternalProperties = {{"host", "configured.example"}, {"charset", "utf8"}};
   FakeProvider provider;
+  provider.kind = type;
   provider.AddTable(rule, {.name = "orders",
                            .columns = {{"id"}, {"note", "varchar", "YES"}, {"code", "varchar"}},
                            .unique = {{"uk_code", "code"}},
@@ -94,7 +95,7 @@ TEST(CorvaneExternalTest, HiveResourceLeadsTheAllListOnly) {
       ")";
   const std::string facts =
       "CREATE EXTERNAL TABLE `hive_external_dw`.`facts` (\n"
-      "  `id` int NULL\n"
+      "  `id` int NULL  COMMENT \"\"\n"
       ") ENGINE=hive\n"
       "COMMENT \"\"\n"
       "PROPERTIES (\n"
@@ -157,6 +158,7 @@ TEST(CorvaneExternalTest, HiveWithoutMetastoreAddressFails) {
 
   // A provider that cannot say where its metastore is.
   FakeProvider plain;
+  plain.kind = DBSourceType::Hive;
   plain.AddTable(config.TableRules.front(), {.name = "t", .columns = {{"id"}}});
   EXPECT_THROW(CorvaneExternal(config, plain).ToCreateDDL(), Error);
 }
@@ -165,6 +167,7 @@ TEST(CorvaneExternalTest, MergedRuleNamesTableBySchemaPrefixedName) {
   Config config;
   SetSource(config, DBSourceType::MySQL);
   FakeProvider provider;
+  provider.kind = DBSourceType::MySQL;
   TableRule& rule = AddRule(config, "1", /*fromShardingSrc=*/true);
   provider.AddTable(rule, {.catalog = "shop_0_auto_shard",
                            .schema = "shop_0_auto_shard",
@@ -177,7 +180,7 @@ TEST(CorvaneExternalTest, MergedRuleNamesTableBySchemaPrefixedName) {
   EXPECT_EQ(got.all[1],
             "CREATE EXTERNAL TABLE `mysql_external_shop_0_auto_shard`."
             "`shop_0_auto_shard__orders` (\n"
-            "  `id` int NOT NULL\n"
+            "  `id` int NOT NULL  COMMENT \"\"\n"
             ") ENGINE=mysql\n"
             "COMMENT \"\"\n"
             "PROPERTIES (\n"
@@ -192,7 +195,10 @@ TEST(CorvaneExternalTest, MergedRuleNamesTableBySchemaPrefixedName) {
 
 // Only the unique keys are looked at; without a qualifying one the table
 // keeps the order the target generator left (primary key first).
-TEST(CorvaneExternalTest, ColumnOrderAfterTargetGenerator) {
+// Each generator orders the columns from the order of the one before it:
+// the external table by its unique key after the target table's primary
+// key, the Flink tables by the primary key again.
+TEST(CorvaneExternalTest, ColumnOrderFollowsTheGeneratorsBefore) {
   Config config;
   SetSource(config, DBSourceType::MySQL);
   FakeProvider provider;
@@ -205,22 +211,33 @@ TEST(CorvaneExternalTest, ColumnOrderAfterTargetGenerator) {
                            .columns = {{"x"}, {"id"}, {"code", "int", "YES"}},
                            .primary = {{"PRIMARY", "id"}},
                            .unique = {{"uk", "code"}}});
-  const TableColumns& withUnique = provider.GetRuledTablesMap()[0].Tables[0];
-  const TableColumns& nullableUnique = provider.GetRuledTablesMap()[0].Tables[1];
-  auto names = [](const TableColumns& t) {
+  auto names = [](const KeySelection& key) {
     std::vector<std::string> out;
-    for (const Column* c : t.Columns) out.push_back(c->COLUMN_NAME);
+    for (const Column* c : key.columns) out.push_back(c->COLUMN_NAME);
     return out;
   };
+  const TableColumns& withUnique = provider.GetRuledTablesMap()[0].Tables[0];
+  int all = kCorvaneConverter | kExternalConverter | kFlinkConverter;
+  EXPECT_THAT(names(Converter::GeneratorKey(withUnique, all, kCorvaneConverter)),
+              ElementsAre("id", "x", "code"));
+  EXPECT_THAT(names(Converter::GeneratorKey(withUnique, all, kExternalConverter)),
+              ElementsAre("code", "id", "x"));
+  EXPECT_THAT(names(Converter::GeneratorKey(withUnique, all, kFlinkConverter)),
+              ElementsAre("id", "code", "x"));
+  EXPECT_THAT(names(Converter::GeneratorKey(withUnique, kCorvaneConverter | kFlinkConverter,
+                                            kFlinkConverter)),
+              ElementsAre("id", "x", "code"));
 
-  Corvane(config, provider, At(2024, 5, 15)).ToCreateDDL();
   DDLResult got = CorvaneExternal(config, provider).ToCreateDDL();
-
-  EXPECT_THAT(names(withUnique), ElementsAre("code", "id", "x"));
-  EXPECT_THAT(names(nullableUnique), ElementsAre("id", "x", "code"));
   ASSERT_EQ(got.all.size(), 3u);
-  EXPECT_THAT(got.all[2], ::testing::HasSubstr(
-                              "(\n  `id` int NOT NULL,\n  `x` int NOT NULL,\n  `code` int NULL\n)"));
+  EXPECT_THAT(got.all[1], ::testing::HasSubstr("(\n  `code` int NOT NULL  COMMENT \"\",\n"
+                                               "  `id` int NOT NULL  COMMENT \"\",\n"));
+  // A nullable unique key is none: the target table's order stands.
+  EXPECT_THAT(got.all[2], ::testing::HasSubstr("(\n  `id` int NOT NULL  COMMENT \"\",\n"
+                                               "  `x` int NOT NULL  COMMENT \"\",\n"
+                                               "  `code` int NULL  COMMENT \"\"\n)"));
+  // The selection itself stays in source order.
+  EXPECT_EQ(withUnique.Columns[0]->COLUMN_NAME, "x");
 }
 
 }  // namespace

@@ -56,6 +56,7 @@ TEST(FlinkTest, MySQLTableStatements) {
                            {"server-id", "5400"}};
   rule.FlinkSinkProps = {{"fenodes", "fe:8030"}, {"username", "root"}};
   FakeProvider provider;
+  provider.kind = DBSourceType::MySQL;
   provider.AddTable(rule, {.name = "a",
                            .columns = {{"name", "varchar", "YES"}, {"id"}},
                            .primary = {{"PRIMARY", "id"}}});
@@ -111,6 +112,7 @@ TEST(FlinkTest, KeylessTableHasNoPrimaryKeyPart) {
   Config config;
   SetSource(config, DBSourceType::MySQL);
   FakeProvider provider;
+  provider.kind = DBSourceType::MySQL;
   provider.AddTable(AddRule(config, "1"),
                     {.name = "log", .columns = {{"id"}, {"msg", "text", "YES"}},
                      .primary = {{"PRIMARY", "msg"}}});
@@ -149,6 +151,7 @@ TEST(FlinkTest, ServerIdsCountPerRuleForMySQL) {
     Config config;
     SetSource(config, c.source);
     FakeProvider provider;
+    provider.kind = c.source;
     TableRule& first = AddRule(config, "1");
     TableRule& second = AddRule(config, "2");
     first.FlinkSourceProps = {{"server-id", c.first}};
@@ -170,6 +173,7 @@ TEST(FlinkTest, MySQLWithoutServerIdWritesNone) {
   Config config;
   SetSource(config, DBSourceType::MySQL);
   FakeProvider provider;
+  provider.kind = DBSourceType::MySQL;
   provider.AddTable(AddRule(config, "1"), {.name = "a", .columns = {{"id"}}});
 
   std::vector<std::string> sources = SourceTables(Flink(config, provider).ToCreateDDL());
@@ -194,6 +198,7 @@ TEST(FlinkTest, TiDBHasNoAccountAndSpecialEntriesYieldToConfiguredKeys) {
     Config config;
     SetSource(config, DBSourceType::TiDB);
     FakeProvider provider;
+    provider.kind = DBSourceType::TiDB;
     provider.connectorName = "tidb-cdc";
     provider.specialProps = PropertyMap{{"pd-addresses", "pd0:2379"}};
     TableRule& rule = AddRule(config, "1");
@@ -211,6 +216,7 @@ TEST(FlinkTest, SpecialEntriesReplaceGeneratedButNotConfiguredValues) {
   Config config;
   SetSource(config, DBSourceType::Oracle);
   FakeProvider provider;
+  provider.kind = DBSourceType::Oracle;
   provider.combineSchemaName = true;
   provider.connectorName = "oracle-cdc";
   provider.specialProps =
@@ -238,6 +244,7 @@ TEST(FlinkTest, SchemaSourcesNameTheSchema) {
   Config config;
   SetSource(config, DBSourceType::PgSQL);
   FakeProvider provider;
+  provider.kind = DBSourceType::PgSQL;
   provider.combineSchemaName = true;
   provider.connectorName = "postgres-cdc";
   provider.specialProps = PropertyMap{{"decoding.plugin.name", "pgoutput"}};
@@ -281,6 +288,7 @@ TEST(FlinkTest, MergedRuleReadsThePatterns) {
     Config config;
     SetSource(config, DBSourceType::MySQL);
     FakeProvider provider;
+    provider.kind = DBSourceType::MySQL;
     provider.combineSchemaName = c.combineSchemaName;
     TableRule& rule = AddRule(config, "1", /*fromShardingSrc=*/true);
     rule.DatabasePattern = c.database;
@@ -305,6 +313,7 @@ TEST(FlinkTest, HiveJobReadsTheHiveTable) {
   Config config;
   SetSource(config, DBSourceType::Hive);
   FakeProvider provider;
+  provider.kind = DBSourceType::Hive;
   provider.connectorName = "";
   TableRule& rule = AddRule(config, "1");
   provider.AddTable(rule, {.catalog = "dw", .schema = "dw", .name = "facts",
@@ -341,6 +350,7 @@ TEST(FlinkTest, QuotesOptionTextsAndNames) {
   Config config;
   SetSource(config, DBSourceType::MySQL);
   FakeProvider provider;
+  provider.kind = DBSourceType::MySQL;
   TableRule& rule = AddRule(config, "1");
   rule.FlinkSinkProps = {{"sink.label'prefix", "a'b\"c\\"}};
   provider.AddTable(rule, {.catalog = "s`h", .name = "t`1", .columns = {{"i`d"}},
@@ -370,6 +380,7 @@ TEST(FlinkTest, SpecialPropsErrorPropagates) {
   Config config;
   SetSource(config, DBSourceType::TiDB);
   FakeProvider provider;
+  provider.kind = DBSourceType::TiDB;
   provider.specialPropsError = "Failed to get pd address: no rows";
   provider.AddTable(AddRule(config, "1"), {.name = "t", .columns = {{"id"}}});
   try {

@@ -56,14 +56,16 @@ class MemorySource : public DBSource {
   }
 
   bool CombineSchemaName() const override { return false; }
-  std::string FormatFlinkColumnDef(const Table& table, Column& column) override {
-    if (failAt_ == FailAt::FlinkColumnLine) throw Error("cannot map column " + column.COLUMN_NAME);
-    return FormatCorvaneColumnDef(table, column);
+  MappedColumn Map(const Table&, const Column& column) const override {
+    // Each of the three generators maps every column once, in turn.
+    int times = ++mapped_[&column];
+    if (failAt_ == FailAt::ColumnLine || (failAt_ == FailAt::FlinkColumnLine && times == 3))
+      throw Error("cannot map column " + column.COLUMN_NAME);
+    MappedColumn mapped = MappedOf(column);
+    mapped.type = mapped.flinkType = "INT";
+    return mapped;
   }
-  std::string FormatCorvaneColumnDef(const Table&, Column& column) override {
-    if (failAt_ == FailAt::ColumnLine) throw Error("cannot map column " + column.COLUMN_NAME);
-    return "  `" + column.COLUMN_NAME + "` INT NOT NULL";
-  }
+  SourceTraits Traits() const override { return {.externalEngine = "mysql"}; }
   std::string GetFlinkConnectorName() const override { return "mysql-cdc"; }
   std::optional<PropertyMap> GetFlinkSpecialProps(const TableRule&) override {
     return std::nullopt;
@@ -105,6 +107,7 @@ class MemorySource : public DBSource {
 
   int converters_;
   FailAt failAt_;
+  mutable std::map<const Column*, int> mapped_;
 };
 
 std::string Read(const fs::path& path) {

@@ -1,14 +1,15 @@
 // An in-memory provider for the generator tests: it owns a small catalog
-// built by the test, hands it out as the ruled tables map, and answers the
-// column lines with simple, predictable texts:
-//   Corvane: "  `name` type NULL|NOT NULL"
-//   Flink:   "  `name` TYPE NULL|NOT NULL" (the type in upper case)
-// A column whose DATA_TYPE is "unsupported" makes both column calls throw.
+// built by the test, hands it out as the ruled tables map, and maps columns
+// simply and predictably: the Corvane type is the DATA_TYPE, the Flink type
+// the same in upper case, nullable when IS_NULLABLE is "YES", no default.
+// A column whose DATA_TYPE is "unsupported" cannot be mapped. Its traits
+// are those of the source kind `kind`.
 #pragma once
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <deque>
 #include <optional>
@@ -90,7 +91,8 @@ class FakeProvider : public IDBSourceProvider {
     auto it = std::find_if(map_.begin(), map_.end(),
                            [&](const RuledTables& r) { return r.Rule == &rule; });
     if (it == map_.end()) {
-      map_.push_back(RuledTables{&rule, {}});
+      // A rule made with its shards flag set stands for a merged selection.
+      map_.push_back(RuledTables{&rule, {}, rule.FromShardingSrc});
       it = std::prev(map_.end());
     }
     it->Tables.push_back(entry);
@@ -98,14 +100,30 @@ class FakeProvider : public IDBSourceProvider {
   }
 
   bool CombineSchemaName() const override { return combineSchemaName; }
-  std::string FormatFlinkColumnDef(const Table&, Column& column) override {
-    std::string type = checkedType(column);
-    std::transform(type.begin(), type.end(), type.begin(),
+  MappedColumn Map(const Table&, const Column& column) const override {
+    if (column.DATA_TYPE == "unsupported")
+      throw Error(fmt::format("unsupported type of column {}", column.COLUMN_NAME));
+    MappedColumn mapped = MappedOf(column);
+    mapped.type = column.DATA_TYPE;
+    mapped.flinkType = mapped.type;
+    std::transform(mapped.flinkType.begin(), mapped.flinkType.end(), mapped.flinkType.begin(),
                    [](unsigned char c) { return std::toupper(c); });
-    return line(column, type);
+    return mapped;
   }
-  std::string FormatCorvaneColumnDef(const Table&, Column& column) override {
-    return line(column, checkedType(column));
+  SourceTraits Traits() const override {
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kEngines{{
+        {"MergeTree", "DUPLICATE KEY"},
+        {"SummingMergeTree", "AGGREGATE KEY"},
+    }};
+    switch (kind) {
+      case DBSourceType::MySQL: return {.externalEngine = "mysql", .flinkServerIds = true};
+      case DBSourceType::TiDB: return {.externalEngine = "mysql", .flinkConnectsToHost = false};
+      case DBSourceType::Hive:
+        return {.keyModel = "DUPLICATE KEY", .externalEngine = "hive",
+                .flinkReadsSourceTable = false};
+      case DBSourceType::ClickHouse: return {.engineKeyModels = kEngines};
+      default: return {};
+    }
   }
   std::string GetFlinkConnectorName() const override { return connectorName; }
   std::optional<PropertyMap> GetFlinkSpecialProps(const TableRule&) override {
@@ -115,6 +133,7 @@ class FakeProvider : public IDBSourceProvider {
   RuledTablesMap& GetRuledTablesMap() override { return map_; }
   int ResultConventers() const override { return converterSet; }
 
+  DBSourceType kind = DBSourceType::MySQL;
   bool combineSchemaName = false;
   std::string connectorName = "mysql-cdc";
   std::optional<PropertyMap> specialProps;
@@ -122,16 +141,6 @@ class FakeProvider : public IDBSourceProvider {
   int converterSet = kCorvaneConverter | kExternalConverter | kFlinkConverter;
 
  private:
-  static std::string checkedType(const Column& column) {
-    if (column.DATA_TYPE == "unsupported")
-      throw Error(fmt::format("unsupported type of column {}", column.COLUMN_NAME));
-    return column.DATA_TYPE;
-  }
-  static std::string line(const Column& column, const std::string& type) {
-    return fmt::format("  {} {} {}", QuoteName(column.COLUMN_NAME), type,
-                       column.IS_NULLABLE == "YES" ? "NULL" : "NOT NULL");
-  }
-
   std::deque<Table> tables_;
   std::deque<Column> columns_;
   std::deque<KeyColumnUsage> keys_;
@@ -141,6 +150,8 @@ class FakeProvider : public IDBSourceProvider {
 // A Hive-like provider that reports its metastore address, or fails.
 class FakeHiveProvider : public FakeProvider, public IMetaStoreProvider {
  public:
+  FakeHiveProvider() { kind = DBSourceType::Hive; }
+  IMetaStoreProvider* MetaStore() override { return this; }
   std::string GetMetaStoreURI() override {
     if (metaStoreError) throw Error(*metaStoreError);
     return metaStoreUri;

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "convert/render.h"
 #include "common/error.h"
 #include "scripted_connection.h"
 #include "source/hive.h"
@@ -276,10 +277,10 @@ TEST(HiveColumns, TypesInBothLines) {
     HiveSource source(config);
     Described d = Describe({{"# col_name", "data_type", "comment"}, {"c", c.type, "a \"q\" \\ b"}});
     Column& column = d.columns.at(0);
-    EXPECT_EQ(source.FormatCorvaneColumnDef(d.table, column),
+    EXPECT_EQ(FormatCorvaneColumnDef(source, d.table, column),
               "  `c` " + c.corvane + " NULL  COMMENT \"a \\\"q\\\" \\\\ b\"")
         << c.type;
-    EXPECT_EQ(source.FormatFlinkColumnDef(d.table, column), "  `c` " + c.flink + " NULL") << c.type;
+    EXPECT_EQ(FormatFlinkColumnDef(source, d.table, column), "  `c` " + c.flink + " NULL") << c.type;
   }
 }
 

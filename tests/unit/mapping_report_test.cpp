@@ -1,5 +1,5 @@
-// The mapping report: what it says of columns a source adjusts while the
-// scripts are written, and its CSV form.
+// The mapping report: what it says of the changes the mapping makes, and
+// its CSV form.
 #include "convert/mapping_report.h"
 
 #include <gmock/gmock.h>
@@ -16,21 +16,25 @@ using testing::At;
 using testing::FakeProvider;
 using ::testing::HasSubstr;
 
-// Clamps a decimal's precision in place while writing its line, as some
-// sources do, and writes defaults and comments the way the sources do.
+// Clamps a decimal's precision and makes it nullable, and writes defaults
+// the way the sources do.
 class ClampingProvider : public FakeProvider {
  public:
-  std::string FormatCorvaneColumnDef(const Table&, Column& column) override {
-    if (column.DATA_TYPE != "decimal")
-      return fmt::format("  {} INT NULL COMMENT \"\"", QuoteName(column.COLUMN_NAME));
-    column.NUMERIC_PRECISION = std::min<uint64_t>(column.NUMERIC_PRECISION, 38);
-    return fmt::format("  {} DECIMAL({}, {}) NULL DEFAULT \"1\\\"5\" COMMENT \"a NULL, b\"",
-                       QuoteName(column.COLUMN_NAME), column.NUMERIC_PRECISION,
-                       column.NUMERIC_SCALE);
+  MappedColumn Map(const Table&, const Column& column) const override {
+    MappedColumn mapped = MappedOf(column);
+    mapped.nullable = true;
+    if (column.DATA_TYPE != "decimal") {
+      mapped.type = "INT";
+      return mapped;
+    }
+    mapped.type = fmt::format("DECIMAL({}, {})", std::min<uint64_t>(column.NUMERIC_PRECISION, 38),
+                              column.NUMERIC_SCALE);
+    mapped.defaultClause = "DEFAULT \"1\\\"5\"";
+    return mapped;
   }
 };
 
-TEST(MappingReportTest, NotesWhatTheColumnWasBeforeTheScripts) {
+TEST(MappingReportTest, NotesWhatTheMappingChanged) {
   Config config;
   config.DBType = DBSourceType::MySQL;
   TableRule& rule = AddRule(config, "1");
@@ -45,10 +49,7 @@ TEST(MappingReportTest, NotesWhatTheColumnWasBeforeTheScripts) {
   table.Columns[0]->COLUMN_DEFAULT = "1\"5";
   table.Columns[0]->COLUMN_TYPE = "decimal(40,5)";
 
-  MappingReport report(config, provider);
-  Corvane(config, provider, At(2024, 5, 15)).ToCreateDDL();
-  ASSERT_EQ(table.Columns[0]->NUMERIC_PRECISION, 38u);  // the scripts' doing
-
+  MappingReport report(config, provider, At(2024, 5, 15));
   EXPECT_EQ(report.Csv(),
             "rule,source_database,source_schema,source_table,target_table,column,source_type,"
             "target_type,flink_type,key_role,note\r\n"
@@ -66,8 +67,8 @@ TEST(MappingReportTest, ShardsAndDroppedDefaults) {
   table.Shards = 3;
   table.Columns[0]->COLUMN_DEFAULT = "0";
   table.Columns[0]->DATA_TYPE = "geometry";
-  MappingReport report(config, provider);
-  // The fake's lines carry the type as it stands and no default.
+  MappingReport report(config, provider, At(2024, 5, 15));
+  // The fake maps the type as it stands and drops defaults.
   EXPECT_THAT(report.Csv(), HasSubstr(",v,geometry,geometry,GEOMETRY,DUPLICATE KEY,default 0 "
                                       "dropped; shard merged from 3 tables\r\n"));
 }
@@ -103,7 +104,8 @@ TEST(MappingReportTest, KeyRolesAreThoseOfTheCorvaneKey) {
                              .columns = {{"a"}, {"b"}, {"c"}, {"d"}},
                              .primary = c.primary,
                              .engine = c.engine});
-    std::string csv = MappingReport(config, provider).Csv();
+    provider.kind = c.kind;
+    std::string csv = MappingReport(config, provider, At(2024, 5, 15)).Csv();
     for (size_t i = 0; i < c.roles.size(); ++i) {
       std::string column(1, static_cast<char>('a' + i));
       EXPECT_THAT(csv, HasSubstr("," + column + ",int,int,INT," + c.roles[i] + ","))

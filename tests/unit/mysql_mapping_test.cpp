@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "convert/render.h"
 #include "source/mysql.h"
 
 namespace cddl {
@@ -43,11 +44,11 @@ class Lines {
   }
   std::string Corvane(const Col& spec) {
     Column column = spec.Make();
-    return source_.FormatCorvaneColumnDef(table_, column);
+    return FormatCorvaneColumnDef(source_, table_, column);
   }
   std::string Flink(const Col& spec) {
     Column column = spec.Make();
-    return source_.FormatFlinkColumnDef(table_, column);
+    return FormatFlinkColumnDef(source_, table_, column);
   }
 
  private:

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "convert/render.h"
 #include "common/error.h"
 #include "db/oci.h"
 #include "scripted_connection.h"
@@ -62,9 +63,9 @@ TEST(OracleColumns, TypesInBothLines) {
     column.NUMERIC_SCALE = c.scale;
     column.IS_NULLABLE = "YES";
     Table table;
-    EXPECT_EQ(source.FormatCorvaneColumnDef(table, column), "  `c` " + c.corvane + " NULL  COMMENT \"\"")
+    EXPECT_EQ(FormatCorvaneColumnDef(source, table, column), "  `c` " + c.corvane + " NULL  COMMENT \"\"")
         << c.type << " " << c.precision << "," << c.scale;
-    EXPECT_EQ(source.FormatFlinkColumnDef(table, column), "  `c` " + c.flink + " NULL") << c.type;
+    EXPECT_EQ(FormatFlinkColumnDef(source, table, column), "  `c` " + c.flink + " NULL") << c.type;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/render.h"
 #include "db/connection.h"
 #include "db/pgsql.h"
 #include "source/pgsql.h"
@@ -127,9 +128,9 @@ TEST(PgsqlMapping, TypesByNameAndParameters) {
                                     << " len=" << c.length);
     Column column = MakeColumn(c);
     const Column before = column;
-    EXPECT_EQ(TypeOf(plain.FormatCorvaneColumnDef(table, column)), c.corvane);
-    EXPECT_EQ(TypeOf(decimalV3.FormatCorvaneColumnDef(table, column)), c.corvaneV3);
-    EXPECT_EQ(TypeOf(plain.FormatFlinkColumnDef(table, column)), c.flink);
+    EXPECT_EQ(TypeOf(FormatCorvaneColumnDef(plain, table, column)), c.corvane);
+    EXPECT_EQ(TypeOf(FormatCorvaneColumnDef(decimalV3, table, column)), c.corvaneV3);
+    EXPECT_EQ(TypeOf(FormatFlinkColumnDef(plain, table, column)), c.flink);
     // The mapping leaves the record as it was.
     EXPECT_EQ(column.NUMERIC_PRECISION, before.NUMERIC_PRECISION);
     EXPECT_EQ(column.NUMERIC_SCALE, before.NUMERIC_SCALE);
@@ -164,8 +165,8 @@ TEST(PgsqlMapping, LineFormats) {
     column.DATA_TYPE = c.dataType;
     column.IS_NULLABLE = c.nullable;
     column.COLUMN_COMMENT = c.comment;
-    EXPECT_EQ(source.FormatCorvaneColumnDef(table, column), c.corvane);
-    EXPECT_EQ(source.FormatFlinkColumnDef(table, column), c.flink);
+    EXPECT_EQ(FormatCorvaneColumnDef(source, table, column), c.corvane);
+    EXPECT_EQ(FormatFlinkColumnDef(source, table, column), c.flink);
   }
 }
 

@@ -16,6 +16,7 @@
 #include <optional>
 #include <sstream>
 
+#include "convert/render.h"
 #include "common/error.h"
 #include "db/connection.h"
 #include "db/pgsql.h"
@@ -309,7 +310,7 @@ TEST_F(PgsqlSourceTest, BuildReadsARuledDatabaseTablesFirst) {
   EXPECT_EQ(salesOrders.PrimaryKCU[0]->CONSTRAINT_NAME, "PRIMARY");
   ASSERT_EQ(salesOrders.UniqueKCU.size(), 1u);   // "pkey" is too short
   EXPECT_EQ(salesOrders.UniqueKCU[0]->CONSTRAINT_NAME, "pkey");
-  EXPECT_FALSE(map[0].Rule->FromShardingSrc);
+  EXPECT_FALSE(map[0].FromShardingSrc);
 }
 
 TEST_F(PgsqlSourceTest, BuildVisitsEveryRuledDatabaseInServerOrder) {
@@ -869,9 +870,9 @@ TEST_F(PgsqlRealServer, SourceListingsAndBuild) {
   ASSERT_EQ(mixed.PrimaryKCU.size(), 1u);
   EXPECT_EQ(mixed.PrimaryKCU[0]->CONSTRAINT_NAME, "PRIMARY");
   Table table;
-  EXPECT_EQ(source.FormatCorvaneColumnDef(table, *mixed.Columns[1]),
+  EXPECT_EQ(FormatCorvaneColumnDef(source, table, *mixed.Columns[1]),
             "  `flags` SMALLINT NULL  COMMENT \"\"");
-  EXPECT_EQ(source.FormatFlinkColumnDef(table, *mixed.Columns[2]), "  `wide` BIGINT NULL");
+  EXPECT_EQ(FormatFlinkColumnDef(source, table, *mixed.Columns[2]), "  `wide` BIGINT NULL");
   const TableColumns& odd = *byName.at("odd schema__it's \"x\"");
   ASSERT_EQ(odd.UniqueKCU.size(), 1u);
   EXPECT_EQ(odd.UniqueKCU[0]->CONSTRAINT_NAME, "k_pk");

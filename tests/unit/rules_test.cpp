@@ -31,8 +31,8 @@ class CatalogSource : public DBSource {
     return {};
   }
   bool CombineSchemaName() const override { return false; }
-  std::string FormatFlinkColumnDef(const Table&, Column&) override { return {}; }
-  std::string FormatCorvaneColumnDef(const Table&, Column&) override { return {}; }
+  MappedColumn Map(const Table&, const Column&) const override { return {}; }
+  SourceTraits Traits() const override { return {}; }
   std::string GetFlinkConnectorName() const override { return {}; }
   std::optional<PropertyMap> GetFlinkSpecialProps(const TableRule&) override {
     return std::nullopt;
@@ -188,7 +188,7 @@ TEST_F(RulesTest, UnmatchedTablesAreDroppedWithTheirRecords) {
   EXPECT_EQ(table.Columns[0], &columns_[0]);
   ASSERT_EQ(table.PrimaryKCU.size(), 1u);
   EXPECT_EQ(table.PrimaryKCU[0], &keys_[2]);
-  // A rule that selected nothing has no entry and keeps its flag.
+  // A rule that selected nothing has no entry; the rules stay as loaded.
   EXPECT_TRUE(config_.TableRules[1].FromShardingSrc);
 }
 
@@ -257,7 +257,7 @@ TEST_F(RulesTest, DuplicateTriplesEachGatherEveryRecord) {
   const RuledTablesMap& map = Run();
   ASSERT_EQ(map.size(), 1u);
   ASSERT_EQ(map[0].Tables.size(), 3u);
-  EXPECT_FALSE(config_.TableRules[0].FromShardingSrc);
+  EXPECT_FALSE(map[0].FromShardingSrc);
   for (int i : {0, 1}) {
     EXPECT_EQ(map[0].Tables[i].Columns, (std::vector<Column*>{&c1, &c2})) << i;
     EXPECT_EQ(map[0].Tables[i].PrimaryKCU, (std::vector<KeyColumnUsage*>{&k})) << i;
@@ -322,7 +322,7 @@ TEST_F(RulesTest, ShardsMergeIntoTheFirstTable) {
     const RuledTablesMap& map = Run();
     ASSERT_EQ(map.size(), 1u);
     ASSERT_EQ(map[0].Tables.size(), 1u);
-    EXPECT_TRUE(config_.TableRules[0].FromShardingSrc);
+    EXPECT_TRUE(map[0].FromShardingSrc);
 
     const TableColumns& merged = map[0].Tables[0];
     EXPECT_EQ(merged.Table, &tables_[0]);
@@ -375,7 +375,7 @@ TEST_F(RulesTest, ColumnDifferencesPreventTheMerge) {
     const RuledTablesMap& map = Run();
     EXPECT_EQ(Names(map),
               (Selection{{"1", {"shop.orders_0", "shop.orders_1", "shop.orders_2"}}}));
-    EXPECT_FALSE(config_.TableRules[0].FromShardingSrc);
+    EXPECT_FALSE(map[0].FromShardingSrc);
     EXPECT_EQ(tables_[0].DATA_LENGTH, 10u);
     EXPECT_EQ(tables_[0].CREATE_TIME, Time::Local(1600000000));
   }
@@ -399,8 +399,9 @@ TEST_F(RulesTest, SingleTableKeepsItsName) {
   SetRules({{"1", ".*", ".*", "^orders_0$"}});
   AddMySQLTable("shop", "orders_0", {{"id", "int"}}, 5, Time::Local(1600000000));
   AddMySQLTable("shop", "orders_1", {{"id", "int"}});
-  EXPECT_EQ(Names(Run()), (Selection{{"1", {"shop.orders_0"}}}));
-  EXPECT_FALSE(config_.TableRules[0].FromShardingSrc);
+  const RuledTablesMap& map = Run();
+  EXPECT_EQ(Names(map), (Selection{{"1", {"shop.orders_0"}}}));
+  EXPECT_FALSE(map[0].FromShardingSrc);
   EXPECT_EQ(tables_[0].DATA_LENGTH, 5u);
   EXPECT_EQ(tables_[0].CREATE_TIME, Time::Local(1600000000));
 }
@@ -426,7 +427,7 @@ TEST_F(RulesTest, LeadingTablesWithoutColumnsArePassedOver) {
       AddMySQLTable("shop", "t_" + std::to_string(i), c.tables[i]);
     const RuledTablesMap& map = Run();
     ASSERT_EQ(map.size(), 1u);
-    EXPECT_EQ(config_.TableRules[0].FromShardingSrc, c.merged);
+    EXPECT_EQ(map[0].FromShardingSrc, c.merged);
     EXPECT_EQ(map[0].Tables.size(), c.merged ? 1u : c.tables.size());
     // The first table survives, even when it has no columns.
     EXPECT_EQ(map[0].Tables[0].Table, &tables_[0]);
@@ -446,13 +447,14 @@ TEST_F(RulesTest, RulesDecideIndependentlyInConfigurationOrder) {
   AddMySQLTable("shop_01", "users", {{"id", "int"}});
   AddMySQLTable("shop_02", "orders", {{"id", "int"}});
   AddMySQLTable("shop_02", "users", {{"uid", "int"}});
-  EXPECT_EQ(Names(Run()),
+  const RuledTablesMap& map = Run();
+  EXPECT_EQ(Names(map),
             (Selection{{"1", {"shop_0_auto_shard.orders"}},
                        {"2", {"crm.contacts"}},
                        {"3", {"shop_01.users", "shop_02.users"}}}));
-  EXPECT_TRUE(config_.TableRules[0].FromShardingSrc);
-  EXPECT_FALSE(config_.TableRules[1].FromShardingSrc);
-  EXPECT_FALSE(config_.TableRules[2].FromShardingSrc);
+  EXPECT_TRUE(map[0].FromShardingSrc);
+  EXPECT_FALSE(map[1].FromShardingSrc);
+  EXPECT_FALSE(map[2].FromShardingSrc);
 }
 
 // Whatever order the catalog lists its records in, each selected table gets

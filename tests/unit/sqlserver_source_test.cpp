@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "convert/render.h"
 #include "common/error.h"
 #include "scripted_connection.h"
 #include "source/sqlserver.h"
@@ -74,10 +75,10 @@ TEST(SQLServerColumns, TypesInBothLines) {
     Column column = MakeColumn(c.type, c.precision, c.scale);
     Table table;
     // The target line runs first and adjusts decimals for the Flink line.
-    EXPECT_EQ(source.FormatCorvaneColumnDef(table, column),
+    EXPECT_EQ(FormatCorvaneColumnDef(source, table, column),
               "  `c` " + c.corvane + " NULL  COMMENT \"\"")
         << c.type;
-    EXPECT_EQ(source.FormatFlinkColumnDef(table, column), "  `c` " + c.flink + " NULL") << c.type;
+    EXPECT_EQ(FormatFlinkColumnDef(source, table, column), "  `c` " + c.flink + " NULL") << c.type;
   }
 }
 
@@ -139,7 +140,7 @@ TEST(SQLServerColumns, Defaults) {
     SQLServerSource source(config);
     Column column = MakeColumn(c.type, 0, 0, c.def, c.nullable);
     Table table;
-    std::string line = source.FormatCorvaneColumnDef(table, column);
+    std::string line = FormatCorvaneColumnDef(source, table, column);
     std::string afterType = line.substr(line.find(' ', 6) + 1);
     EXPECT_EQ(afterType, c.line + " \"\"") << c.name << ": " << line;
   }
