@@ -393,9 +393,9 @@ CatalogSnapshot::CatalogSnapshot(const Catalog& catalog) {
                                   table.CREATE_TIME});
 }
 
-void CatalogSnapshot::Restore(const RuledTablesMap& map, Config& config) const {
+void CatalogSnapshot::Restore(const RuledTablesMap& map) const {
   for (const RuledTables& entry : map) {
-    if (!entry.Rule->FromShardingSrc) continue;
+    if (!entry.FromShardingSrc) continue;
     // Only a merged rule's survivor and its records were changed.
     for (const TableColumns& survivor : entry.Tables) {
       const Saved& saved = tables_.at(survivor.Table);
@@ -412,7 +412,6 @@ void CatalogSnapshot::Restore(const RuledTablesMap& map, Config& config) const {
       for (KeyColumnUsage* key : survivor.UniqueKCU) rename(*key);
     }
   }
-  for (TableRule& rule : config.TableRules) rule.FromShardingSrc = true;
 }
 
 }  // namespace cddl::bench

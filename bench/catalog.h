@@ -72,12 +72,11 @@ void AddRules(Config& config);
 // Undoes what the rule matching changed in place, so that one catalog
 // serves many runs: the merged tables' names, sizes and creation times and
 // the names of their columns and key columns. Take it before the first run;
-// Restore after each run with that run's map, then clear the map. Rules get
-// FromShardingSrc true again.
+// Restore after each run with that run's map, then clear the map.
 class CatalogSnapshot {
  public:
   explicit CatalogSnapshot(const Catalog& catalog);
-  void Restore(const RuledTablesMap& map, Config& config) const;
+  void Restore(const RuledTablesMap& map) const;
 
  private:
   struct Saved {

@@ -85,9 +85,9 @@ void BM_CalculateRuledTablesMap(benchmark::State& state) {
     selected = merged = 0;
     for (const RuledTables& entry : map) {
       selected += entry.Tables.size();
-      if (entry.Rule->FromShardingSrc) ++merged;
+      if (entry.FromShardingSrc) ++merged;
     }
-    snapshot.Restore(map, config);
+    snapshot.Restore(map);
     map.clear();
     state.ResumeTiming();
   }
