@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "common/error.h"
@@ -23,6 +24,7 @@ namespace cddl {
 namespace {
 
 constexpr std::string_view kRulePrefix = "table-rule.";
+constexpr std::string_view kTypeRulePrefix = "type-rule.";
 constexpr std::string_view kPasswordMask = "******";
 constexpr int64_t kDefaultReplicationNum = 3;
 constexpr int64_t kMaxBENum = 10000;
@@ -98,6 +100,270 @@ std::string RenderRule(const TableRule& rule) {
       RenderMap(rule.FlinkSinkProps), RenderMap(rule.FlinkSourceProps));
 }
 
+// --- the types a type rule may set ------------------------------------------
+
+// A type rule's target_type and flink_type are checked against these lists
+// when the configuration is loaded and kept in one spelling: the name in
+// capitals, numbers without leading zeros, "DECIMAL(P, S)" with a blank
+// after the comma as the generators write it, no other blanks.
+
+// What follows a type name: nothing, a length (CHAR(N)), a precision and a
+// scale (DECIMAL(P, S); DECIMAL(P) is DECIMAL(P, 0)), or a precision alone
+// (TIMESTAMP(p)).
+enum class TypeArgs { kNone, kLength, kDecimal, kPrecision };
+
+struct TypeForm {
+  std::string_view name;
+  TypeArgs args = TypeArgs::kNone;
+  bool optional = false;       // the bare name is a type too
+  uint64_t low = 0, high = 0;  // the length's or the precision's range
+  std::string_view form = {};  // how the listing spells it, when not the name
+};
+
+// A DECIMAL's high of 0 stands for the configuration's limit: 27, or 38
+// with use_decimal_v3, as the sources clamp their decimals. CHAR and
+// VARCHAR take Corvane's lengths.
+constexpr TypeForm kCorvaneTypeForms[] = {
+    {"BOOLEAN"}, {"TINYINT"}, {"SMALLINT"}, {"INT"}, {"BIGINT"}, {"LARGEINT"}, {"FLOAT"},
+    {"DOUBLE"},
+    {"DECIMAL", TypeArgs::kDecimal, false, 1, 0, "DECIMAL(P, S)"},
+    {"DATE"}, {"DATETIME"},
+    {"CHAR", TypeArgs::kLength, false, 1, 255, "CHAR(N)"},
+    {"VARCHAR", TypeArgs::kLength, false, 1, 65533, "VARCHAR(N)"},
+    {"STRING"}, {"JSON"},
+};
+
+// The forms the sources' Flink lines use, with Flink's own limits:
+// precision 38 whatever use_decimal_v3 says, timestamps to nanoseconds,
+// lengths up to 2^31 - 1.
+constexpr uint64_t kFlinkMaxLength = 2147483647;
+constexpr TypeForm kFlinkTypeForms[] = {
+    {"BOOLEAN"}, {"TINYINT"}, {"SMALLINT"}, {"INT"}, {"BIGINT"}, {"FLOAT"}, {"DOUBLE"},
+    {"DECIMAL", TypeArgs::kDecimal, false, 1, 38, "DECIMAL(P, S)"},
+    {"DATE"},
+    {"TIMESTAMP", TypeArgs::kPrecision, true, 0, 9, "TIMESTAMP(p)"},
+    {"TIMESTAMP_LTZ", TypeArgs::kPrecision, true, 0, 9, "TIMESTAMP_LTZ(p)"},
+    {"CHAR", TypeArgs::kLength, false, 1, kFlinkMaxLength, "CHAR(N)"},
+    {"VARCHAR", TypeArgs::kLength, false, 1, kFlinkMaxLength, "VARCHAR(N)"},
+    {"STRING"},
+    {"BINARY", TypeArgs::kLength, true, 1, kFlinkMaxLength, "BINARY(N)"},
+    {"VARBINARY", TypeArgs::kLength, true, 1, kFlinkMaxLength, "VARBINARY(N)"},
+    {"BYTES"},
+};
+
+constexpr uint64_t kDecimalLimit = 27;
+constexpr uint64_t kDecimalV3Limit = 38;
+
+struct SpelledNumber {
+  uint64_t value;    // saturated: a number this large is out of every range
+  std::string text;  // the digits without leading zeros, for messages
+};
+struct SpelledType {
+  std::string name;
+  std::vector<SpelledNumber> numbers;
+  bool brackets = false;
+  bool malformed = false;  // a name, then something other than (numbers)
+};
+
+// The written type, split: its name in capitals and the numbers between
+// its brackets. Blanks may stand around the name, the brackets, the numbers
+// and the comma. nullopt when the text does not start with a name.
+std::optional<SpelledType> SplitType(std::string_view text) {
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  auto skipBlanks = [&] {
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  };
+  SpelledType out;
+  skipBlanks();
+  while (!text.empty()) {
+    char c = text.front();
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (!((c >= 'A' && c <= 'Z') || c == '_' || (!out.name.empty() && c >= '0' && c <= '9')))
+      break;
+    out.name += c;
+    text.remove_prefix(1);
+  }
+  if (out.name.empty()) return std::nullopt;
+  skipBlanks();
+  auto malformed = [&] {
+    out.malformed = true;
+    return out;
+  };
+  if (!text.empty() && text.front() == '(') {
+    out.brackets = true;
+    text.remove_prefix(1);
+    for (;;) {
+      skipBlanks();
+      if (text.empty() || text.front() < '0' || text.front() > '9') return malformed();
+      SpelledNumber& number = out.numbers.emplace_back(SpelledNumber{0, ""});
+      for (; !text.empty() && text.front() >= '0' && text.front() <= '9'; text.remove_prefix(1)) {
+        number.value = std::min<uint64_t>(
+            number.value * 10 + static_cast<uint64_t>(text.front() - '0'), uint64_t{1} << 40);
+        if (!number.text.empty() || text.front() != '0') number.text += text.front();
+      }
+      if (number.text.empty()) number.text = "0";
+      skipBlanks();
+      if (!text.empty() && text.front() == ',') {
+        text.remove_prefix(1);
+        continue;
+      }
+      if (text.empty() || text.front() != ')') return malformed();
+      text.remove_prefix(1);
+      break;
+    }
+    skipBlanks();
+  }
+  if (!text.empty()) return malformed();
+  return out;
+}
+
+// The canonical spelling of a type, or the reason the text is none: the
+// message after `invalid type "VALUE": `.
+struct TypeCheck {
+  std::string canonical;  // empty when refused
+  std::string reason;
+
+  static TypeCheck Ok(std::string canonical) { return {std::move(canonical), ""}; }
+  static TypeCheck Refused(std::string reason) { return {"", std::move(reason)}; }
+};
+
+// `value` checked as a type of `forms` (of `system`, "Corvane" or "Flink").
+TypeCheck CheckType(std::string_view value, std::span<const TypeForm> forms,
+                    std::string_view system, bool decimalV3) {
+  auto listing = [&] {
+    std::string names;
+    for (const TypeForm& form : forms) {
+      if (!names.empty()) names += ", ";
+      if (form.optional) {
+        names += form.name;
+        names += ", ";
+      }
+      names += form.form.empty() ? form.name : form.form;
+    }
+    return fmt::format("not a {} type (one of {})", system, names);
+  };
+  std::optional<SpelledType> spelled = SplitType(value);
+  if (!spelled) return TypeCheck::Refused(listing());
+  const TypeForm* form = nullptr;
+  for (const TypeForm& candidate : forms)
+    if (candidate.name == spelled->name) form = &candidate;
+  if (form == nullptr) return TypeCheck::Refused(listing());
+
+  const std::vector<SpelledNumber>& numbers = spelled->numbers;
+  auto spelling = [&] {
+    std::string_view shown = form->form.empty() ? form->name : form->form;
+    return form->optional ? fmt::format("write {} or {}", form->name, shown)
+                          : fmt::format("write {}", shown);
+  };
+  if (spelled->malformed) return TypeCheck::Refused(spelling());
+  if (!spelled->brackets) {
+    if (form->args == TypeArgs::kNone || form->optional) return TypeCheck::Ok(spelled->name);
+    return TypeCheck::Refused(spelling());
+  }
+  switch (form->args) {
+    case TypeArgs::kNone:
+      return TypeCheck::Refused(spelling());
+    case TypeArgs::kLength:
+    case TypeArgs::kPrecision: {
+      if (numbers.size() != 1) return TypeCheck::Refused(spelling());
+      std::string_view what = form->args == TypeArgs::kLength ? "length" : "precision";
+      if (numbers[0].value < form->low || numbers[0].value > form->high)
+        return TypeCheck::Refused(fmt::format("{} {} is out of range ({} to {})", what,
+                                              numbers[0].text, form->low, form->high));
+      return TypeCheck::Ok(fmt::format("{}({})", form->name, numbers[0].value));
+    }
+    case TypeArgs::kDecimal: {
+      if (numbers.size() != 1 && numbers.size() != 2) return TypeCheck::Refused(spelling());
+      const SpelledNumber& precision = numbers[0];
+      const SpelledNumber scale = numbers.size() == 2 ? numbers[1] : SpelledNumber{0, "0"};
+      uint64_t high = form->high != 0 ? form->high : decimalV3 ? kDecimalV3Limit : kDecimalLimit;
+      if (precision.value < form->low || precision.value > high) {
+        std::string hint = form->high == 0 && !decimalV3
+                               ? fmt::format("; use_decimal_v3 allows {}", kDecimalV3Limit)
+                               : "";
+        return TypeCheck::Refused(fmt::format("precision {} is out of range ({} to {}{})",
+                                              precision.text, form->low, high, hint));
+      }
+      if (scale.value > precision.value)
+        return TypeCheck::Refused(fmt::format(
+            "scale {} is out of range (0 to the precision {})", scale.text, precision.value));
+      return TypeCheck::Ok(fmt::format("{}({}, {})", form->name, precision.value, scale.value));
+    }
+  }
+  return TypeCheck::Refused(listing());
+}
+
+// One rule per "type-rule." section, in the order of first appearance, each
+// checked as it is read: a missing or empty source_type, a pattern no
+// engine accepts, no type to set, or a type value that is none of the
+// listed forms stops the run naming the section, the key and the value.
+std::deque<TypeRule> ReadTypeRules(const IniFile& file, DBSourceType type, bool decimalV3) {
+  std::deque<TypeRule> rules;
+  for (const std::string& section : file.SectionNames()) {
+    if (!section.starts_with(kTypeRulePrefix)) continue;
+    TypeRule& rule = rules.emplace_back();
+    // Only the leading prefix goes, so that "[type-rule." + Seq + "]" names
+    // the section again.
+    rule.Seq = section.substr(kTypeRulePrefix.size());
+
+    auto value = [&](std::string_view key) {
+      return file.TryGetValue(section, key).value_or("");
+    };
+    auto checkPattern = [&](std::string_view key, const std::string& pattern) {
+      if (auto reason = PatternError(pattern))
+        throw Error(fmt::format("config [{}].{}: invalid pattern \"{}\": {}", section, key,
+                                pattern, *reason));
+    };
+    auto optionalPattern = [&](std::string_view key) {
+      std::string pattern = value(key);
+      if (pattern.empty()) return std::string(".*");
+      checkPattern(key, pattern);
+      return pattern;
+    };
+
+    std::optional<std::string> sourceType = file.TryGetValue(section, "source_type");
+    if (!sourceType) throw Error(fmt::format("config [{}].source_type not found", section));
+    // An empty pattern would match every type: say so in the file.
+    if (sourceType->empty())
+      throw Error(fmt::format(
+          "config [{}].source_type: empty pattern (write .* to match every type)", section));
+    checkPattern("source_type", *sourceType);
+    rule.SourceType = *std::move(sourceType);
+    rule.DatabasePattern = optionalPattern("database");
+    // As in the table rules, a kind without schemas matches any schema.
+    rule.SchemaPattern = UsesSchema(type) ? optionalPattern("schema") : ".*";
+    rule.TablePattern = optionalPattern("table");
+    rule.ColumnPattern = optionalPattern("column");
+
+    auto typeValue = [&](std::string_view key, std::span<const TypeForm> forms,
+                         std::string_view system) -> std::string {
+      std::string given = value(key);
+      if (given.empty()) return "";
+      TypeCheck check = CheckType(given, forms, system, decimalV3);
+      if (check.canonical.empty())
+        throw Error(fmt::format("config [{}].{}: invalid type \"{}\": {}", section, key, given,
+                                check.reason));
+      return std::move(check.canonical);
+    };
+    rule.TargetType = typeValue("target_type", kCorvaneTypeForms, "Corvane");
+    rule.FlinkType = typeValue("flink_type", kFlinkTypeForms, "Flink");
+    if (rule.TargetType.empty() && rule.FlinkType.empty())
+      throw Error(fmt::format(
+          "config [{}]: neither target_type nor flink_type is given (a type rule sets at least "
+          "one)",
+          section));
+  }
+  return rules;
+}
+
+std::string RenderTypeRule(const TypeRule& rule) {
+  return fmt::format(
+      "{{Seq:{} SourceType:{} DatabasePattern:{} SchemaPattern:{} TablePattern:{} "
+      "ColumnPattern:{} TargetType:{} FlinkType:{}}}",
+      rule.Seq, rule.SourceType, rule.DatabasePattern, rule.SchemaPattern, rule.TablePattern,
+      rule.ColumnPattern, rule.TargetType, rule.FlinkType);
+}
+
 // Every field in its order; the password is replaced by a fixed mask that
 // gives away neither the text nor its length.
 std::string RenderConfig(const Config& config) {
@@ -106,13 +372,18 @@ std::string RenderConfig(const Config& config) {
     if (!rules.empty()) rules += ' ';
     rules += RenderRule(rule);
   }
+  std::string typeRules;
+  for (const TypeRule& rule : config.TypeRules) {
+    if (!typeRules.empty()) typeRules += ' ';
+    typeRules += RenderTypeRule(rule);
+  }
   return fmt::format(
       "DBHost:{} DBPort:{} DBUser:{} DBPassword:{} DBType:{} DBAuthType:{} UseDecimalV3:{} "
-      "BENum:{} ReplicationNum:{} TableRules:[{}] OutputDir:{} ConfigPath:{} "
+      "BENum:{} ReplicationNum:{} TableRules:[{}] TypeRules:[{}] OutputDir:{} ConfigPath:{} "
       "DBTimeoutSeconds:{}",
       config.DBHost, config.DBPort, config.DBUser, kPasswordMask,
       static_cast<int>(config.DBType), static_cast<int>(config.DBAuthType), config.UseDecimalV3,
-      config.BENum, config.ReplicationNum, rules, config.OutputDir, config.ConfigPath,
+      config.BENum, config.ReplicationNum, rules, typeRules, config.OutputDir, config.ConfigPath,
       config.DBTimeoutSeconds);
 }
 
@@ -144,6 +415,9 @@ void Config::Load(int argc, char** argv) {
                "write the catalog as read, and what the scripts need of the server, to this file");
   flags.String("from_catalog", &FromCatalogPath,
                "run from a catalog snapshot written by -dump_catalog instead of connecting");
+  flags.Bool("list", &ListOnly,
+             "only list what the configuration selects, with the types the columns get; "
+             "write no scripts");
   flags.Bool("mapping_report", &MappingReport,
              "also write mapping-report.csv: every column's source and target types and what "
              "the mapping changed");
@@ -185,6 +459,7 @@ void Config::readProps() {
 
   // 3.
   TableRules.clear();
+  TypeRules.clear();
   ReplicationNum = BENum < kDefaultReplicationNum ? BENum : kDefaultReplicationNum;
 
   // 4.
@@ -254,6 +529,9 @@ void Config::readProps() {
     if (UsesSchema(DBType)) check("schema", rule.SchemaPattern);
     check("table", rule.TablePattern);
   }
+
+  // The [type-rule.N] sections, checked as they are read.
+  TypeRules = ReadTypeRules(file, DBType, UseDecimalV3);
 
   // 6.
   if (DBType == DBSourceType::Hive) {

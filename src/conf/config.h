@@ -35,6 +35,28 @@ struct TableRule {
   std::map<std::string, std::string> FlinkSourceProps;
 };
 
+// One [type-rule.N] section: a type a person sets for the columns it
+// matches, in place of the mapped one. Loaded and checked by readProps;
+// applied by the generators through TypeRules (src/convert/type_rules.h).
+struct TypeRule {
+  std::string Seq;  // the section name without its leading "type-rule."
+  // Matched against the column's type as the mapping report's source_type
+  // shows it; never empty.
+  std::string SourceType;
+  // Matched against the source records' TABLE_CATALOG, TABLE_SCHEMA,
+  // TABLE_NAME and COLUMN_NAME; ".*" (any) when missing or empty. The
+  // schema is ".*" for the kinds without schemas, as in the table rules.
+  std::string DatabasePattern;
+  std::string SchemaPattern;
+  std::string TablePattern;
+  std::string ColumnPattern;
+  // The types written in the Corvane and in the Flink column line, in
+  // their canonical spelling (upper case, "DECIMAL(20, 0)", "VARCHAR(64)");
+  // empty when the rule leaves that line's mapped type. Never both empty.
+  std::string TargetType;
+  std::string FlinkType;
+};
+
 struct Config {
   std::string DBHost;
   int64_t DBPort = 0;
@@ -48,6 +70,9 @@ struct Config {
   // In the order in which the sections first appear; a deque keeps the
   // rules' addresses stable for the maps keyed by them.
   std::deque<TableRule> TableRules;
+  // The [type-rule.N] sections, in the order in which they first appear:
+  // the first rule that matches a column decides its types.
+  std::deque<TypeRule> TypeRules;
   std::string OutputDir;
   std::string ConfigPath;
   // [db] timeout: seconds to wait for the source to connect or to answer a
@@ -68,6 +93,8 @@ struct Config {
   // -mapping_report: also write mapping-report.csv into the output
   // directory.
   bool MappingReport = false;
+  // -list: only list what the configuration selects; no scripts.
+  bool ListOnly = false;
 
   // The source password as the scripts carry it.
   std::string ScriptPassword() const;

@@ -424,7 +424,8 @@ TEST_F(ConfigTest, LogsTheConfigurationWithoutSecrets) {
             "TablePattern:^orders_[0-9]+$ PartitionKey: Partitions: DuplicateKeys: "
             "DistributedBy: Buckets:0 FromShardingSrc:true Properties:map[replication_num:3] "
             "ExternalProperties:map[password:******] FlinkSinkProps:map[Password:******] "
-            "FlinkSourceProps:map[scan.startup.mode:initial]}] OutputDir:out ConfigPath:" +
+            "FlinkSourceProps:map[scan.startup.mode:initial]}] TypeRules:[] OutputDir:out "
+            "ConfigPath:" +
                 config.ConfigPath + " DBTimeoutSeconds:300]");
   for (const char* secret : {"s3cr#t-pw", "ext-pw", "sink-pw"})
     EXPECT_EQ(line.find(secret), std::string::npos) << secret;
@@ -434,6 +435,276 @@ TEST_F(ConfigTest, NothingIsLoggedOnFailure) {
   CapturingSink sink;
   EXPECT_EQ(ReadError(Db("hive") + kOther + kRule), "Unsupported db authentication type.");
   EXPECT_TRUE(sink.lines.empty());
+}
+
+// --- type rules ------------------------------------------------------------
+
+const std::string kOtherV2 = "[other]\noutput_dir = out\nbe_num = 5\nuse_decimal_v3 = false\n";
+const std::string kTypeRule = "[type-rule.1]\nsource_type = ^enum\n";
+
+TEST_F(ConfigTest, TypeRulesInOrderOfFirstAppearanceAndNormalised) {
+  Config config = Read(Db() + kOther + kRule +
+                       "[type-rule.b]\nsource_type = ^enum\ntarget_type = varchar( 64 )\n"
+                       "[type-rule.a]\nsource_type = (?i)^decimal\ndatabase = ^shop$\n"
+                       "schema = ^s$\ntable = ^t\ncolumn = _id$\ntarget_type = decimal(20,0)\n"
+                       "flink_type = Decimal (20)\n"
+                       "[type-rule]\ntable = fallback\n"
+                       "[type-rules.3]\nsource_type = x\ntarget_type = INT\n"
+                       "[type-rule.b]\nflink_type = timestamp_ltz(3)\n");
+  ASSERT_EQ(config.TypeRules.size(), 2u);
+  const TypeRule& b = config.TypeRules[0];
+  EXPECT_EQ(b.Seq, "b");
+  EXPECT_EQ(b.SourceType, "^enum");
+  EXPECT_EQ(b.DatabasePattern, ".*");
+  EXPECT_EQ(b.SchemaPattern, ".*");
+  // [type-rule] supplies the keys a rule section lacks, as [table-rule] does.
+  EXPECT_EQ(b.TablePattern, "fallback");
+  EXPECT_EQ(b.ColumnPattern, ".*");
+  EXPECT_EQ(b.TargetType, "VARCHAR(64)");
+  EXPECT_EQ(b.FlinkType, "TIMESTAMP_LTZ(3)");
+  const TypeRule& a = config.TypeRules[1];
+  EXPECT_EQ(a.Seq, "a");
+  EXPECT_EQ(a.SourceType, "(?i)^decimal");
+  EXPECT_EQ(a.DatabasePattern, "^shop$");
+  // A MySQL database is its schema: any schema matches, as in the table rules.
+  EXPECT_EQ(a.SchemaPattern, ".*");
+  EXPECT_EQ(a.TablePattern, "^t");
+  EXPECT_EQ(a.ColumnPattern, "_id$");
+  EXPECT_EQ(a.TargetType, "DECIMAL(20, 0)");
+  EXPECT_EQ(a.FlinkType, "DECIMAL(20, 0)");
+  // The table rules are read as before.
+  ASSERT_EQ(config.TableRules.size(), 1u);
+}
+
+struct TypeCase {
+  std::string given, want;
+};
+
+TEST_F(ConfigTest, TypeRuleTypesAreWrittenCanonically) {
+  for (const TypeCase& c : std::vector<TypeCase>{
+           {"boolean", "BOOLEAN"},        {"TinyInt", "TINYINT"},
+           {"smallint", "SMALLINT"},      {"int", "INT"},
+           {"bigint", "BIGINT"},          {"largeint", "LARGEINT"},
+           {"float", "FLOAT"},            {"double", "DOUBLE"},
+           {"decimal(38,38)", "DECIMAL(38, 38)"}, {"DECIMAL( 1 , 0 )", "DECIMAL(1, 0)"},
+           {"DECIMAL(007, 02)", "DECIMAL(7, 2)"}, {"decimal(12)", "DECIMAL(12, 0)"},
+           {"date", "DATE"},              {"datetime", "DATETIME"},
+           {"char(1)", "CHAR(1)"},        {"CHAR(255)", "CHAR(255)"},
+           {"varchar(65533)", "VARCHAR(65533)"}, {"string", "STRING"},
+           {"json", "JSON"},
+       }) {
+    Config config = Read(Db() + kOther + kTypeRule + "target_type = " + c.given + "\n");
+    EXPECT_EQ(config.TypeRules[0].TargetType, c.want) << c.given;
+    EXPECT_EQ(config.TypeRules[0].FlinkType, "") << c.given;
+  }
+  for (const TypeCase& c : std::vector<TypeCase>{
+           {"boolean", "BOOLEAN"},       {"tinyint", "TINYINT"},
+           {"smallint", "SMALLINT"},     {"int", "INT"},
+           {"bigint", "BIGINT"},         {"float", "FLOAT"},
+           {"double", "DOUBLE"},         {"decimal(38, 0)", "DECIMAL(38, 0)"},
+           {"date", "DATE"},             {"timestamp", "TIMESTAMP"},
+           {"timestamp(0)", "TIMESTAMP(0)"}, {"TIMESTAMP (9)", "TIMESTAMP(9)"},
+           {"timestamp_ltz", "TIMESTAMP_LTZ"}, {"timestamp_ltz(6)", "TIMESTAMP_LTZ(6)"},
+           {"char(3)", "CHAR(3)"},       {"varchar(100000)", "VARCHAR(100000)"},
+           {"string", "STRING"},         {"binary", "BINARY"},
+           {"binary(16)", "BINARY(16)"}, {"varbinary", "VARBINARY"},
+           {"varbinary(2147483647)", "VARBINARY(2147483647)"}, {"bytes", "BYTES"},
+       }) {
+    Config config = Read(Db() + kOther + kTypeRule + "flink_type = " + c.given + "\n");
+    EXPECT_EQ(config.TypeRules[0].FlinkType, c.want) << c.given;
+    EXPECT_EQ(config.TypeRules[0].TargetType, "") << c.given;
+  }
+}
+
+TEST_F(ConfigTest, TypeRuleDecimalPrecisionFollowsUseDecimalV3) {
+  Config v2 = Read(Db() + kOtherV2 + kTypeRule + "target_type = DECIMAL(27, 9)\n" +
+                   "flink_type = DECIMAL(38, 9)\n");
+  EXPECT_EQ(v2.TypeRules[0].TargetType, "DECIMAL(27, 9)");
+  // Flink's own limit: the Flink line is not bound by use_decimal_v3.
+  EXPECT_EQ(v2.TypeRules[0].FlinkType, "DECIMAL(38, 9)");
+  Config v3 = Read(Db() + kOther + kTypeRule + "target_type = DECIMAL(38, 9)\n");
+  EXPECT_EQ(v3.TypeRules[0].TargetType, "DECIMAL(38, 9)");
+}
+
+TEST_F(ConfigTest, TypeRuleSectionsAndSchemas) {
+  // Only the leading prefix leaves the Seq, so "[type-rule." + Seq + "]"
+  // names the section.
+  Config nested = Read(Db() + kOther +
+                       "[type-rule.x.type-rule.y]\nsource_type = a\ntarget_type = INT\n");
+  EXPECT_EQ(nested.TypeRules[0].Seq, "x.type-rule.y");
+  // Kinds with schemas keep the schema pattern; missing or empty, any.
+  Config pg = Read(Db("pgsql") + kOther + kTypeRule + "schema = ^public$\ntarget_type = INT\n" +
+                   "[type-rule.2]\nsource_type = b\nschema =\ndatabase =\nflink_type = INT\n");
+  EXPECT_EQ(pg.TypeRules[0].SchemaPattern, "^public$");
+  EXPECT_EQ(pg.TypeRules[1].SchemaPattern, ".*");
+  EXPECT_EQ(pg.TypeRules[1].DatabasePattern, ".*");
+  Config none = Read(Db() + kOther + kRule);
+  EXPECT_TRUE(none.TypeRules.empty());
+}
+
+class ConfigTypeRuleFailTest : public ConfigTest, public testing::WithParamInterface<FailCase> {};
+
+TEST_P(ConfigTypeRuleFailTest, Refuses) {
+  EXPECT_EQ(ReadError(GetParam().text), GetParam().want);
+}
+
+const std::string kCorvaneTypes =
+    "BOOLEAN, TINYINT, SMALLINT, INT, BIGINT, LARGEINT, FLOAT, DOUBLE, DECIMAL(P, S), DATE, "
+    "DATETIME, CHAR(N), VARCHAR(N), STRING, JSON";
+const std::string kFlinkTypes =
+    "BOOLEAN, TINYINT, SMALLINT, INT, BIGINT, FLOAT, DOUBLE, DECIMAL(P, S), DATE, TIMESTAMP, "
+    "TIMESTAMP(p), TIMESTAMP_LTZ, TIMESTAMP_LTZ(p), CHAR(N), VARCHAR(N), STRING, BINARY, "
+    "BINARY(N), VARBINARY, VARBINARY(N), BYTES";
+
+// Each case: [db] (mysql) and [other] (use_decimal_v3 true unless it says
+// otherwise), then the text.
+FailCase TypeFail(std::string name, std::string text, std::string want,
+                  const std::string& other = kOther) {
+  return FailCase{std::move(name), Db() + other + text, std::move(want)};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TypeRuleFailures, ConfigTypeRuleFailTest,
+    testing::Values(
+        TypeFail("MissingSourceType", "[type-rule.1]\ntarget_type = STRING\n",
+                 "config [type-rule.1].source_type not found"),
+        TypeFail("EmptySourceType", "[type-rule.1]\nsource_type =\ntarget_type = STRING\n",
+                 "config [type-rule.1].source_type: empty pattern (write .* to match every type)"),
+        TypeFail("NeitherType", kTypeRule + "column = id\n",
+                 "config [type-rule.1]: neither target_type nor flink_type is given (a type "
+                 "rule sets at least one)"),
+        TypeFail("BothTypesEmpty", kTypeRule + "target_type =\nflink_type =\n",
+                 "config [type-rule.1]: neither target_type nor flink_type is given (a type "
+                 "rule sets at least one)"),
+        TypeFail("LaterSectionNamed",
+                 kTypeRule + "target_type = INT\n[type-rule.2]\nsource_type = x\n",
+                 "config [type-rule.2]: neither target_type nor flink_type is given (a type "
+                 "rule sets at least one)"),
+        TypeFail("UnknownTargetType", kTypeRule + "target_type = VARCHAR2(10)\n",
+                 "config [type-rule.1].target_type: invalid type \"VARCHAR2(10)\": not a "
+                 "Corvane type (one of " + kCorvaneTypes + ")"),
+        TypeFail("FlinkNameAsTargetType", kTypeRule + "target_type = TIMESTAMP\n",
+                 "config [type-rule.1].target_type: invalid type \"TIMESTAMP\": not a Corvane "
+                 "type (one of " + kCorvaneTypes + ")"),
+        TypeFail("CorvaneNameAsFlinkType", kTypeRule + "flink_type = DATETIME\n",
+                 "config [type-rule.1].flink_type: invalid type \"DATETIME\": not a Flink type "
+                 "(one of " + kFlinkTypes + ")"),
+        TypeFail("LargeintAsFlinkType", kTypeRule + "flink_type = LARGEINT\n",
+                 "config [type-rule.1].flink_type: invalid type \"LARGEINT\": not a Flink type "
+                 "(one of " + kFlinkTypes + ")"),
+        TypeFail("NotAName", kTypeRule + "target_type = (10)\n",
+                 "config [type-rule.1].target_type: invalid type \"(10)\": not a Corvane type "
+                 "(one of " + kCorvaneTypes + ")"),
+        TypeFail("TrailingWords", kTypeRule + "target_type = INT UNSIGNED\n",
+                 "config [type-rule.1].target_type: invalid type \"INT UNSIGNED\": write INT"),
+        TypeFail("LengthOnAPlainType", kTypeRule + "target_type = INT(11)\n",
+                 "config [type-rule.1].target_type: invalid type \"INT(11)\": write INT"),
+        TypeFail("DecimalWithoutPrecision", kTypeRule + "target_type = DECIMAL\n",
+                 "config [type-rule.1].target_type: invalid type \"DECIMAL\": write "
+                 "DECIMAL(P, S)"),
+        TypeFail("DecimalWithThreeNumbers", kTypeRule + "target_type = DECIMAL(10, 2, 1)\n",
+                 "config [type-rule.1].target_type: invalid type \"DECIMAL(10, 2, 1)\": write "
+                 "DECIMAL(P, S)"),
+        TypeFail("DecimalUnclosed", kTypeRule + "target_type = DECIMAL(10, 2\n",
+                 "config [type-rule.1].target_type: invalid type \"DECIMAL(10, 2\": write "
+                 "DECIMAL(P, S)"),
+        TypeFail("NegativeScale", kTypeRule + "target_type = DECIMAL(10, -2)\n",
+                 "config [type-rule.1].target_type: invalid type \"DECIMAL(10, -2)\": write "
+                 "DECIMAL(P, S)"),
+        TypeFail("VarcharWithoutLength", kTypeRule + "target_type = VARCHAR\n",
+                 "config [type-rule.1].target_type: invalid type \"VARCHAR\": write VARCHAR(N)"),
+        TypeFail("EmptyBrackets", kTypeRule + "flink_type = CHAR()\n",
+                 "config [type-rule.1].flink_type: invalid type \"CHAR()\": write CHAR(N)"),
+        TypeFail("TimestampWithTwoNumbers", kTypeRule + "flink_type = TIMESTAMP(3, 1)\n",
+                 "config [type-rule.1].flink_type: invalid type \"TIMESTAMP(3, 1)\": write "
+                 "TIMESTAMP or TIMESTAMP(p)"),
+        TypeFail("DecimalAboveV3", kTypeRule + "target_type = DECIMAL(39, 0)\n",
+                 "config [type-rule.1].target_type: invalid type \"DECIMAL(39, 0)\": precision "
+                 "39 is out of range (1 to 38)"),
+        TypeFail("DecimalAboveV2", kTypeRule + "target_type = DECIMAL(28, 0)\n",
+                 "config [type-rule.1].target_type: invalid type \"DECIMAL(28, 0)\": precision "
+                 "28 is out of range (1 to 27; use_decimal_v3 allows 38)",
+                 kOtherV2),
+        TypeFail("DecimalZeroPrecision", kTypeRule + "target_type = DECIMAL(0, 0)\n",
+                 "config [type-rule.1].target_type: invalid type \"DECIMAL(0, 0)\": precision 0 "
+                 "is out of range (1 to 38)"),
+        TypeFail("DecimalHugePrecision",
+                 kTypeRule + "target_type = DECIMAL(99999999999999999999999, 0)\n",
+                 "config [type-rule.1].target_type: invalid type "
+                 "\"DECIMAL(99999999999999999999999, 0)\": precision 99999999999999999999999 is "
+                 "out of range (1 to 38)"),
+        TypeFail("ScaleAbovePrecision", kTypeRule + "target_type = DECIMAL(4, 5)\n",
+                 "config [type-rule.1].target_type: invalid type \"DECIMAL(4, 5)\": scale 5 is "
+                 "out of range (0 to the precision 4)"),
+        TypeFail("FlinkScaleAbovePrecision", kTypeRule + "flink_type = DECIMAL(4,5)\n",
+                 "config [type-rule.1].flink_type: invalid type \"DECIMAL(4,5)\": scale 5 is "
+                 "out of range (0 to the precision 4)"),
+        TypeFail("FlinkDecimalAbove38", kTypeRule + "flink_type = DECIMAL(39, 2)\n",
+                 "config [type-rule.1].flink_type: invalid type \"DECIMAL(39, 2)\": precision "
+                 "39 is out of range (1 to 38)",
+                 kOtherV2),
+        TypeFail("CharTooLong", kTypeRule + "target_type = CHAR(256)\n",
+                 "config [type-rule.1].target_type: invalid type \"CHAR(256)\": length 256 is "
+                 "out of range (1 to 255)"),
+        TypeFail("VarcharZero", kTypeRule + "target_type = VARCHAR(0)\n",
+                 "config [type-rule.1].target_type: invalid type \"VARCHAR(0)\": length 0 is "
+                 "out of range (1 to 65533)"),
+        TypeFail("VarcharTooLong", kTypeRule + "target_type = VARCHAR(65534)\n",
+                 "config [type-rule.1].target_type: invalid type \"VARCHAR(65534)\": length "
+                 "65534 is out of range (1 to 65533)"),
+        TypeFail("TimestampTooPrecise", kTypeRule + "flink_type = TIMESTAMP(10)\n",
+                 "config [type-rule.1].flink_type: invalid type \"TIMESTAMP(10)\": precision 10 "
+                 "is out of range (0 to 9)"),
+        TypeFail("GoodTargetBadFlink",
+                 kTypeRule + "target_type = STRING\nflink_type = TEXT\n",
+                 "config [type-rule.1].flink_type: invalid type \"TEXT\": not a Flink type (one "
+                 "of " + kFlinkTypes + ")"),
+        // The table rules are read and checked first.
+        TypeFail("TableRulesFirst", "[table-rule.1]\ndatabase = d\n" + kTypeRule,
+                 "config [table-rule.1].table not found")),
+    [](const testing::TestParamInfo<FailCase>& info) { return info.param.name; });
+
+TEST_F(ConfigTest, TypeRuleBadPatternsAreRefusedWithTheirPlace) {
+  struct Case {
+    std::string type, rule, prefix;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"mysql", "source_type = (\n",
+            "config [type-rule.1].source_type: invalid pattern \"(\": "},
+           {"mysql", "source_type = a\ndatabase = (\n",
+            "config [type-rule.1].database: invalid pattern \"(\": "},
+           // Unlike a table rule's, the database of an Oracle type rule is a
+           // pattern: it is checked.
+           {"oracle", "source_type = a\ndatabase = ORCL(\n",
+            "config [type-rule.1].database: invalid pattern \"ORCL(\": "},
+           {"pgsql", "source_type = a\nschema = *x\n",
+            "config [type-rule.1].schema: invalid pattern \"*x\": "},
+           {"mysql", "source_type = a\ntable = a[\n",
+            "config [type-rule.1].table: invalid pattern \"a[\": "},
+           {"mysql", "source_type = a\ncolumn = +\n",
+            "config [type-rule.1].column: invalid pattern \"+\": "},
+       }) {
+    std::string error =
+        ReadError(Db(c.type) + kOther + "[type-rule.1]\ntarget_type = INT\n" + c.rule);
+    EXPECT_TRUE(error.starts_with(c.prefix)) << error;
+    EXPECT_GT(error.size(), c.prefix.size()) << "no reason given: " << error;
+  }
+  // The backtracking engine's syntax is accepted; a MySQL rule's schema is
+  // replaced by ".*".
+  EXPECT_NO_THROW(Read(Db() + kOther +
+                       "[type-rule.1]\nsource_type = ^(?!enum)\ncolumn = (a)\\1\n"
+                       "schema = (\ntarget_type = INT\n"));
+}
+
+TEST_F(ConfigTest, TypeRulesAreLogged) {
+  CapturingSink sink;
+  Read(Db() + kOther + kTypeRule + "column = _id$\ntarget_type = varchar(32)\n");
+  ASSERT_EQ(sink.lines.size(), 1u);
+  EXPECT_NE(sink.lines[0].second.find(
+                " TypeRules:[{Seq:1 SourceType:^enum DatabasePattern:.* SchemaPattern:.* "
+                "TablePattern:.* ColumnPattern:_id$ TargetType:VARCHAR(32) FlinkType:}] "),
+            std::string::npos)
+      << sink.lines[0].second;
 }
 
 std::vector<char*> Argv(std::vector<std::string>& args) {
@@ -459,6 +730,18 @@ TEST_F(ConfigTest, LoadParsesTheCommandLine) {
   again.Load(static_cast<int>(args.size()), argv.data());
   EXPECT_EQ(again.TableRules.size(), 1u);
   EXPECT_EQ(FLAGS_v, 1);
+}
+
+TEST_F(ConfigTest, ListOption) {
+  std::string path = Write(Db() + kOther + kRule, "a.conf");
+  for (bool given : {false, true}) {
+    std::vector<std::string> args{"prog", "-logtostderr", "-log_dir", dir_.string(), "-c", path};
+    if (given) args.push_back("-list");
+    std::vector<char*> argv = Argv(args);
+    Config config;
+    config.Load(static_cast<int>(args.size()), argv.data());
+    EXPECT_EQ(config.ListOnly, given);
+  }
 }
 
 TEST_F(ConfigTest, LoadDefaultsToTheProgramsDirectory) {
