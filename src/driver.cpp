@@ -2,20 +2,24 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <glog/logging.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <set>
+#include <unordered_set>
 #include <utility>
 
 #include "common/error.h"
 #include "convert/base.h"
 #include "convert/mapping_report.h"
+#include "convert/preview.h"
 
 namespace cddl {
 namespace fs = std::filesystem;
@@ -60,6 +64,15 @@ void RefuseDangerousOutputDirectory(const fs::path& dir,
     throw Error(fmt::format(
         "refusing to use output directory {}: {}, and every run empties it",
         dir.string(), why));
+}
+
+// A rule that selects nothing is most often a pattern with a typo.
+void WarnRulesSelectingNothing(const Config& config, const RuledTablesMap& selection) {
+  std::unordered_set<const TableRule*> selecting;
+  for (const RuledTables& ruled : selection) selecting.insert(ruled.Rule);
+  for (const TableRule& rule : config.TableRules)
+    if (!selecting.contains(&rule))
+      LOG(WARNING) << fmt::format("table rule [table-rule.{}] selects no table", rule.Seq);
 }
 
 }  // namespace
@@ -225,11 +238,19 @@ void Run(int argc, char** argv, const SourceFactory& create, std::ostream& out,
           : source->BuildFromSnapshot(ReadCatalogSnapshot(config.FromCatalogPath, config.DBType),
                                       now);
   if (!config.DumpCatalogPath.empty()) source->WriteSnapshot(config.DumpCatalogPath);
+  WarnRulesSelectingNothing(config, provider.GetRuledTablesMap());
+  // One mapping for every output: the type rules' use is counted once.
+  auto mapping = std::make_shared<const ColumnMapping>(config, provider);
+  if (config.ListOnly) {
+    out << ListSelection(config, provider, now, mapping) << std::flush;
+    mapping->Rules().WarnUnmatched();
+    return;
+  }
   out << "Successfully got tables from the source database. Converting them to Corvane DDL...\n";
 
-  auto converters = MakeConverters(provider.ResultConventers(), config, provider, now);
+  auto converters = MakeConverters(provider.ResultConventers(), config, provider, now, mapping);
   std::optional<MappingReport> report;
-  if (config.MappingReport) report.emplace(config, provider, now);
+  if (config.MappingReport) report.emplace(config, provider, now, mapping);
   StagedOutput output(outputDir);
   for (const auto& converter : converters) {
     ResultFiles files(output.Staging(), converter->ResultFilePrefix());
@@ -245,6 +266,7 @@ void Run(int argc, char** argv, const SourceFactory& create, std::ostream& out,
   }
   if (report) WriteTextFile(report->Csv(), output.Staging(), std::string(MappingReport::kFileName));
   output.Commit();
+  mapping->Rules().WarnUnmatched();
   if (report) out << "Mapping report: " << (outputDir / MappingReport::kFileName).string() << "\n";
 }
 

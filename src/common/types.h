@@ -58,8 +58,12 @@ struct TableColumns {
   std::vector<cddl::Column*> Columns;
   std::vector<cddl::KeyColumnUsage*> PrimaryKCU;
   std::vector<cddl::KeyColumnUsage*> UniqueKCU;
-  // How many source tables were merged into this one as shards.
+  // How many source tables were merged into this one as shards, and the
+  // first and the last of them as read (null when the table is no merge:
+  // the merge renames Table).
   size_t Shards = 1;
+  const cddl::Table* FirstShard = nullptr;
+  const cddl::Table* LastShard = nullptr;
 };
 
 // One rule with the tables it selected, in the order of the source's list.

@@ -14,15 +14,16 @@
 namespace cddl {
 
 std::vector<std::unique_ptr<IConverter>> MakeConverters(
-    int converterSet, const Config& config, IDBSourceProvider& provider,
-    const Time& now) {
+    int converterSet, const Config& config, IDBSourceProvider& provider, const Time& now,
+    std::shared_ptr<const ColumnMapping> mapping) {
+  if (!mapping) mapping = std::make_shared<ColumnMapping>(config, provider);
   std::vector<std::unique_ptr<IConverter>> converters;
   if (converterSet & kCorvaneConverter)
-    converters.push_back(std::make_unique<Corvane>(config, provider, now));
+    converters.push_back(std::make_unique<Corvane>(config, provider, now, mapping));
   if (converterSet & kExternalConverter)
-    converters.push_back(std::make_unique<CorvaneExternal>(config, provider));
+    converters.push_back(std::make_unique<CorvaneExternal>(config, provider, mapping));
   if (converterSet & kFlinkConverter)
-    converters.push_back(std::make_unique<Flink>(config, provider));
+    converters.push_back(std::make_unique<Flink>(config, provider, mapping));
   return converters;
 }
 
@@ -251,11 +252,11 @@ std::string Converter::targetTableName(const RuledTables& ruled, const Table& ta
   return TargetTableName(ruled, table, dbProvider);
 }
 
-void Converter::appendCorvaneColumnLines(std::string& out, const Table& table,
+void Converter::appendCorvaneColumnLines(std::string& out, const TableColumns& table,
                                          const std::vector<const Column*>& columns) const {
   for (size_t i = 0; i < columns.size(); ++i) {
     if (i > 0) out += ",\n";
-    AppendCorvaneColumnLine(out, dbProvider.Map(table, *columns[i]));
+    AppendCorvaneColumnLine(out, mapping->Map(table, *columns[i]));
   }
 }
 

@@ -20,6 +20,7 @@
 #include "common/quote.h"
 #include "common/time.h"
 #include "conf/config.h"
+#include "convert/mapping.h"
 #include "source/base.h"
 
 namespace cddl {
@@ -65,8 +66,8 @@ class IConverter {
 // Corvane (2), CorvaneExternal (4), Flink (1). `now` is the run's current
 // time, for partition planning.
 std::vector<std::unique_ptr<IConverter>> MakeConverters(
-    int converterSet, const Config& config, IDBSourceProvider& provider,
-    const Time& now);
+    int converterSet, const Config& config, IDBSourceProvider& provider, const Time& now,
+    std::shared_ptr<const ColumnMapping> mapping = nullptr);
 
 // Each name between backquotes, joined with ", ".
 std::string joinKeyNames(const std::vector<std::string>& names);
@@ -130,8 +131,15 @@ struct KeySelection {
 // walk and propagates unchanged.
 class Converter : public IConverter {
  public:
-  Converter(const Config& config, IDBSourceProvider& dbProvider)
-      : config(config), dbProvider(dbProvider), traits(dbProvider.Traits()) {}
+  // `mapping`: the run's column mapping, shared by its generators; null:
+  // one of the generator's own.
+  Converter(const Config& config, IDBSourceProvider& dbProvider,
+            std::shared_ptr<const ColumnMapping> mapping = nullptr)
+      : config(config),
+        dbProvider(dbProvider),
+        traits(dbProvider.Traits()),
+        mapping(mapping ? std::move(mapping)
+                        : std::make_shared<ColumnMapping>(config, dbProvider)) {}
 
   DDLResult ToCreateDDL() override;
   void WriteTo(StatementSink& sink) override;
@@ -179,14 +187,15 @@ class Converter : public IConverter {
     return 1024 + 128 * table.Columns.size();
   }
 
-  // Appends the Corvane column lines of `columns` as the provider maps
-  // them, joined with ",\n", to the statement being built.
-  void appendCorvaneColumnLines(std::string& out, const Table& table,
+  // Appends the Corvane column lines of `columns` of `table` as mapped,
+  // joined with ",\n", to the statement being built.
+  void appendCorvaneColumnLines(std::string& out, const TableColumns& table,
                                 const std::vector<const Column*>& columns) const;
 
   const Config& config;
   IDBSourceProvider& dbProvider;
   const SourceTraits traits;
+  const std::shared_ptr<const ColumnMapping> mapping;
 
  private:
   void walk(StatementLists& out);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "common/error.h"
 #include "convert/render.h"
 
 namespace cddl {
@@ -102,6 +103,8 @@ PartitionPlan Corvane::calculatePartitions(int64_t dataSize,
       interval = "day";
       from = FormatDate(start);
       to = FormatDate(Time{now_.unix + kSecondsPerDay, now_.offset}.Civil());
+      plan.rangeCount = DaysFromCivil(today.year, today.month, today.day) + 1 -
+                        DaysFromCivil(start.year, start.month, start.day);
       break;
     case Unit::Month: {
       unitName = "MONTH";
@@ -112,6 +115,7 @@ PartitionPlan Corvane::calculatePartitions(int64_t dataSize,
           DaysFromCivil(today.year, today.month + 1, today.day) *
           kSecondsPerDay);
       to = fmt::format("{:04d}-{:02d}-01", next.year, next.month);
+      plan.rangeCount = (next.year * 12 + next.month) - (start.year * 12 + start.month);
       break;
     }
     case Unit::Year:
@@ -119,6 +123,7 @@ PartitionPlan Corvane::calculatePartitions(int64_t dataSize,
       interval = "year";
       from = fmt::format("{:04d}-01-01", start.year);
       to = fmt::format("{:04d}-01-01", today.year + 1);
+      plan.rangeCount = today.year + 1 - start.year;
       break;
   }
   plan.dynamicProperties = {
@@ -143,7 +148,7 @@ MappedTable Corvane::MapTable(const RuledTables& ruled, const TableColumns& tabl
   KeySelection key = generatorKey(table, kCorvaneConverter);
   bool keyed = !key.keyNames.empty();
   mapped.columns.reserve(key.columns.size());
-  for (const Column* column : key.columns) mapped.columns.push_back(dbProvider.Map(source, *column));
+  for (const Column* column : key.columns) mapped.columns.push_back(mapping->Map(table, *column));
 
   // A configured key is SQL of the user's, written as it stands. A name
   // from the catalog is a name: quoted unless plain, so that a blank or a
@@ -176,12 +181,19 @@ MappedTable Corvane::MapTable(const RuledTables& ruled, const TableColumns& tabl
     }
   }
   mapped.distributedBy = rule.DistributedBy.empty() ? hashColumns : rule.DistributedBy;
+  refuseKeylessKeyTypes(mapped);
 
   PartitionPlan plan = calculatePartitions(
       static_cast<int64_t>(source.DATA_LENGTH), source.CREATE_TIME);
   if (!keyed && !partitionColumn.empty() && !plan.ranges.empty()) {
     mapped.partitionColumn = std::move(partitionColumn);
-    mapped.partitionRanges = rule.Partitions.empty() ? plan.ranges : rule.Partitions;
+    if (rule.Partitions.empty()) {
+      mapped.partitionRanges = plan.ranges;
+      mapped.partitionCount = plan.rangeCount;
+    } else {
+      mapped.partitionRanges = rule.Partitions;
+      mapped.partitionCount = std::count(rule.Partitions.begin(), rule.Partitions.end(), '\n') + 1;
+    }
   }
 
   mapped.buckets = rule.Buckets > 0 ? rule.Buckets : calculateBuckets(plan.sizeEstimate);
@@ -195,6 +207,20 @@ MappedTable Corvane::MapTable(const RuledTables& ruled, const TableColumns& tabl
     mapped.properties["dynamic_partition.buckets"] = std::to_string(mapped.buckets);
   }
   return mapped;
+}
+
+void Corvane::refuseKeylessKeyTypes(const MappedTable& table) {
+  for (const MappedColumn& column : table.columns) {
+    if (column.typeRule.empty() || KeyCapable(column.type)) continue;
+    if (std::find(table.keyColumns.begin(), table.keyColumns.end(), column.name) ==
+        table.keyColumns.end())
+      continue;
+    throw Error(fmt::format(
+        "[type-rule.{}] gives column {} of table {}.{} the type {}, which a key column cannot "
+        "have: narrow the rule's patterns or choose another type",
+        column.typeRule, QuoteName(column.name), QuoteName(table.database), QuoteName(table.name),
+        column.type));
+  }
 }
 
 std::string Corvane::CreateStatement(const MappedTable& table, std::string_view name) {

@@ -29,9 +29,11 @@ struct MappedTable {
   std::string keyList;
   std::string distributedBy;
   // The range partitioning column and the ranges; both empty when the
-  // table is not partitioned.
+  // table is not partitioned. The count: the planned partitions, or the
+  // lines of a rule's own ranges.
   std::string partitionColumn;
   std::string partitionRanges;
+  int64_t partitionCount = 0;
   int64_t buckets = 1;
   PropertyMap properties;
 };
@@ -44,13 +46,16 @@ struct PartitionPlan {
   PropertyMap dynamicProperties;
   // The body of the PARTITION BY RANGE clause; empty likewise.
   std::string ranges;
+  // How many partitions of the unit the body's range spans.
+  int64_t rangeCount = 0;
 };
 
 class Corvane : public Converter {
  public:
   // `now` is the run's current time, in the local zone.
-  Corvane(const Config& config, IDBSourceProvider& dbProvider, const Time& now)
-      : Converter(config, dbProvider), now_(now) {}
+  Corvane(const Config& config, IDBSourceProvider& dbProvider, const Time& now,
+          std::shared_ptr<const ColumnMapping> mapping = nullptr)
+      : Converter(config, dbProvider, std::move(mapping)), now_(now) {}
 
   std::string ResultFilePrefix() const override { return "corvane-create"; }
 
@@ -65,7 +70,8 @@ class Corvane : public Converter {
   PartitionPlan calculatePartitions(int64_t dataSize, const Time& created) const;
 
   // The table as its CREATE TABLE writes it. Throws Error when a column
-  // cannot be mapped.
+  // cannot be mapped, or a type rule gives a key column a type no key can
+  // have.
   MappedTable MapTable(const RuledTables& ruled, const TableColumns& table) const;
   // The CREATE TABLE of `table` under the name `name`.
   static std::string CreateStatement(const MappedTable& table, std::string_view name);
@@ -75,6 +81,8 @@ class Corvane : public Converter {
                     StatementLists& out) override;
 
  private:
+  static void refuseKeylessKeyTypes(const MappedTable& table);
+
   Time now_;
 };
 

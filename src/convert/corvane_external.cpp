@@ -64,7 +64,7 @@ void CorvaneExternal::convertTable(const RuledTables& ruled, const TableColumns&
   auto it = std::back_inserter(statement);
   fmt::format_to(it, "CREATE EXTERNAL TABLE {}.{} (\n", database,
                  QuoteName(targetTableName(ruled, source)));
-  appendCorvaneColumnLines(statement, source, key.columns);
+  appendCorvaneColumnLines(statement, table, key.columns);
   fmt::format_to(it, "\n) ENGINE={}\n", engine);
   fmt::format_to(it, "COMMENT \"{}\"\n", encodeComment(source.TABLE_COMMENT));
   fmt::format_to(it, "PROPERTIES (\n{}\n)", formatProperties(properties));

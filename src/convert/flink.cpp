@@ -100,7 +100,7 @@ void Flink::convertTable(const RuledTables& ruled, const TableColumns& table,
   std::string columnLines;
   for (size_t i = 0; i < key.columns.size(); ++i) {
     if (i > 0) columnLines += ",\n";
-    AppendFlinkColumnLine(columnLines, dbProvider.Map(source, *key.columns[i]));
+    AppendFlinkColumnLine(columnLines, mapping->Map(table, *key.columns[i]));
   }
 
   PropertyMap sourceOptions = this->sourceOptions(ruled, source);

@@ -5,11 +5,13 @@
 // It reads the same mapping the scripts are written from.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "common/time.h"
 #include "conf/config.h"
+#include "convert/mapping.h"
 #include "source/base.h"
 
 namespace cddl {
@@ -18,8 +20,10 @@ class MappingReport {
  public:
   static constexpr std::string_view kFileName = "mapping-report.csv";
 
-  // `now` is the run's current time, as the generators have it.
-  MappingReport(const Config& config, IDBSourceProvider& provider, const Time& now);
+  // `now` is the run's current time, as the generators have it; `mapping`
+  // the generators' (null: one of its own).
+  MappingReport(const Config& config, IDBSourceProvider& provider, const Time& now,
+                std::shared_ptr<const ColumnMapping> mapping = nullptr);
 
   // The report in RFC 4180 form (CRLF line ends, fields quoted when they
   // hold a comma, a quote or a line break): a header row, then the columns
@@ -31,6 +35,7 @@ class MappingReport {
   const Config& config_;
   IDBSourceProvider& provider_;
   Time now_;
+  std::shared_ptr<const ColumnMapping> mapping_;
 };
 
 }  // namespace cddl

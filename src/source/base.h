@@ -69,6 +69,20 @@ class IMetaStoreProvider {
   virtual std::string MetaStoreHost() const { return {}; }
 };
 
+// A table more than one rule matched: its name triple "db.schema.table"
+// and the rules' sections in configuration order; the last takes it.
+struct RuleOverlap {
+  std::string table;
+  std::vector<std::string> rules;
+};
+
+// What the selection saw: the tables read, and (for a preview only) the
+// tables more than one rule matched.
+struct SelectionSummary {
+  size_t tablesRead = 0;
+  std::vector<RuleOverlap> overlaps;
+};
+
 class IDBSourceProvider {
  public:
   virtual ~IDBSourceProvider() = default;
@@ -87,6 +101,10 @@ class IDBSourceProvider {
   virtual IMetaStoreProvider* MetaStore() { return nullptr; }
   // The selected tables.
   virtual RuledTablesMap& GetRuledTablesMap() = 0;
+  virtual const SelectionSummary& Summary() const {
+    static const SelectionSummary kNone;
+    return kNone;
+  }
   // The converter set (ConverterBits).
   virtual int ResultConventers() const = 0;
 };
@@ -128,6 +146,7 @@ class DBSource : public IDBSource, public IDBSourceProvider {
   IDBSourceProvider& Build(const Time& now) final;
 
   RuledTablesMap& GetRuledTablesMap() override { return ruledTablesMap; }
+  const SelectionSummary& Summary() const override { return summary_; }
   void Destroy() override { db.reset(); }
   // Connects to the server's default database.
   void InitDB() override { switchDB(""); }
@@ -234,6 +253,9 @@ class DBSource : public IDBSource, public IDBSourceProvider {
   // Selects from `records`; throws kNoMatch when no table is selected.
   void select(const CatalogRecords& records, const Time& now);
 
+  SelectionSummary summary_;
+  // The first shard of each merged table as read: the merge renames it.
+  std::deque<Table> firstShards_;
   // The records as the rule matching received them, before shards merge;
   // kept only when a snapshot is to be written.
   std::optional<CatalogSnapshot> read_;

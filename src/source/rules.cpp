@@ -253,7 +253,10 @@ void Rename(ModelBase& record, const SharedText& catalog, const SharedText& sche
 
 // Folds the shards into the first: summed size, earliest creation time,
 // the common names; the other shards leave the result.
-void MergeShards(std::vector<TableColumns>& tables, const Time& now) {
+// Merges the shards into the first, renaming its records; a copy of the
+// first shard's table as read goes to `firstShards`.
+void MergeShards(std::vector<TableColumns>& tables, const Time& now,
+                 std::deque<Table>& firstShards) {
   std::vector<std::string> catalogs, schemas, names;
   catalogs.reserve(tables.size());
   schemas.reserve(tables.size());
@@ -274,6 +277,8 @@ void MergeShards(std::vector<TableColumns>& tables, const Time& now) {
   const SharedText name(MergedName(names, "table_auto_shard"));
 
   TableColumns& survivor = tables.front();
+  survivor.FirstShard = &firstShards.emplace_back(*survivor.Table);
+  survivor.LastShard = tables.back().Table;
   survivor.Table->DATA_LENGTH = size;
   survivor.Table->CREATE_TIME = Time::Local(earliest);
   survivor.Shards = tables.size();
@@ -282,6 +287,19 @@ void MergeShards(std::vector<TableColumns>& tables, const Time& now) {
   for (KeyColumnUsage* key : survivor.UniqueKCU) Rename(*key, catalog, schema, name);
   for (Column* column : survivor.Columns) Rename(*column, catalog, schema, name);
   tables.erase(tables.begin() + 1, tables.end());
+}
+
+// Records in `summary` which rules before `winner` match `table` too.
+void NoteOverlap(const Config& config, std::vector<RuleMatcher>& matchers, size_t winner,
+                 const Table& table, SelectionSummary& summary) {
+  std::vector<std::string> rules;
+  for (size_t r = 0; r < winner; ++r)
+    if (matchers[r].Matches(table)) rules.push_back(config.TableRules[r].Seq);
+  if (rules.empty()) return;
+  rules.push_back(config.TableRules[winner].Seq);
+  summary.overlaps.push_back(RuleOverlap{
+      .table = fmt::format("{}.{}.{}", table.TABLE_CATALOG, table.TABLE_SCHEMA, table.TABLE_NAME),
+      .rules = std::move(rules)});
 }
 
 }  // namespace
@@ -307,12 +325,15 @@ void DBSource::calculateRuledTablesMap(const std::vector<Table*>& tables,
   std::vector<TableColumns> selected;
   std::vector<uint32_t> ruleOf;
   std::vector<uint32_t> selectedOf(tables.size(), kNone);
+  summary_ = SelectionSummary{.tablesRead = tables.size()};
   for (size_t i = 0; i < tables.size(); ++i) {
     for (size_t r = matchers.size(); r-- > 0;) {
       if (matchers[r].Matches(*tables[i])) {
         selectedOf[i] = static_cast<uint32_t>(selected.size());
         selected.emplace_back().Table = tables[i];
         ruleOf.push_back(static_cast<uint32_t>(r));
+        // Only a preview asks which other rules a table matches.
+        if (config.ListOnly) NoteOverlap(config, matchers, r, *tables[i], summary_);
         break;
       }
     }
@@ -345,7 +366,7 @@ void DBSource::calculateRuledTablesMap(const std::vector<Table*>& tables,
                                  ? "merged as shards of one table"
                                  : "kept apart");
     }
-    if (shards) MergeShards(byRule[r], now);
+    if (shards) MergeShards(byRule[r], now, firstShards_);
     result.push_back(
         RuledTables{.Rule = &rule, .Tables = std::move(byRule[r]), .FromShardingSrc = shards});
   }
