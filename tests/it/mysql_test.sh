@@ -168,6 +168,74 @@ for row in \
   check "report: a row holding $row" report_row "$row"
 done
 
+
+# --- Type rules and the preview ------------------------------------------------
+
+# Rules a person sets: a decimal kept as LARGEINT, a tinyint(1) made a
+# BOOLEAN by its column's name, JSON (which MariaDB lists as longtext) kept
+# as JSON; the lines and the
+# report's notes as expected, the rule that matches nothing logged.
+dir=$(configure type_rules mysql)
+cat >>"$dir/conf/run.conf" <<'CONF'
+
+[type-rule.1]
+source_type = ^decimal\(65,0\)$
+target_type = LARGEINT
+flink_type = DECIMAL(38, 0)
+
+[type-rule.2]
+source_type = ^tinyint\(1\)$
+column = ^c_bool$
+target_type = BOOLEAN
+flink_type = BOOLEAN
+
+[type-rule.3]
+source_type = ^(json|longtext)$
+column = ^c_json$
+target_type = JSON
+
+[type-rule.4]
+source_type = ^no such type$
+target_type = STRING
+CONF
+run "$dir" -mapping_report -alsologtostderr
+check "type rules: exits 0" status_is "$dir" 0
+check "type rules: result files as expected" \
+  matches_expected "$dir/result" "$fixtures/expected/type_rules" "$CDDL_MARIADB_PORT"
+check "type rules: the rule that matched nothing is named" \
+  grep -q 'type rule \[type-rule.4\] (source_type "^no such type$") matched no column' "$dir/stderr"
+check "type rules: other scripts as without them" \
+  diff "$work/mysql/result/corvane-create.2.sql" "$dir/result/corvane-create.2.sql"
+
+# A rule that gives a key column a type no key can have stops the run.
+dir=$(configure type_rule_key mysql)
+printf '\n[type-rule.1]\nsource_type = ^int\ntable = ^k_composite$\ntarget_type = STRING\n' \
+  >>"$dir/conf/run.conf"
+leave_earlier_result "$dir"
+run "$dir"
+check "type rule on a key: exits 2" status_is "$dir" 2
+check "type rule on a key: names the rule, the table and the column" grep -q \
+  'panic: \[type-rule.1\] gives column `a` of table `cddl_my_types`.`k_composite` the type STRING' \
+  "$dir/stderr"
+check "type rule on a key: earlier results untouched" only_earlier_result "$dir"
+
+# The preview: what the rules select and how each table is built, live and
+# from a snapshot, with the output directory untouched; a rule that selects
+# nothing and a table two rules match are said.
+for case in live replay; do
+  dir=$(configure "list_$case" mysql)
+  printf '\n[table-rule.6]\ndatabase = ^cddl_my_shard$\ntable = ^customers$\n' >>"$dir/conf/run.conf"
+  printf '\n[table-rule.7]\ndatabase = ^cddl_my_types$\ntable = ^no such table$\n' \
+    >>"$dir/conf/run.conf"
+  leave_earlier_result "$dir"
+  if [ "$case" = live ]; then run "$dir" -list; else
+    run "$dir" -list -from_catalog "$work/mysql_live/catalog.json"
+  fi
+  check "list $case: exits 0" status_is "$dir" 0
+  check "list $case: output directory untouched" only_earlier_result "$dir"
+  mkdir -p "$dir/list" && cp "$dir/stdout" "$dir/list/list.tsv"
+  check "list $case: as expected" matches_expected "$dir/list" "$fixtures/expected/list" "$CDDL_MARIADB_PORT"
+done
 # --- Failures: exact error, status 2, earlier results untouched ---------------
 
 lacks_password() { ! grep -rqF -- "$password" "$1/stdout" "$1/stderr"; }
