@@ -122,6 +122,45 @@ for row in \
   check "report: a row holding $row" report_row "$row"
 done
 
+# Type rules: a numeric without precision kept as LARGEINT, a smallint made
+# a BOOLEAN by its column's name, jsonb kept as JSON; lines and report
+# notes as expected.
+sed -e 's|^output_dir = .*|output_dir = out/type_rules|' "$prog/conf/main.ini" >"$prog/conf/type_rules.ini"
+cat >>"$prog/conf/type_rules.ini" <<'CONF'
+
+[type-rule.1]
+source_type = ^numeric$
+target_type = LARGEINT
+flink_type = DECIMAL(38, 0)
+
+[type-rule.2]
+source_type = ^smallint$
+column = ^c_smallint$
+target_type = BOOLEAN
+flink_type = BOOLEAN
+
+[type-rule.3]
+source_type = ^jsonb$
+table = ^all_types$
+target_type = JSON
+CONF
+run type_rules -mapping_report
+check "type rules: exit status 0" test "$rc" -eq 0
+check "type rules: result files as expected" \
+  matches_expected "$prog/out/type_rules" "$cases/expected/type_rules" "$port"
+
+# The preview, live and from the snapshot, writes nothing.
+for case in live replay; do
+  sed -e "s|^output_dir = .*|output_dir = out/list_$case|" "$prog/conf/main.ini" >"$prog/conf/list_$case.ini"
+  if [ "$case" = live ]; then run "list_$case" -list; else
+    run "list_$case" -list -from_catalog "$work/main.snapshot"
+  fi
+  check "list $case: exit status 0" test "$rc" -eq 0
+  check "list $case: no output directory" test ! -e "$prog/out/list_$case"
+  mkdir -p "$work/list_$case" && cp "$work/list_$case.out" "$work/list_$case/list.tsv"
+  check "list $case: as expected" matches_expected "$work/list_$case" "$cases/expected/list" "$port"
+done
+
 tables_message="Failed to get rows from information_schema.tables."
 fails no_database_match "$tables_message"
 fails no_table_match "$tables_message"
