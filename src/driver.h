@@ -18,7 +18,7 @@
 
 namespace cddl {
 
-using SourceFactory = std::function<std::unique_ptr<IDBSource>(Config&)>;
+using SourceFactory = std::function<std::unique_ptr<IDBSource>(const Config&)>;
 
 // One whole run. Progress lines go to `out`; `create` makes the source
 // (Create in the program, an in-memory source in tests); `now` is the run's

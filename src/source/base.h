@@ -138,7 +138,7 @@ class IDBSource {
 class DBSource : public IDBSource, public IDBSourceProvider {
  public:
   // Stores the configuration (the source's Construct).
-  explicit DBSource(Config& config) : config(config) {}
+  explicit DBSource(const Config& config) : config(config) {}
 
   // The same for every kind around the kind's own catalog read: selects
   // the tables by the rules, merges shards, and settles what the scripts
@@ -240,7 +240,7 @@ class DBSource : public IDBSource, public IDBSourceProvider {
   std::vector<std::string> firstColumn(const db::Select& select);
   std::vector<SampleRow> sampleRows(std::string_view sql, std::span<const db::Param> args);
 
-  Config& config;
+  const Config& config;
   std::unique_ptr<db::Connection> db;
   RuledTablesMap ruledTablesMap;
 
@@ -263,7 +263,7 @@ class DBSource : public IDBSource, public IDBSourceProvider {
 };
 
 // Makes the source for config.DBType, or nullptr for an unknown kind.
-std::unique_ptr<IDBSource> Create(Config& config);
+std::unique_ptr<IDBSource> Create(const Config& config);
 
 // Backslashes doubled, double quotes escaped, line feeds and carriage
 // returns turned into blanks: a comment safe inside double quotes.

@@ -319,7 +319,7 @@ std::optional<std::pair<uint64_t, uint64_t>> DecimalPrecisionScale(std::string_v
   return std::pair{*precision, *scale};
 }
 
-ClickHouseSource::ClickHouseSource(Config& config) : DBSource(config) {}
+ClickHouseSource::ClickHouseSource(const Config& config) : DBSource(config) {}
 
 SourceTraits ClickHouseSource::Traits() const {
   // A plain MergeTree's key does not make rows unique; a summing table
@@ -331,7 +331,7 @@ SourceTraits ClickHouseSource::Traits() const {
   return {.engineKeyModels = kEngines};
 }
 
-ClickHouseSource::ClickHouseSource(Config& config, std::unique_ptr<db::Connection> connection)
+ClickHouseSource::ClickHouseSource(const Config& config, std::unique_ptr<db::Connection> connection)
     : ClickHouseSource(config) {
   db = std::move(connection);
 }

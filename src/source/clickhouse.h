@@ -26,7 +26,7 @@ class ClickHouseSource : public DBSource {
  public:
   // A database is catalog and schema at once (the configuration's schema
   // pattern for this kind is ".*").
-  explicit ClickHouseSource(Config& config);
+  explicit ClickHouseSource(const Config& config);
 
   // These three answer an empty list when their statement fails.
   std::vector<std::string> Databases() override;
@@ -64,7 +64,7 @@ class ClickHouseSource : public DBSource {
  protected:
   CatalogRecords readCatalog(const Time& now) override;
   // For tests: a source over an already open connection.
-  ClickHouseSource(Config& config, std::unique_ptr<db::Connection> connection);
+  ClickHouseSource(const Config& config, std::unique_ptr<db::Connection> connection);
   std::unique_ptr<db::Connection> openConnection(const std::string& database) override;
 
  private:

@@ -9,7 +9,7 @@
 
 namespace cddl {
 
-std::unique_ptr<IDBSource> Create(Config& config) {
+std::unique_ptr<IDBSource> Create(const Config& config) {
   switch (config.DBType) {
     case DBSourceType::MySQL:
       return std::make_unique<MySQLSource>(config);

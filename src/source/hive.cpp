@@ -296,7 +296,7 @@ void HiveDescription::Line(std::string_view n, std::string_view t, std::string_v
   }
 }
 
-HiveSource::HiveSource(Config& config) : DBSource(config) {}
+HiveSource::HiveSource(const Config& config) : DBSource(config) {}
 
 void HiveSource::InitDB() {
   if (IsKerberos(config.DBAuthType)) {

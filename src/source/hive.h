@@ -24,7 +24,7 @@ class HiveSource : public DBSource, public IMetaStoreProvider {
  public:
   // Hive has databases and tables only (the configuration's schema pattern
   // for this kind is ".*").
-  explicit HiveSource(Config& config);
+  explicit HiveSource(const Config& config);
 
   void InitDB() override;
   std::vector<std::string> Databases() override;

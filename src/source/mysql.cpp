@@ -263,9 +263,9 @@ std::optional<std::string> NormalizeMariaDBDefault(std::optional<std::string> va
   return value;
 }
 
-MySQLSource::MySQLSource(Config& config) : DBSource(config) {}
+MySQLSource::MySQLSource(const Config& config) : DBSource(config) {}
 
-MySQLSource::MySQLSource(Config& config, std::unique_ptr<db::Connection> connection,
+MySQLSource::MySQLSource(const Config& config, std::unique_ptr<db::Connection> connection,
                          bool mariaDB)
     : MySQLSource(config) {
   db = std::move(connection);

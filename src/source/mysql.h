@@ -13,7 +13,7 @@ class MySQLSource : public DBSource {
  public:
   // A MySQL database is its own schema: only the database pattern selects
   // (the configuration's schema pattern for this kind is ".*").
-  explicit MySQLSource(Config& config);
+  explicit MySQLSource(const Config& config);
 
   std::vector<std::string> Databases() override;
   std::vector<SampleRow> Sample(const std::string& database,
@@ -44,7 +44,7 @@ class MySQLSource : public DBSource {
 
   // For tests and for TiDB: a source over an already open connection.
   // `mariaDB` says whether the catalog renders defaults the MariaDB way.
-  MySQLSource(Config& config, std::unique_ptr<db::Connection> connection,
+  MySQLSource(const Config& config, std::unique_ptr<db::Connection> connection,
               bool mariaDB = false);
 
  private:

@@ -17,7 +17,7 @@ namespace cddl {
 
 class OracleSource : public DBSource {
  public:
-  explicit OracleSource(Config& config) : DBSource(config) {}
+  explicit OracleSource(const Config& config) : DBSource(config) {}
 
   void InitDB() override;
   std::vector<std::string> Databases() override;

@@ -179,7 +179,7 @@ bool IsServerPrimaryKeyName(std::string_view name) {
 
 }  // namespace
 
-PostgreSQLSource::PostgreSQLSource(Config& config) : DBSource(config) {}
+PostgreSQLSource::PostgreSQLSource(const Config& config) : DBSource(config) {}
 
 std::unique_ptr<db::Connection> PostgreSQLSource::openConnection(const std::string& database) {
   return db::PgConnection::Open(connectParams(database));

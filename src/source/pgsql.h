@@ -13,7 +13,7 @@ namespace cddl {
 
 class PostgreSQLSource : public DBSource {
  public:
-  explicit PostgreSQLSource(Config& config);
+  explicit PostgreSQLSource(const Config& config);
 
   std::vector<std::string> Databases() override;
   std::vector<SampleRow> Sample(const std::string& database,

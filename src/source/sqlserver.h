@@ -16,7 +16,7 @@ namespace cddl {
 
 class SQLServerSource : public DBSource {
  public:
-  explicit SQLServerSource(Config& config) : DBSource(config) {}
+  explicit SQLServerSource(const Config& config) : DBSource(config) {}
 
   std::vector<std::string> Databases() override;
   std::vector<SampleRow> Sample(const std::string& database, const std::string& schema,

@@ -17,9 +17,9 @@ constexpr std::string_view kNoPdAddress =
 
 }  // namespace
 
-TiDBSource::TiDBSource(Config& config) : MySQLSource(config) {}
+TiDBSource::TiDBSource(const Config& config) : MySQLSource(config) {}
 
-TiDBSource::TiDBSource(Config& config, std::unique_ptr<db::Connection> connection)
+TiDBSource::TiDBSource(const Config& config, std::unique_ptr<db::Connection> connection)
     : MySQLSource(config, std::move(connection)) {}
 
 void TiDBSource::afterSelection() {

@@ -8,9 +8,9 @@ namespace cddl {
 
 class TiDBSource : public MySQLSource {
  public:
-  explicit TiDBSource(Config& config);
+  explicit TiDBSource(const Config& config);
   // A source over an already open connection (tests).
-  TiDBSource(Config& config, std::unique_ptr<db::Connection> connection);
+  TiDBSource(const Config& config, std::unique_ptr<db::Connection> connection);
 
   std::string GetFlinkConnectorName() const override { return "tidb-cdc"; }
   // The Flink jobs reach the cluster through the placement driver.

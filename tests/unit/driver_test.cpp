@@ -29,10 +29,8 @@ class MemorySource : public DBSource {
   // ColumnLine fails the first generator, FlinkColumnLine the last.
   enum class FailAt { Nothing, InitDB, Build, ColumnLine, FlinkColumnLine };
 
-  MemorySource(Config& config, int converters, FailAt failAt)
-      : DBSource(config), converters_(converters), failAt_(failAt) {
-    for (TableRule& rule : config.TableRules) rule.SchemaPattern = ".*";
-  }
+  MemorySource(const Config& config, int converters, FailAt failAt)
+      : DBSource(config), converters_(converters), failAt_(failAt) {}
 
   void InitDB() override {
     if (failAt_ == FailAt::InitDB) throw Error("dial tcp 127.0.0.1:1: connection refused");
@@ -156,7 +154,7 @@ class DriverTest : public ::testing::Test {
     std::ostringstream out;
     try {
       cddl::Run(static_cast<int>(argv.size()), argv.data(),
-          [&](Config& config) {
+          [&](const Config& config) {
             return std::make_unique<MemorySource>(config, converters, failAt);
           },
           out, Time::Local(1700000000));
@@ -341,7 +339,7 @@ TEST_F(DriverTest, AFactoryWithoutSourceFails) {
   std::ostringstream out;
   try {
     cddl::Run(static_cast<int>(argv.size()), argv.data(),
-              [](Config&) { return std::unique_ptr<IDBSource>(); }, out, Time::Local(1700000000));
+              [](const Config&) { return std::unique_ptr<IDBSource>(); }, out, Time::Local(1700000000));
     FAIL() << "the run should fail";
   } catch (const Error& error) {
     EXPECT_EQ(std::string(error.what()), "Failed to create db source.");
