@@ -16,6 +16,7 @@
 #include "common/error.h"
 #include "convert/base.h"
 #include "convert/mapping_report.h"
+#include "source/failure_report.h"
 
 namespace cddl {
 namespace fs = std::filesystem;
@@ -209,9 +210,8 @@ void WriteTextFile(std::string_view text, const fs::path& dir, const std::string
   file.Commit();
 }
 
-void Run(int argc, char** argv, const SourceFactory& create, std::ostream& out,
-         const Time& now) {
-  Config config;
+void Run(Config& config, int argc, char** argv, const SourceFactory& create,
+         std::ostream& out, const Time& now) {
   config.Load(argc, argv);
   // Settled before connecting, so that a refused directory costs nothing.
   fs::path outputDir = OutputDirectory(argv[0], config);
@@ -247,6 +247,21 @@ void Run(int argc, char** argv, const SourceFactory& create, std::ostream& out,
   if (report) WriteTextFile(report->Csv(), output.Staging(), std::string(MappingReport::kFileName));
   output.Commit();
   if (report) out << "Mapping report: " << (outputDir / MappingReport::kFileName).string() << "\n";
+}
+
+int ReportFailure(DBSourceType source, const std::exception& failure, std::ostream& err,
+                  const Time& now) {
+  const auto* error = dynamic_cast<const Error*>(&failure);
+  FailureReport report = ReportFor(source, error ? error->Kind() : ErrorKind::Unclassified);
+  if (report.form == FailureForm::LogLine) {
+    CivilTime at = now.Civil();
+    err << fmt::format("{:04}/{:02}/{:02} {:02}:{:02}:{:02} {}\n", at.year, at.month, at.day,
+                       at.hour, at.minute, at.second, failure.what());
+  } else {
+    err << "panic: " << failure.what() << "\n\n"
+        << (error ? error->Trace() : CurrentStackTrace(/*skip=*/1));
+  }
+  return report.exitStatus;
 }
 
 }  // namespace cddl

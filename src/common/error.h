@@ -1,7 +1,8 @@
 // The project's one error type. Every failure of a run is an Error carrying
-// its exact message text and its kind; it travels up to the driver, which
-// prints "panic: ", the message and the stack trace captured where it was
-// raised.
+// its exact message text and its kind; it travels up to main, where the
+// source kind's table (source/failure_report.h) decides how the run ends: the
+// panic report ("panic: ", the message and the stack trace captured where
+// it was raised) or one dated log line.
 #pragma once
 
 #include <stdexcept>
@@ -42,14 +43,6 @@ class Error : public std::runtime_error {
   Error(ErrorKind kind, const std::string& message, std::string trace);
   ErrorKind kind_;
   std::string trace_;
-};
-
-// A failure that ends the run with one log line on standard error and
-// status 1 instead of the panic report (the Hive source's connection and
-// statement failures).
-class FatalError : public Error {
- public:
-  using Error::Error;
 };
 
 // Runs `step`; an Error it throws comes out as `kind` (see Error::As).

@@ -1,6 +1,7 @@
 // The run from start to end with a source over in-memory records.
 #include "driver.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 
 #include "common/error.h"
 
@@ -151,8 +153,9 @@ class DriverTest : public ::testing::Test {
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     std::ostringstream out;
+    Config loaded;
     try {
-      cddl::Run(static_cast<int>(argv.size()), argv.data(),
+      cddl::Run(loaded, static_cast<int>(argv.size()), argv.data(),
           [&](Config& config) {
             return std::make_unique<MemorySource>(config, converters, failAt);
           },
@@ -233,6 +236,44 @@ TEST_F(DriverTest, EarlierResultsStayWhenTheSourceFails) {
     EXPECT_TRUE(progress_.empty());
     EXPECT_THAT(OutputFiles(), ElementsAre("earlier.sql"));
   }
+}
+
+// main's report of a failed run: the source kind's row of the failure table
+// chooses the dated line and status 1, or the panic with the failure's
+// stack trace and status 2.
+TEST(ReportFailure, FollowsTheSourceKindsRow) {
+  struct Case {
+    DBSourceType source;
+    ErrorKind kind;
+    bool logLine;
+  };
+  const Time at{.unix = 1709629623, .offset = 0};
+  for (const Case& c : std::vector<Case>{
+           {DBSourceType::Hive, ErrorKind::Connect, true},
+           {DBSourceType::Hive, ErrorKind::Statement, true},
+           {DBSourceType::Hive, ErrorKind::Wire, false},
+           {DBSourceType::Hive, ErrorKind::Configuration, false},
+           {DBSourceType::Hive, ErrorKind::Output, false},
+           {DBSourceType::Hive, ErrorKind::Unclassified, false},
+           {DBSourceType::MySQL, ErrorKind::Connect, false},
+           {DBSourceType::PgSQL, ErrorKind::Statement, false},
+           {DBSourceType::Oracle, ErrorKind::Connect, false},
+           {DBSourceType::None, ErrorKind::Statement, false},
+       }) {
+    Error error(c.kind, "it failed");
+    std::ostringstream err;
+    int status = ReportFailure(c.source, error, err, at);
+    SCOPED_TRACE(fmt::format("source {} kind {}", static_cast<int>(c.source),
+                             static_cast<int>(c.kind)));
+    EXPECT_EQ(status, c.logLine ? 1 : 2);
+    EXPECT_EQ(err.str(), c.logLine ? "2024/03/05 09:07:03 it failed\n"
+                                   : "panic: it failed\n\n" + error.Trace());
+  }
+  // One that is no Error brings no trace: the stack where it is reported
+  // stands for it.
+  std::ostringstream err;
+  EXPECT_EQ(ReportFailure(DBSourceType::Hive, std::runtime_error("out of memory"), err, at), 2);
+  EXPECT_THAT(err.str(), StartsWith("panic: out of memory\n\n#0 "));
 }
 
 TEST_F(DriverTest, EarlierResultsStayWhenTheConfigurationFails) {
@@ -337,7 +378,8 @@ TEST_F(DriverTest, AFactoryWithoutSourceFails) {
   for (std::string& arg : args) argv.push_back(arg.data());
   std::ostringstream out;
   try {
-    cddl::Run(static_cast<int>(argv.size()), argv.data(),
+    Config config;
+    cddl::Run(config, static_cast<int>(argv.size()), argv.data(),
               [](Config&) { return std::unique_ptr<IDBSource>(); }, out, Time::Local(1700000000));
     FAIL() << "the run should fail";
   } catch (const Error& error) {
