@@ -58,9 +58,15 @@ void RefuseDangerousOutputDirectory(const fs::path& dir,
   else if (!configPath.empty() && IsWithin(fs::absolute(configPath), dir))
     why = "it holds the configuration file";
   if (!why.empty())
-    throw Error(fmt::format(
+    throw Error(ErrorKind::Configuration, fmt::format(
         "refusing to use output directory {}: {}, and every run empties it",
         dir.string(), why));
+}
+
+// A result file or folder that could not be written: what failed on which
+// path, and why.
+Error OutputFailure(std::string_view doing, const fs::path& path, std::string_view reason) {
+  return Error(ErrorKind::Output, fmt::format("{} {}: {}", doing, path.string(), reason));
 }
 
 }  // namespace
@@ -81,7 +87,7 @@ class ResultFiles::File {
   explicit File(fs::path path) : path_(std::move(path)), temp_(path_.string() + ".part") {
     fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd_ < 0)
-      throw Error(fmt::format("open {}: {}", path_.string(), std::strerror(errno)));
+      throw OutputFailure("open", path_, std::strerror(errno));
     buffer_.reserve(kFlushAt + 4096);
   }
   File(const File&) = delete;
@@ -104,11 +110,11 @@ class ResultFiles::File {
   void Close() {
     flush();
     if (::close(std::exchange(fd_, -1)) != 0)
-      throw Error(fmt::format("close {}: {}", path_.string(), std::strerror(errno)));
+      throw OutputFailure("close", path_, std::strerror(errno));
   }
   void Commit() {
     if (::rename(temp_.c_str(), path_.c_str()) != 0)
-      throw Error(fmt::format("rename {}: {}", path_.string(), std::strerror(errno)));
+      throw OutputFailure("rename", path_, std::strerror(errno));
     committed_ = true;
   }
 
@@ -122,7 +128,7 @@ class ResultFiles::File {
     while (!left.empty()) {
       ssize_t n = ::write(fd_, left.data(), left.size());
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw Error(fmt::format("write {}: {}", path_.string(), std::strerror(errno)));
+      if (n < 0) throw OutputFailure("write", path_, std::strerror(errno));
       left.remove_prefix(static_cast<size_t>(n));
     }
     buffer_.clear();
@@ -187,12 +193,12 @@ void StagedOutput::Commit() {
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(staging_, error)) staged.insert(entry.path().filename());
   if (error)
-    throw Error(fmt::format("read {}: {}", staging_.string(), error.message()));
+    throw OutputFailure("read", staging_, error.message());
   // The new files take their names first, each replacing its earlier
   // namesake at once; what the earlier run left besides goes after.
   for (const fs::path& name : staged)
     if (::rename((staging_ / name).c_str(), (dir_ / name).c_str()) != 0)
-      throw Error(fmt::format("rename {}: {}", (dir_ / name).string(), std::strerror(errno)));
+      throw OutputFailure("rename", dir_ / name, std::strerror(errno));
   committed_ = true;
   // Failures are deliberately not reported: the new results are complete
   // under their names, and an earlier file that cannot go is no part of them.

@@ -8,6 +8,7 @@ namespace {
 
 struct Rules {
   DBSourceType source;
+  bool reportsConnectFailures;
   // The failures that end the run with the log line; all others panic.
   std::span<const ErrorKind> logLine;
 };
@@ -18,14 +19,14 @@ struct Rules {
 constexpr ErrorKind kHiveLogLine[] = {ErrorKind::Connect, ErrorKind::Statement};
 
 constexpr Rules kRules[] = {
-    {DBSourceType::None, {}},
-    {DBSourceType::MySQL, {}},
-    {DBSourceType::TiDB, {}},
-    {DBSourceType::PgSQL, {}},
-    {DBSourceType::SQLServer, {}},
-    {DBSourceType::ClickHouse, {}},
-    {DBSourceType::Oracle, {}},
-    {DBSourceType::Hive, kHiveLogLine},
+    {DBSourceType::None, false, {}},
+    {DBSourceType::MySQL, true, {}},
+    {DBSourceType::TiDB, true, {}},
+    {DBSourceType::PgSQL, true, {}},
+    {DBSourceType::SQLServer, true, {}},
+    {DBSourceType::ClickHouse, true, {}},
+    {DBSourceType::Oracle, false, {}},
+    {DBSourceType::Hive, false, kHiveLogLine},
 };
 
 const Rules& RulesOf(DBSourceType source) {
@@ -43,6 +44,10 @@ constexpr FailureReport kLogLine{FailureForm::LogLine, 1};
 FailureReport ReportFor(DBSourceType source, ErrorKind kind) {
   std::span<const ErrorKind> logLine = RulesOf(source).logLine;
   return std::find(logLine.begin(), logLine.end(), kind) != logLine.end() ? kLogLine : kPanic;
+}
+
+bool ReportsConnectFailures(DBSourceType source) {
+  return RulesOf(source).reportsConnectFailures;
 }
 
 }  // namespace cddl

@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "common/error.h"
+#include "db/connection.h"
 
 namespace cddl {
 namespace {
@@ -36,9 +37,6 @@ class MemorySource : public DBSource {
     for (TableRule& rule : config.TableRules) rule.SchemaPattern = ".*";
   }
 
-  void InitDB() override {
-    if (failAt_ == FailAt::InitDB) throw Error("dial tcp 127.0.0.1:1: connection refused");
-  }
   CatalogRecords readCatalog(const Time&) override {
     if (failAt_ == FailAt::Build)
       throw Error("Failed to get rows from information_schema.tables.");
@@ -73,7 +71,12 @@ class MemorySource : public DBSource {
   int ResultConventers() const override { return converters_; }
 
  protected:
-  std::unique_ptr<db::Connection> openConnection(const std::string&) override { return nullptr; }
+  // InitDB connects through the source's seam, as every kind does.
+  std::unique_ptr<db::Connection> openConnection(const std::string&) override {
+    if (failAt_ == FailAt::InitDB)
+      throw Error(ErrorKind::Connect, "dial tcp 127.0.0.1:1: connection refused");
+    return nullptr;
+  }
 
  private:
   void AddTable(const std::string& db, const std::string& name,
@@ -136,10 +139,12 @@ class DriverTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  void WriteConfig(const std::string& outputDir, const std::string& type = "mysql") {
+  // `db` adds lines to the [db] section.
+  void WriteConfig(const std::string& outputDir, const std::string& type = "mysql",
+                   const std::string& db = "") {
     std::ofstream(dir_ / "bin" / "conf" / "run.conf")
         << "[db]\nhost = 127.0.0.1\nport = 3306\nuser = reader\npassword = s3cret\n"
-        << "type = " << type << "\n"
+        << "type = " << type << "\n" << db
         << "[other]\noutput_dir = " << outputDir << "\nbe_num = 3\nuse_decimal_v3 = true\n"
         << "[table-rule.1]\ndatabase = ^shop$\ntable = ^orders$\n"
         << "[table-rule.2]\ndatabase = ^shop$\ntable = ^users$\n";
@@ -153,9 +158,9 @@ class DriverTest : public ::testing::Test {
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     std::ostringstream out;
-    Config loaded;
+    config_ = std::make_unique<Config>();
     try {
-      cddl::Run(loaded, static_cast<int>(argv.size()), argv.data(),
+      cddl::Run(*config_, static_cast<int>(argv.size()), argv.data(),
           [&](Config& config) {
             return std::make_unique<MemorySource>(config, converters, failAt);
           },
@@ -186,6 +191,7 @@ class DriverTest : public ::testing::Test {
   fs::path logDir_;
   std::string program_;
   std::vector<std::string> progress_;
+  std::unique_ptr<Config> config_;  // the last run's
 };
 
 TEST_F(DriverTest, AllThreeGeneratorsWriteTheirFilesInOrder) {
@@ -235,6 +241,43 @@ TEST_F(DriverTest, EarlierResultsStayWhenTheSourceFails) {
     EXPECT_THROW(RunWith(7, failAt), Error);
     EXPECT_TRUE(progress_.empty());
     EXPECT_THAT(OutputFiles(), ElementsAre("earlier.sql"));
+  }
+}
+
+// A run that cannot connect, by source kind: the access layer's line among
+// the statement reports as it happens where the kind's clients write one,
+// then main's report as the kind's row of the failure table says.
+TEST_F(DriverTest, AFailureToConnectIsReportedAsTheSourceKindSays) {
+  struct Case {
+    std::string type;
+    std::string db;  // what the kind needs besides
+    bool reported;
+    std::string report;
+    int status;
+  };
+  const std::string refused = "dial tcp 127.0.0.1:1: connection refused";
+  const Time at{.unix = 1709629623, .offset = 0};
+  for (const Case& c : std::vector<Case>{
+           {"mysql", "", true, "panic: " + refused + "\n\n#0 ", 2},
+           {"clickhouse", "", true, "panic: " + refused + "\n\n#0 ", 2},
+           {"tidb", "", true, "panic: " + refused + "\n\n#0 ", 2},
+           {"hive", "authentication = nosasl\n", false, "2024/03/05 09:07:03 " + refused + "\n",
+            1},
+       }) {
+    WriteConfig("out", c.type, c.db);
+    std::ostringstream reports, err;
+    db::Connection::SetReportStream(&reports);
+    try {
+      RunWith(7, MemorySource::FailAt::InitDB);
+      ADD_FAILURE() << c.type << ": no error";
+    } catch (const std::exception& failure) {
+      EXPECT_EQ(ReportFailure(config_->DBType, failure, err, at), c.status) << c.type;
+    }
+    db::Connection::SetReportStream(nullptr);
+    EXPECT_EQ(reports.str(),
+              c.reported ? "failed to initialize database, got error " + refused + "\n" : "")
+        << c.type;
+    EXPECT_THAT(err.str(), StartsWith(c.report)) << c.type;
   }
 }
 
