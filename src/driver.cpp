@@ -20,6 +20,7 @@
 #include "convert/base.h"
 #include "convert/mapping_report.h"
 #include "convert/preview.h"
+#include "source/failure_report.h"
 
 namespace cddl {
 namespace fs = std::filesystem;
@@ -61,9 +62,15 @@ void RefuseDangerousOutputDirectory(const fs::path& dir,
   else if (!configPath.empty() && IsWithin(fs::absolute(configPath), dir))
     why = "it holds the configuration file";
   if (!why.empty())
-    throw Error(fmt::format(
+    throw Error(ErrorKind::Configuration, fmt::format(
         "refusing to use output directory {}: {}, and every run empties it",
         dir.string(), why));
+}
+
+// A result file or folder that could not be written: what failed on which
+// path, and why.
+Error OutputFailure(std::string_view doing, const fs::path& path, std::string_view reason) {
+  return Error(ErrorKind::Output, fmt::format("{} {}: {}", doing, path.string(), reason));
 }
 
 // A rule that selects nothing is most often a pattern with a typo.
@@ -93,7 +100,7 @@ class ResultFiles::File {
   explicit File(fs::path path) : path_(std::move(path)), temp_(path_.string() + ".part") {
     fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd_ < 0)
-      throw Error(fmt::format("open {}: {}", path_.string(), std::strerror(errno)));
+      throw OutputFailure("open", path_, std::strerror(errno));
     buffer_.reserve(kFlushAt + 4096);
   }
   File(const File&) = delete;
@@ -116,11 +123,11 @@ class ResultFiles::File {
   void Close() {
     flush();
     if (::close(std::exchange(fd_, -1)) != 0)
-      throw Error(fmt::format("close {}: {}", path_.string(), std::strerror(errno)));
+      throw OutputFailure("close", path_, std::strerror(errno));
   }
   void Commit() {
     if (::rename(temp_.c_str(), path_.c_str()) != 0)
-      throw Error(fmt::format("rename {}: {}", path_.string(), std::strerror(errno)));
+      throw OutputFailure("rename", path_, std::strerror(errno));
     committed_ = true;
   }
 
@@ -134,7 +141,7 @@ class ResultFiles::File {
     while (!left.empty()) {
       ssize_t n = ::write(fd_, left.data(), left.size());
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw Error(fmt::format("write {}: {}", path_.string(), std::strerror(errno)));
+      if (n < 0) throw OutputFailure("write", path_, std::strerror(errno));
       left.remove_prefix(static_cast<size_t>(n));
     }
     buffer_.clear();
@@ -199,12 +206,12 @@ void StagedOutput::Commit() {
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(staging_, error)) staged.insert(entry.path().filename());
   if (error)
-    throw Error(fmt::format("read {}: {}", staging_.string(), error.message()));
+    throw OutputFailure("read", staging_, error.message());
   // The new files take their names first, each replacing its earlier
   // namesake at once; what the earlier run left besides goes after.
   for (const fs::path& name : staged)
     if (::rename((staging_ / name).c_str(), (dir_ / name).c_str()) != 0)
-      throw Error(fmt::format("rename {}: {}", (dir_ / name).string(), std::strerror(errno)));
+      throw OutputFailure("rename", dir_ / name, std::strerror(errno));
   committed_ = true;
   // Failures are deliberately not reported: the new results are complete
   // under their names, and an earlier file that cannot go is no part of them.
@@ -222,9 +229,8 @@ void WriteTextFile(std::string_view text, const fs::path& dir, const std::string
   file.Commit();
 }
 
-void Run(int argc, char** argv, const SourceFactory& create, std::ostream& out,
-         const Time& now) {
-  Config config;
+void Run(Config& config, int argc, char** argv, const SourceFactory& create,
+         std::ostream& out, const Time& now) {
   config.Load(argc, argv);
   // Settled before connecting, so that a refused directory costs nothing.
   fs::path outputDir = OutputDirectory(argv[0], config);
@@ -268,6 +274,21 @@ void Run(int argc, char** argv, const SourceFactory& create, std::ostream& out,
   output.Commit();
   mapping->Rules().WarnUnmatched();
   if (report) out << "Mapping report: " << (outputDir / MappingReport::kFileName).string() << "\n";
+}
+
+int ReportFailure(DBSourceType source, const std::exception& failure, std::ostream& err,
+                  const Time& now) {
+  const auto* error = dynamic_cast<const Error*>(&failure);
+  FailureReport report = ReportFor(source, error ? error->Kind() : ErrorKind::Unclassified);
+  if (report.form == FailureForm::LogLine) {
+    CivilTime at = now.Civil();
+    err << fmt::format("{:04}/{:02}/{:02} {:02}:{:02}:{:02} {}\n", at.year, at.month, at.day,
+                       at.hour, at.minute, at.second, failure.what());
+  } else {
+    err << "panic: " << failure.what() << "\n\n"
+        << (error ? error->Trace() : CurrentStackTrace(/*skip=*/1));
+  }
+  return report.exitStatus;
 }
 
 }  // namespace cddl

@@ -1,8 +1,10 @@
 // The run: load the configuration, make the source, connect, read and
 // select the catalog, then write each generator's statements into the
-// output directory. Throws Error on the first failure; main reports it.
+// output directory. Throws Error on the first failure; main reports it
+// with ReportFailure.
 #pragma once
 
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
@@ -20,11 +22,19 @@ namespace cddl {
 
 using SourceFactory = std::function<std::unique_ptr<IDBSource>(const Config&)>;
 
-// One whole run. Progress lines go to `out`; `create` makes the source
-// (Create in the program, an in-memory source in tests); `now` is the run's
-// current time.
-void Run(int argc, char** argv, const SourceFactory& create, std::ostream& out,
-         const Time& now);
+// One whole run, loading `config` from the command line; the caller keeps
+// it to report a failure by the source kind it names. Progress lines go to
+// `out`; `create` makes the source (Create in the program, an in-memory
+// source in tests); `now` is the run's current time.
+void Run(Config& config, int argc, char** argv, const SourceFactory& create,
+         std::ostream& out, const Time& now);
+
+// Reports a failed run on `err` as the source kind's row of the failure
+// table says (source/failure_report.h) and gives the exit status: the
+// panic report with the failure's stack trace (the stack here for one that
+// is no Error), or the log line dated `now`.
+int ReportFailure(DBSourceType source, const std::exception& failure, std::ostream& err,
+                  const Time& now);
 
 // The program's directory joined with output_dir ("./result" when empty)
 // and cleaned. Refuses a directory whose removal would take the program,

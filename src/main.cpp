@@ -1,30 +1,19 @@
 // corvane-ddl: reads a source database's catalog and writes Corvane and
 // Flink SQL scripts for it.
-#include <fmt/format.h>
-
+#include <exception>
 #include <iostream>
 
-#include "common/error.h"
 #include "driver.h"
 #include "source/base.h"
 
 int main(int argc, char** argv) {
+  cddl::Config config;
   try {
-    cddl::Run(argc, argv, cddl::Create, std::cout, cddl::Time::Now());
-  } catch (const cddl::FatalError& error) {
+    cddl::Run(config, argc, argv, cddl::Create, std::cout, cddl::Time::Now());
+  } catch (const std::exception& failure) {
+    // The progress lines come out before the report.
     std::cout << std::flush;
-    cddl::CivilTime now = cddl::Time::Now().Civil();
-    std::cerr << fmt::format("{:04}/{:02}/{:02} {:02}:{:02}:{:02} {}\n", now.year, now.month,
-                             now.day, now.hour, now.minute, now.second, error.what());
-    return 1;
-  } catch (const cddl::Error& error) {
-    std::cout << std::flush;
-    std::cerr << "panic: " << error.what() << "\n\n" << error.Trace();
-    return 2;
-  } catch (const std::exception& error) {
-    std::cout << std::flush;
-    std::cerr << "panic: " << error.what() << "\n\n" << cddl::CurrentStackTrace();
-    return 2;
+    return cddl::ReportFailure(config.DBType, failure, std::cerr, cddl::Time::Now());
   }
   return 0;
 }

@@ -50,16 +50,21 @@ std::string CurrentStackTrace(int skip) {
 }
 
 Error::Error(const std::string& message)
-    : std::runtime_error(message), trace_(CurrentStackTrace(1)) {}
+    : Error(ErrorKind::Unclassified, message, CurrentStackTrace(1)) {}
 
-Error::Error(const std::string& message, std::string trace)
-    : std::runtime_error(message), trace_(std::move(trace)) {}
+Error::Error(ErrorKind kind, const std::string& message)
+    : Error(kind, message, CurrentStackTrace(1)) {}
+
+Error::Error(ErrorKind kind, const std::string& message, std::string trace)
+    : std::runtime_error(message), kind_(kind), trace_(std::move(trace)) {}
 
 Error Error::Wrap(std::string_view step, const std::exception& cause) {
   std::string message = fmt::format("{}: {}", step, cause.what());
   if (const auto* error = dynamic_cast<const Error*>(&cause))
-    return Error(message, error->Trace());
-  return Error(message, CurrentStackTrace(1));
+    return Error(error->Kind(), message, error->Trace());
+  return Error(ErrorKind::Unclassified, message, CurrentStackTrace(1));
 }
+
+Error Error::As(ErrorKind kind) const { return Error(kind, what(), trace_); }
 
 }  // namespace cddl

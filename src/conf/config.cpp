@@ -435,7 +435,7 @@ void Config::Load(int argc, char** argv) {
   LogDir = LogDirectory(logOptions);
   // The name goes between ${ and } for envsubst and shells to fill in.
   if (!SecretPlaceholder.empty() && !IsVariableName(SecretPlaceholder))
-    throw Error(fmt::format(
+    throw Error(ErrorKind::Configuration, fmt::format(
         "-secret_placeholder: \"{}\" is not a variable name (letters, digits and _, not "
         "starting with a digit)",
         SecretPlaceholder));
@@ -443,6 +443,12 @@ void Config::Load(int argc, char** argv) {
 }
 
 void Config::readProps() {
+  // The file's reader and the checks below fail in their own words; every
+  // one of them is the configuration's failure.
+  CountedAs(ErrorKind::Configuration, [this] { readFile(); });
+}
+
+void Config::readFile() {
   // 1. Only the text before the first comma names the file.
   const IniFile file = IniFile::Load(ConfigPath.substr(0, ConfigPath.find(',')));
 

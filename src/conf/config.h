@@ -102,13 +102,16 @@ struct Config {
   // Sets ConfigPath to its default, parses the command line (the
   // arguments after the program name; the logger's options included),
   // starts the logger, then reads the file with readProps(). Throws Error
-  // with the exact message of the first failure. On -h it prints the usage
-  // and exits 0; on an undefined option it exits 2.
+  // of kind Configuration with the exact message of the first failure. On
+  // -h it prints the usage and exits 0; on an undefined option it exits 2.
   void Load(int argc, char** argv);
 
   // Reads the file named by ConfigPath (cut at its first comma) into this
-  // record. Throws Error on the first failure.
+  // record. Throws Error of kind Configuration on the first failure.
   void readProps();
+
+ private:
+  void readFile();
 };
 
 // The directory part of the command the program was started by, made

@@ -43,14 +43,15 @@ std::string ReportedStatement(std::string_view sql, std::span<const Param> flat,
 
 std::optional<std::string_view> Rows::Get(size_t i) const {
   if (i >= columns_.size())
-    throw Error(fmt::format("result has no column {} (it has {})", i, columns_.size()));
+    throw Error(ErrorKind::Wire,
+                fmt::format("result has no column {} (it has {})", i, columns_.size()));
   return value(i);
 }
 
 size_t Rows::Index(std::string_view name) const {
   for (size_t i = 0; i < columns_.size(); ++i)
     if (EqualIgnoringCase(columns_[i], name)) return i;
-  throw Error(fmt::format("result has no column \"{}\"", name));
+  throw Error(ErrorKind::Wire, fmt::format("result has no column \"{}\"", name));
 }
 
 std::string ReplacePlaceholders(
@@ -169,7 +170,7 @@ void Connection::SetReportStream(std::ostream* out) {
   reportStream = out ? out : &std::cout;
 }
 
-void Connection::ReportConnectFailure(std::string_view error) {
+void ReportConnectFailure(std::string_view error) {
   WriteLines(*reportStream, fmt::format("failed to initialize database, got error {}\n", error));
 }
 

@@ -9,9 +9,10 @@
 // Open(const ConnectParams&); tests may subclass it too, answering
 // statements from a table.
 //
-// Failures throw Error: connecting fails with the client's own text,
-// a statement with the server's text. No report and no error ever carries
-// the password.
+// Failures throw Error: connecting fails with the client's own text (kind
+// Connect), a statement with the server's text (kind Statement), a result
+// broken off or unreadable as kind Wire. No report and no error ever
+// carries the password.
 //
 // A connection is used by one thread at a time; only Interrupt, Interrupted
 // and RowsRead may be called from another thread while it runs a statement.
@@ -150,14 +151,15 @@ class Connection {
   // that layer, leaves its statements unreported.
   virtual bool reportsStatements() const { return true; }
 
- public:
-  // Reports a failure to connect, in the layer's words.
-  static void ReportConnectFailure(std::string_view error);
-
  private:
   std::atomic<bool> interrupted_{false};
   std::atomic<uint64_t> rowsRead_{0};
 };
+
+// Writes a failure to connect on the report stream, in the layer's words.
+// Clients only throw theirs (kind Connect); the source's connect seam,
+// which knows whether its kind reports them, calls this.
+void ReportConnectFailure(std::string_view error);
 
 // Rewrites `sql` so that each list-valued "?" becomes "(?, ?, ...)", or
 // "(NULL)" for an empty list, and flattens the values to match. Throws

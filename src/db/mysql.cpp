@@ -41,7 +41,7 @@ class MySQLRows : public Rows {
       return true;
     }
     // NULL is both the end of the rows and a broken stream.
-    if (mysql_errno(handle_) != 0) throw Error(mysql_error(handle_));
+    if (mysql_errno(handle_) != 0) throw Error(ErrorKind::Wire, mysql_error(handle_));
     return false;
   }
 
@@ -98,10 +98,7 @@ MySQLConnection::MySQLConnection(Handle handle) : handle_(std::move(handle)) {
 
 std::unique_ptr<MySQLConnection> MySQLConnection::Open(const ConnectParams& params) {
   Handle handle(mysql_init(nullptr));
-  if (!handle) {
-    Connection::ReportConnectFailure("out of memory");
-    throw Error("out of memory");
-  }
+  if (!handle) throw Error(ErrorKind::Connect, "out of memory");
   unsigned int protocol = MYSQL_PROTOCOL_TCP;
   mysql_options(handle.get(), MYSQL_OPT_PROTOCOL, &protocol);
   mysql_options(handle.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
@@ -116,9 +113,7 @@ std::unique_ptr<MySQLConnection> MySQLConnection::Open(const ConnectParams& para
                          params.password.c_str(), params.database.c_str(),
                          static_cast<unsigned int>(params.port), nullptr,
                          CLIENT_REMEMBER_OPTIONS) == nullptr) {
-    std::string error = mysql_error(handle.get());
-    Connection::ReportConnectFailure(error);
-    throw Error(error);
+    throw Error(ErrorKind::Connect, mysql_error(handle.get()));
   }
   return std::unique_ptr<MySQLConnection>(new MySQLConnection(std::move(handle)));
 }
@@ -145,11 +140,11 @@ std::unique_ptr<Rows> MySQLConnection::execute(std::string_view sql,
                      });
   if (mysql_real_query(handle, statement.data(),
                        static_cast<unsigned long>(statement.size())) != 0)
-    throw Error(mysql_error(handle));
+    throw Error(ErrorKind::Statement, mysql_error(handle));
   MYSQL_RES* result = mysql_use_result(handle);
   // No result set is either a statement without rows or a failure.
   if (result == nullptr && mysql_field_count(handle) != 0)
-    throw Error(mysql_error(handle));
+    throw Error(ErrorKind::Statement, mysql_error(handle));
   return std::make_unique<MySQLRows>(handle, result);
 }
 

@@ -21,8 +21,8 @@ namespace cddl::db {
 
 class MySQLConnection : public Connection {
  public:
-  // Connects and logs in. Throws Error with the client's own text (which
-  // never holds the password) after reporting the failure.
+  // Connects and logs in. Throws Error of kind Connect with the client's
+  // own text (which never holds the password).
   static std::unique_ptr<MySQLConnection> Open(const ConnectParams& params);
 
   // `name` in backquotes, each backquote inside doubled.

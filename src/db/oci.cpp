@@ -142,10 +142,12 @@ struct OciConnection::Handles {
     if (error) client->handleFree(error, kHandleError);
   }
 
-  // Throws "peer: ORA-..." unless `status` is a success.
+  // Throws "peer: ORA-..." of kind Statement unless `status` is a success
+  // (Open counts those of the login as Connect).
   void Check(sword status, std::string_view doing) const {
     if (status == kSuccess || status == kSuccessWithInfo) return;
-    throw Error(fmt::format("{}: {}{}", peer, doing.empty() ? "" : std::string(doing) + ": ",
+    throw Error(ErrorKind::Statement,
+                fmt::format("{}: {}{}", peer, doing.empty() ? "" : std::string(doing) + ": ",
                             ErrorText(*client, error, status)));
   }
 };
@@ -281,36 +283,38 @@ OciConnection::OciConnection(std::unique_ptr<Handles> handles) : handles_(std::m
 OciConnection::~OciConnection() = default;
 
 std::unique_ptr<OciConnection> OciConnection::Open(const ConnectParams& params) {
-  // The Oracle client is not the access layer: a failure to connect is the
-  // run's error alone, not also reported on standard output.
-  std::string peer = fmt::format("{}:{}/{}", params.host, params.port, params.database);
-  std::string descriptor =
-      OracleDescriptor(params.host, params.port, params.database, params.timeoutSeconds);
-  const Client& c = LoadClient();
-  auto h = std::make_unique<Handles>();
-  h->client = &c;
-  h->peer = peer;
-  if (c.handleAlloc(c.env, &h->error, kHandleError, 0, nullptr) != kSuccess ||
-      c.handleAlloc(c.env, &h->server, kHandleServer, 0, nullptr) != kSuccess ||
-      c.handleAlloc(c.env, &h->svcctx, kHandleSvcCtx, 0, nullptr) != kSuccess ||
-      c.handleAlloc(c.env, &h->session, kHandleSession, 0, nullptr) != kSuccess)
-    throw Error(peer + ": cannot allocate OCI handles");
-  h->Check(c.serverAttach(h->server, h->error,
-                          reinterpret_cast<const OraText*>(descriptor.data()),
-                          static_cast<sb4>(descriptor.size()), kDefault),
-           "");
-  h->attached = true;
-  h->Check(c.attrSet(h->svcctx, kHandleSvcCtx, h->server, 0, kAttrServer, h->error), "");
-  h->Check(c.attrSet(h->session, kHandleSession, const_cast<char*>(params.user.data()),
-                     static_cast<ub4>(params.user.size()), kAttrUsername, h->error),
-           "");
-  h->Check(c.attrSet(h->session, kHandleSession, const_cast<char*>(params.password.data()),
-                     static_cast<ub4>(params.password.size()), kAttrPassword, h->error),
-           "");
-  h->Check(c.sessionBegin(h->svcctx, h->error, h->session, kCredRdbms, kDefault), "");
-  h->loggedIn = true;
-  h->Check(c.attrSet(h->svcctx, kHandleSvcCtx, h->session, 0, kAttrSession, h->error), "");
-  return std::unique_ptr<OciConnection>(new OciConnection(std::move(h)));
+  // The library, the descriptor and the login alike: whatever fails before
+  // the session is up is a failure to connect.
+  return CountedAs(ErrorKind::Connect, [&] {
+    std::string peer = fmt::format("{}:{}/{}", params.host, params.port, params.database);
+    std::string descriptor =
+        OracleDescriptor(params.host, params.port, params.database, params.timeoutSeconds);
+    const Client& c = LoadClient();
+    auto h = std::make_unique<Handles>();
+    h->client = &c;
+    h->peer = peer;
+    if (c.handleAlloc(c.env, &h->error, kHandleError, 0, nullptr) != kSuccess ||
+        c.handleAlloc(c.env, &h->server, kHandleServer, 0, nullptr) != kSuccess ||
+        c.handleAlloc(c.env, &h->svcctx, kHandleSvcCtx, 0, nullptr) != kSuccess ||
+        c.handleAlloc(c.env, &h->session, kHandleSession, 0, nullptr) != kSuccess)
+      throw Error(peer + ": cannot allocate OCI handles");
+    h->Check(c.serverAttach(h->server, h->error,
+                            reinterpret_cast<const OraText*>(descriptor.data()),
+                            static_cast<sb4>(descriptor.size()), kDefault),
+             "");
+    h->attached = true;
+    h->Check(c.attrSet(h->svcctx, kHandleSvcCtx, h->server, 0, kAttrServer, h->error), "");
+    h->Check(c.attrSet(h->session, kHandleSession, const_cast<char*>(params.user.data()),
+                       static_cast<ub4>(params.user.size()), kAttrUsername, h->error),
+             "");
+    h->Check(c.attrSet(h->session, kHandleSession, const_cast<char*>(params.password.data()),
+                       static_cast<ub4>(params.password.size()), kAttrPassword, h->error),
+             "");
+    h->Check(c.sessionBegin(h->svcctx, h->error, h->session, kCredRdbms, kDefault), "");
+    h->loggedIn = true;
+    h->Check(c.attrSet(h->svcctx, kHandleSvcCtx, h->session, 0, kAttrSession, h->error), "");
+    return std::unique_ptr<OciConnection>(new OciConnection(std::move(h)));
+  });
 }
 
 std::string OciConnection::QuoteIdentifier(std::string_view name) const {

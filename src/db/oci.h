@@ -23,9 +23,9 @@ namespace cddl::db {
 class OciConnection : public Connection {
  public:
   // Loads the client library on first use, then logs in to the service
-  // params.database. Throws Error when no client library can be loaded
-  // (saying what to install), when one lacks a function we call, when it
-  // is older than 11.2, and when the login fails.
+  // params.database. Throws Error of kind Connect when no client library
+  // can be loaded (saying what to install), when one lacks a function we
+  // call, when it is older than 11.2, and when the login fails.
   static std::unique_ptr<OciConnection> Open(const ConnectParams& params);
   ~OciConnection() override;
   OciConnection(const OciConnection&) = delete;

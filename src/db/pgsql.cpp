@@ -192,8 +192,7 @@ std::unique_ptr<PgConnection> PgConnection::Open(const ConnectParams& params) {
   }
   std::string message = failures.size() == 1 ? failures.front().substr(failures.front().find(": ") + 2)
                                              : fmt::format("tried {}", fmt::join(failures, "; "));
-  ReportConnectFailure(message);
-  throw Error(message);
+  throw Error(ErrorKind::Connect, message);
 }
 
 std::string PgConnection::QuoteIdentifier(std::string_view name) const {
@@ -253,7 +252,7 @@ class PgConnection::StreamedRows : public Rows {
     if (next && Failed(next.get())) {
       std::string message = ResultMessage(next.get(), connection_.handle_.get());
       connection_.finishStatement();
-      throw Error(message);
+      throw Error(ErrorKind::Statement, message);
     }
     if (next) connection_.finishStatement();
     return false;
@@ -292,7 +291,7 @@ std::unique_ptr<Rows> PgConnection::execute(std::string_view sql,
   std::string numbered = PgNumberPlaceholders(sql);
   if (!PQsendQueryParams(handle_.get(), numbered.c_str(), static_cast<int>(values.size()), nullptr,
                          values.data(), nullptr, nullptr, 0))
-    throw Error(ConnectionMessage(handle_.get()));
+    throw Error(ErrorKind::Wire, ConnectionMessage(handle_.get()));
   // Refused only when the statement could not be sent, which the call
   // above would have said; the whole result then comes at once, which
   // reads the same.
@@ -301,7 +300,7 @@ std::unique_ptr<Rows> PgConnection::execute(std::string_view sql,
   if (!first || Failed(first.get())) {
     std::string message = ResultMessage(first.get(), handle_.get());
     if (first) finishStatement();
-    throw Error(message);
+    throw Error(ErrorKind::Statement, message);
   }
   if (PQresultStatus(first.get()) != PGRES_SINGLE_TUPLE) finishStatement();
   return std::make_unique<StreamedRows>(*this, std::move(first));
@@ -324,15 +323,17 @@ void PgConnection::awaitReadable() {
     int ready = ::poll(&socket, 1, waitMs);
     if (ready > 0) return;
     if (ready == 0)
-      throw Error(fmt::format("no answer from the server within {} s", timeoutSeconds_ + kGraceSeconds));
-    if (errno != EINTR) throw Error(fmt::format("poll: {}", std::strerror(errno)));
+      throw Error(ErrorKind::Wire, fmt::format("no answer from the server within {} s",
+                                               timeoutSeconds_ + kGraceSeconds));
+    if (errno != EINTR) throw Error(ErrorKind::Wire, fmt::format("poll: {}", std::strerror(errno)));
   }
 }
 
 detail::ResultPtr PgConnection::nextResult() {
   while (PQisBusy(handle_.get())) {
     awaitReadable();
-    if (!PQconsumeInput(handle_.get())) throw Error(ConnectionMessage(handle_.get()));
+    if (!PQconsumeInput(handle_.get()))
+      throw Error(ErrorKind::Wire, ConnectionMessage(handle_.get()));
   }
   return ResultPtr(PQgetResult(handle_.get()));
 }
@@ -342,7 +343,7 @@ void PgConnection::finishStatement() {
   std::optional<std::string> failure;
   while (ResultPtr next = nextResult())
     if (!failure && Failed(next.get())) failure = ResultMessage(next.get(), handle_.get());
-  if (failure) throw Error(*failure);
+  if (failure) throw Error(ErrorKind::Statement, *failure);
 }
 
 }  // namespace cddl::db

@@ -41,7 +41,7 @@ class PgConnection : public Connection {
   };
   using Handle = std::unique_ptr<pg_conn, HandleCloser>;
 
-  // Connects to params.database; reports and throws Error with libpq's
+  // Connects to params.database; throws Error of kind Connect with libpq's
   // message on failure. Without a database the server picks the one named
   // after the user, which a read-only login rarely has: when that one does
   // not exist, "postgres" and then "template1" are tried, as PostgreSQL's

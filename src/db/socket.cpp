@@ -60,14 +60,16 @@ int ConnectAddress(const addrinfo& address, int64_t timeoutSeconds) {
 std::unique_ptr<TcpSocket> TcpSocket::Connect(const std::string& host, int64_t port,
                                               int64_t timeoutSeconds) {
   std::string peer = fmt::format("{}:{}", host, port);
-  if (port <= 0 || port > 65535) throw Error(fmt::format("{}: invalid port", peer));
+  if (port <= 0 || port > 65535)
+    throw Error(ErrorKind::Connect, fmt::format("{}: invalid port", peer));
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
   std::string service = std::to_string(port);
   if (int status = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found); status != 0)
-    throw Error(fmt::format("{}: cannot resolve host: {}", peer, gai_strerror(status)));
+    throw Error(ErrorKind::Connect,
+                fmt::format("{}: cannot resolve host: {}", peer, gai_strerror(status)));
   std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> addresses(found, freeaddrinfo);
   int lastError = ECONNREFUSED;
   for (const addrinfo* address = found; address != nullptr; address = address->ai_next) {
@@ -79,13 +81,13 @@ std::unique_ptr<TcpSocket> TcpSocket::Connect(const std::string& host, int64_t p
     }
     lastError = errno;
   }
-  throw Error(fmt::format("{}: cannot connect: {}", peer, Reason(lastError)));
+  throw Error(ErrorKind::Connect, fmt::format("{}: cannot connect: {}", peer, Reason(lastError)));
 }
 
 TcpSocket::~TcpSocket() { ::close(fd_); }
 
 void TcpSocket::fail(std::string_view doing, int error) const {
-  throw Error(fmt::format("{}: {}: {}", peer_, doing, Reason(error)));
+  throw Error(ErrorKind::Wire, fmt::format("{}: {}: {}", peer_, doing, Reason(error)));
 }
 
 void TcpSocket::await(short events, std::string_view doing) {
@@ -94,7 +96,8 @@ void TcpSocket::await(short events, std::string_view doing) {
     int n = ::poll(&ready, 1, WaitMs(timeoutSeconds_));
     if (n > 0) return;
     if (n == 0)
-      throw Error(fmt::format("{}: {}: no answer within {} s", peer_, doing, timeoutSeconds_));
+      throw Error(ErrorKind::Wire,
+                  fmt::format("{}: {}: no answer within {} s", peer_, doing, timeoutSeconds_));
     if (errno != EINTR) fail(doing, errno);
   }
 }
@@ -116,7 +119,9 @@ size_t TcpSocket::ReadSome(char* buffer, size_t size) {
   for (;;) {
     ssize_t n = ::recv(fd_, buffer, size, 0);
     if (n > 0) return static_cast<size_t>(n);
-    if (n == 0) throw Error(fmt::format("{}: read: the server closed the connection", peer_));
+    if (n == 0)
+      throw Error(ErrorKind::Wire,
+                  fmt::format("{}: read: the server closed the connection", peer_));
     if (errno == EAGAIN || errno == EWOULDBLOCK) await(POLLIN, "read");
     else if (errno != EINTR) fail("read", errno);
   }

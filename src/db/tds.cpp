@@ -101,10 +101,10 @@ class TdsRows : public Rows {
         while (dbnextrow(handle_) != NO_MORE_ROWS) {
         }
       if (!messages.server.empty() || !messages.client.empty())
-        throw Error(Failure(peer_, "the result ended with an error"));
+        throw Error(ErrorKind::Statement, Failure(peer_, "the result ended with an error"));
       return false;
     }
-    if (status == FAIL) throw Error(Failure(peer_, "reading a row failed"));
+    if (status == FAIL) throw Error(ErrorKind::Wire, Failure(peer_, "reading a row failed"));
     return true;
   }
 
@@ -120,7 +120,8 @@ class TdsRows : public Rows {
     text.resize(64);
     DBINT written = dbconvert(handle_, types_[i], data, length, SYBCHAR,
                               reinterpret_cast<BYTE*>(text.data()), static_cast<DBINT>(text.size()));
-    if (written < 0) throw Error(fmt::format("{}: cannot read column {}", peer_, columns_[i]));
+    if (written < 0)
+      throw Error(ErrorKind::Wire, fmt::format("{}: cannot read column {}", peer_, columns_[i]));
     text.resize(static_cast<size_t>(written));
     return std::string_view(text);
   }
@@ -145,10 +146,7 @@ std::unique_ptr<TdsConnection> TdsConnection::Open(const ConnectParams& params) 
   InitOnce();
   std::string peer = fmt::format("{}:{}", params.host, params.port);
   std::unique_ptr<LOGINREC, decltype(&dbloginfree)> login(dblogin(), dbloginfree);
-  if (!login) {
-    ReportConnectFailure(peer + ": out of memory");
-    throw Error(peer + ": out of memory");
-  }
+  if (!login) throw Error(ErrorKind::Connect, peer + ": out of memory");
   DBSETLUSER(login.get(), params.user.c_str());
   DBSETLPWD(login.get(), params.password.c_str());
   DBSETLAPP(login.get(), "corvane-ddl");
@@ -166,11 +164,7 @@ std::unique_ptr<TdsConnection> TdsConnection::Open(const ConnectParams& params) 
   messages.Clear();
   Handle handle(dbopen(login.get(), peer.c_str()));
   loginTurn.unlock();
-  if (!handle) {
-    std::string message = Failure(peer, "login failed");
-    ReportConnectFailure(message);
-    throw Error(message);
-  }
+  if (!handle) throw Error(ErrorKind::Connect, Failure(peer, "login failed"));
   return std::unique_ptr<TdsConnection>(new TdsConnection(std::move(handle), peer));
 }
 
@@ -202,10 +196,9 @@ std::unique_ptr<Rows> TdsConnection::execute(std::string_view sql, std::span<con
                    [](const Param& value, std::string& out) { AppendLiteral(value, kTdsDialect, out); });
   DBPROCESS* handle = handle_.get();
   messages.Clear();
-  if (dbcmd(handle, statement.c_str()) == FAIL || dbsqlexec(handle) == FAIL)
-    throw Error(Failure(peer_, "the statement failed"));
-  RETCODE result = dbresults(handle);
-  if (result == FAIL) throw Error(Failure(peer_, "the statement failed"));
+  if (dbcmd(handle, statement.c_str()) == FAIL || dbsqlexec(handle) == FAIL ||
+      dbresults(handle) == FAIL)
+    throw Error(ErrorKind::Statement, Failure(peer_, "the statement failed"));
   return std::make_unique<TdsRows>(handle, peer_);
 }
 

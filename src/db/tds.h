@@ -23,7 +23,7 @@ namespace cddl::db {
 
 class TdsConnection : public Connection {
  public:
-  // Logs in; reports and throws Error on failure. FreeTDS's environment
+  // Logs in; throws Error of kind Connect on failure. FreeTDS's environment
   // overrides (TDSHOST, TDSPORT, TDSVER, FREETDSCONF, FREETDS) are cleared
   // first, so that the configured host and port are the ones used. Logins
   // from several threads take turns: db-lib's time-outs are settings of

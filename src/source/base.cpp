@@ -9,12 +9,25 @@
 #include "common/error.h"
 #include "common/patterns.h"
 #include "common/quote.h"
+#include "source/failure_report.h"
 
 namespace cddl {
 
 void DBSource::switchDB(const std::string& database) {
   db.reset();
-  db = openConnection(database);
+  db = connect(database);
+}
+
+std::unique_ptr<db::Connection> DBSource::connect(const std::string& database) {
+  try {
+    return openConnection(database);
+  } catch (const Error& error) {
+    // Written now rather than when the run ends: a read on several
+    // connections meets it among the other statements' reports.
+    if (error.Kind() == ErrorKind::Connect && ReportsConnectFailures(config.DBType))
+      db::ReportConnectFailure(error.what());
+    throw;
+  }
 }
 
 std::vector<std::string> DBSource::databasesSelectable(

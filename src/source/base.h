@@ -189,11 +189,16 @@ class DBSource : public IDBSource, public IDBSourceProvider {
   // The records this source owns, all of them offered.
   CatalogRecords ownRecords();
 
-  // Opens a connection to `database` (empty: the server's default); tests
-  // answer from a table instead. Throws Error when it cannot connect. The
-  // catalog read (CatalogRead) opens its extra connections here too, from
-  // its own threads but one call at a time; each connection is then used
-  // by one thread at a time.
+  // Opens a connection to `database` (empty: the server's default) through
+  // openConnection. A failure to connect (an Error of kind Connect) is
+  // written on the statement report stream as it happens, where the kind's
+  // row of the failure table says so (source/failure_report.h), and
+  // rethrown. The catalog read (CatalogRead) opens its extra connections
+  // here too, from its own threads but one call at a time; each connection
+  // is then used by one thread at a time.
+  std::unique_ptr<db::Connection> connect(const std::string& database);
+  // The kind's own opening, which connect calls; tests answer from a table
+  // instead. Throws Error, of kind Connect when it cannot connect.
   virtual std::unique_ptr<db::Connection> openConnection(const std::string& database) = 0;
   // The facts the generators need that the source looked up on the
   // server, for a snapshot; and their return from one.

@@ -302,10 +302,10 @@ void HiveSource::InitDB() {
   if (IsKerberos(config.DBAuthType)) {
     size_t slash = config.DBUser.find('/');
     if (slash == std::string::npos)
-      throw FatalError(fmt::format(
-          "the kerberos user \"{}\" names no service principal: write it as service/host, "
-          "for example hive/{}",
-          config.DBUser, config.DBHost));
+      throw Error(ErrorKind::Connect,
+                  fmt::format("the kerberos user \"{}\" names no service principal: write it "
+                              "as service/host, for example hive/{}",
+                              config.DBUser, config.DBHost));
     std::string service = config.DBUser.substr(0, slash);
     size_t hostEnd = config.DBUser.find('/', slash + 1);
     std::string host = config.DBUser.substr(slash + 1, hostEnd == std::string::npos
@@ -319,42 +319,30 @@ void HiveSource::InitDB() {
 
 std::unique_ptr<db::Connection> HiveSource::openConnection(const std::string&) {
   db::ConnectParams params = connectParams("");
-  try {
-    switch (config.DBAuthType) {
-      case DBSourceAuthType::ZooKeeper:
-        params.user.clear();
-        params.password.clear();
-        return db::hive::HiveConnection::Discover(params, std::string(kZooKeeperNamespace));
-      case DBSourceAuthType::Kerberos:
-      case DBSourceAuthType::KerberosHttp:
-      case DBSourceAuthType::NoSasl:
-        // The client defaults stand for the user name and password.
-        params.user.clear();
-        params.password.clear();
-        break;
-      default:
-        break;
-    }
-    return db::hive::HiveConnection::Open(
-        params, db::hive::HiveOptions{.mode = ModeOf(config.DBAuthType), .principal = principal_});
-  } catch (const FatalError&) {
-    throw;
-  } catch (const Error& error) {
-    throw FatalError(error.what());
+  switch (config.DBAuthType) {
+    case DBSourceAuthType::ZooKeeper:
+      params.user.clear();
+      params.password.clear();
+      return db::hive::HiveConnection::Discover(params, std::string(kZooKeeperNamespace));
+    case DBSourceAuthType::Kerberos:
+    case DBSourceAuthType::KerberosHttp:
+    case DBSourceAuthType::NoSasl:
+      // The client defaults stand for the user name and password.
+      params.user.clear();
+      params.password.clear();
+      break;
+    default:
+      break;
   }
+  return db::hive::HiveConnection::Open(
+      params, db::hive::HiveOptions{.mode = ModeOf(config.DBAuthType), .principal = principal_});
 }
 
 void HiveSource::queryAll(const std::string& sql,
                           const std::function<void(const db::Rows&)>& onRow) {
-  try {
-    connection().Query(sql, {}, onRow);
-  } catch (const FatalError&) {
-    throw;
-  } catch (const Error& error) {
-    // A cut answer is no answer: carrying on would write scripts for part
-    // of a table.
-    throw FatalError(error.what());
-  }
+  // A cut answer is no answer: carrying on would write scripts for part
+  // of a table.
+  CountedAs(ErrorKind::Statement, [&] { connection().Query(sql, {}, onRow); });
 }
 
 std::vector<std::string> HiveSource::getDatabases() {

@@ -4,9 +4,11 @@
 // rules pick it) with DESCRIBE FORMATTED, and files the tables, columns
 // and bucket columns (as keys named "bucket"). Mapping never fails.
 //
-// A connection that cannot be made and a statement that fails end the run
-// with FatalError (one log line, status 1); so does a description or a
-// metastore answer cut short. A listing cut short is an Error.
+// A connection that cannot be made throws Error of kind Connect, and a
+// statement that fails one of kind Statement, as does a description, a
+// sample or a metastore answer cut short: for this kind both end the run
+// with one log line and status 1 (source/failure_report.h). A listing cut
+// short is the client's Wire error, which panics.
 #pragma once
 
 #include <map>
@@ -75,8 +77,8 @@ class HiveSource : public DBSource, public IMetaStoreProvider {
   std::unique_ptr<db::Connection> openConnection(const std::string& database) override;
 
  private:
-  // Runs a statement that must not fail: execute failures already end the
-  // run; a fetch failure does too.
+  // Runs a statement whose answer counts only whole: a failure while its
+  // rows are read is the statement's failure too (kind Statement).
   void queryAll(const std::string& sql, const std::function<void(const db::Rows&)>& onRow);
   std::string readMetaStoreURI();
   std::map<std::string, std::string> snapshotFacts() override;

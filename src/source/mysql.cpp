@@ -339,7 +339,7 @@ DBSource::CatalogRecords MySQLSource::readCatalog(const Time&) {
   // (to the same answer) on other threads.
   const bool mariaDB = mariaDB_;
 
-  CatalogRead read([this](const std::string& database) { return openConnection(database); });
+  CatalogRead read([this](const std::string& database) { return connect(database); });
   read.Lend("", std::move(home));
   read.Add("", "tables", [this, &onlySelectable](db::Connection& connection) {
     constexpr std::string_view kStep = "Failed to get rows from information_schema.tables.";

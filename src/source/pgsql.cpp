@@ -236,7 +236,7 @@ DBSource::CatalogRecords PostgreSQLSource::readCatalog(const Time& now) {
 
   // Databases are read side by side, each on connections of its own: the
   // tables first, then their columns and key columns at once.
-  CatalogRead read([this](const std::string& database) { return openConnection(database); });
+  CatalogRead read([this](const std::string& database) { return connect(database); });
   for (DatabaseRead& one : reads) {
     size_t tables = read.Add(one.name, one.name + " tables", [&](db::Connection& connection) {
       std::deque<Table> rows;

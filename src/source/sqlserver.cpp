@@ -356,7 +356,7 @@ DBSource::CatalogRecords SQLServerSource::readCatalog(const Time&) {
 
   // Databases are read side by side, each on connections of its own: the
   // tables first, then the columns and key columns at once.
-  CatalogRead read([this](const std::string& database) { return openConnection(database); });
+  CatalogRead read([this](const std::string& database) { return connect(database); });
   for (DatabaseRecords& one : reads) {
     size_t tables = read.Add(one.name, one.name + " tables", [&](db::Connection& connection) {
       ReadView(connection, kTablesView,

@@ -137,10 +137,15 @@ TEST_F(ClickHouseServerTest, PasswordsTravelAsTheyStand) {
   auto connection = Open("odd_login", odd);
   EXPECT_THAT(All(*connection, "SELECT 1"), ElementsAre(ElementsAre("1")));
 
-  EXPECT_THAT([&] { Open("odd_login", "p&w"); },
-              ::testing::ThrowsMessage<Error>(HasSubstr("Wrong password for user odd_login")));
-  EXPECT_THAT(report_.str(), HasSubstr("failed to initialize database, got error Code: 193."));
-  EXPECT_THAT(report_.str(), ::testing::Not(HasSubstr(odd)));
+  try {
+    Open("odd_login", "p&w");
+    ADD_FAILURE() << "logged in with a wrong password";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.Kind(), ErrorKind::Connect);
+    EXPECT_THAT(error.what(), ::testing::StartsWith("Code: 193."));
+    EXPECT_THAT(error.what(), HasSubstr("Wrong password for user odd_login"));
+    EXPECT_THAT(error.what(), ::testing::Not(HasSubstr(odd)));
+  }
 }
 
 TEST_F(ClickHouseServerTest, AnUnknownDatabaseIsRefusedAtLogin) {

@@ -280,7 +280,7 @@ TEST_F(ReportTest, ReportsFromSeveralThreadsStayWhole) {
 }
 
 TEST_F(ReportTest, ConnectFailureWording) {
-  db::Connection::ReportConnectFailure("Access denied for user 'u'@'h'");
+  db::ReportConnectFailure("Access denied for user 'u'@'h'");
   EXPECT_EQ(report_.str(),
             "failed to initialize database, got error Access denied for user 'u'@'h'\n");
 }

@@ -1,6 +1,7 @@
 // The run from start to end with a source over in-memory records.
 #include "driver.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,8 +13,10 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 
 #include "common/error.h"
+#include "db/connection.h"
 
 namespace cddl {
 namespace {
@@ -32,9 +35,6 @@ class MemorySource : public DBSource {
   MemorySource(const Config& config, int converters, FailAt failAt)
       : DBSource(config), converters_(converters), failAt_(failAt) {}
 
-  void InitDB() override {
-    if (failAt_ == FailAt::InitDB) throw Error("dial tcp 127.0.0.1:1: connection refused");
-  }
   CatalogRecords readCatalog(const Time&) override {
     if (failAt_ == FailAt::Build)
       throw Error("Failed to get rows from information_schema.tables.");
@@ -71,7 +71,12 @@ class MemorySource : public DBSource {
   int ResultConventers() const override { return converters_; }
 
  protected:
-  std::unique_ptr<db::Connection> openConnection(const std::string&) override { return nullptr; }
+  // InitDB connects through the source's seam, as every kind does.
+  std::unique_ptr<db::Connection> openConnection(const std::string&) override {
+    if (failAt_ == FailAt::InitDB)
+      throw Error(ErrorKind::Connect, "dial tcp 127.0.0.1:1: connection refused");
+    return nullptr;
+  }
 
  private:
   void AddTable(const std::string& db, const std::string& name,
@@ -135,10 +140,12 @@ class DriverTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  void WriteConfig(const std::string& outputDir, const std::string& type = "mysql") {
+  // `db` adds lines to the [db] section.
+  void WriteConfig(const std::string& outputDir, const std::string& type = "mysql",
+                   const std::string& db = "") {
     std::ofstream(dir_ / "bin" / "conf" / "run.conf")
         << "[db]\nhost = 127.0.0.1\nport = 3306\nuser = reader\npassword = s3cret\n"
-        << "type = " << type << "\n"
+        << "type = " << type << "\n" << db
         << "[other]\noutput_dir = " << outputDir << "\nbe_num = 3\nuse_decimal_v3 = true\n"
         << "[table-rule.1]\ndatabase = ^shop$\ntable = ^orders$\n"
         << "[table-rule.2]\ndatabase = ^shop$\ntable = ^users$\n";
@@ -152,8 +159,9 @@ class DriverTest : public ::testing::Test {
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     std::ostringstream out;
+    config_ = std::make_unique<Config>();
     try {
-      cddl::Run(static_cast<int>(argv.size()), argv.data(),
+      cddl::Run(*config_, static_cast<int>(argv.size()), argv.data(),
           [&](const Config& config) {
             return std::make_unique<MemorySource>(config, converters, failAt);
           },
@@ -184,6 +192,7 @@ class DriverTest : public ::testing::Test {
   fs::path logDir_;
   std::string program_;
   std::vector<std::string> progress_;
+  std::unique_ptr<Config> config_;  // the last run's
 };
 
 TEST_F(DriverTest, AllThreeGeneratorsWriteTheirFilesInOrder) {
@@ -234,6 +243,81 @@ TEST_F(DriverTest, EarlierResultsStayWhenTheSourceFails) {
     EXPECT_TRUE(progress_.empty());
     EXPECT_THAT(OutputFiles(), ElementsAre("earlier.sql"));
   }
+}
+
+// A run that cannot connect, by source kind: the access layer's line among
+// the statement reports as it happens where the kind's clients write one,
+// then main's report as the kind's row of the failure table says.
+TEST_F(DriverTest, AFailureToConnectIsReportedAsTheSourceKindSays) {
+  struct Case {
+    std::string type;
+    std::string db;  // what the kind needs besides
+    bool reported;
+    std::string report;
+    int status;
+  };
+  const std::string refused = "dial tcp 127.0.0.1:1: connection refused";
+  const Time at{.unix = 1709629623, .offset = 0};
+  for (const Case& c : std::vector<Case>{
+           {"mysql", "", true, "panic: " + refused + "\n\n#0 ", 2},
+           {"clickhouse", "", true, "panic: " + refused + "\n\n#0 ", 2},
+           {"tidb", "", true, "panic: " + refused + "\n\n#0 ", 2},
+           {"hive", "authentication = nosasl\n", false, "2024/03/05 09:07:03 " + refused + "\n",
+            1},
+       }) {
+    WriteConfig("out", c.type, c.db);
+    std::ostringstream reports, err;
+    db::Connection::SetReportStream(&reports);
+    try {
+      RunWith(7, MemorySource::FailAt::InitDB);
+      ADD_FAILURE() << c.type << ": no error";
+    } catch (const std::exception& failure) {
+      EXPECT_EQ(ReportFailure(config_->DBType, failure, err, at), c.status) << c.type;
+    }
+    db::Connection::SetReportStream(nullptr);
+    EXPECT_EQ(reports.str(),
+              c.reported ? "failed to initialize database, got error " + refused + "\n" : "")
+        << c.type;
+    EXPECT_THAT(err.str(), StartsWith(c.report)) << c.type;
+  }
+}
+
+// main's report of a failed run: the source kind's row of the failure table
+// chooses the dated line and status 1, or the panic with the failure's
+// stack trace and status 2.
+TEST(ReportFailure, FollowsTheSourceKindsRow) {
+  struct Case {
+    DBSourceType source;
+    ErrorKind kind;
+    bool logLine;
+  };
+  const Time at{.unix = 1709629623, .offset = 0};
+  for (const Case& c : std::vector<Case>{
+           {DBSourceType::Hive, ErrorKind::Connect, true},
+           {DBSourceType::Hive, ErrorKind::Statement, true},
+           {DBSourceType::Hive, ErrorKind::Wire, false},
+           {DBSourceType::Hive, ErrorKind::Configuration, false},
+           {DBSourceType::Hive, ErrorKind::Output, false},
+           {DBSourceType::Hive, ErrorKind::Unclassified, false},
+           {DBSourceType::MySQL, ErrorKind::Connect, false},
+           {DBSourceType::PgSQL, ErrorKind::Statement, false},
+           {DBSourceType::Oracle, ErrorKind::Connect, false},
+           {DBSourceType::None, ErrorKind::Statement, false},
+       }) {
+    Error error(c.kind, "it failed");
+    std::ostringstream err;
+    int status = ReportFailure(c.source, error, err, at);
+    SCOPED_TRACE(fmt::format("source {} kind {}", static_cast<int>(c.source),
+                             static_cast<int>(c.kind)));
+    EXPECT_EQ(status, c.logLine ? 1 : 2);
+    EXPECT_EQ(err.str(), c.logLine ? "2024/03/05 09:07:03 it failed\n"
+                                   : "panic: it failed\n\n" + error.Trace());
+  }
+  // One that is no Error brings no trace: the stack where it is reported
+  // stands for it.
+  std::ostringstream err;
+  EXPECT_EQ(ReportFailure(DBSourceType::Hive, std::runtime_error("out of memory"), err, at), 2);
+  EXPECT_THAT(err.str(), StartsWith("panic: out of memory\n\n#0 "));
 }
 
 TEST_F(DriverTest, EarlierResultsStayWhenTheConfigurationFails) {
@@ -338,8 +422,10 @@ TEST_F(DriverTest, AFactoryWithoutSourceFails) {
   for (std::string& arg : args) argv.push_back(arg.data());
   std::ostringstream out;
   try {
-    cddl::Run(static_cast<int>(argv.size()), argv.data(),
-              [](const Config&) { return std::unique_ptr<IDBSource>(); }, out, Time::Local(1700000000));
+    Config config;
+    cddl::Run(config, static_cast<int>(argv.size()), argv.data(),
+              [](const Config&) { return std::unique_ptr<IDBSource>(); }, out,
+              Time::Local(1700000000));
     FAIL() << "the run should fail";
   } catch (const Error& error) {
     EXPECT_EQ(std::string(error.what()), "Failed to create db source.");

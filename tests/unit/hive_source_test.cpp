@@ -8,6 +8,7 @@
 #include "convert/render.h"
 #include "common/error.h"
 #include "scripted_connection.h"
+#include "source/failure_report.h"
 #include "source/hive.h"
 
 namespace cddl {
@@ -384,29 +385,39 @@ TEST(HiveBuild, ShardsMergeOnlyWhenTheirTypesAgree) {
   }
 }
 
+// What each failure amounts to for a Hive run: the kind the source gives
+// it, read through the kind's row of the failure table.
 TEST(HiveBuild, Failures) {
   struct Case {
     const char* name;
     std::string statement;
     ScriptedResult answer;
-    bool fatal;
+    FailureForm form;
     std::string message;
   };
   ScriptedResult cutDescription = Description({{"id", "int", ""}, {"x", "int", ""}});
   cutDescription.failAfter = 2;
   ScriptedResult cutListing = Listing({"orders", "items"});
   cutListing.failAfter = 1;
+  ScriptedResult failedListing{.error = "Error while executing query: no metastore"};
+  constexpr FailureForm kLogLine = FailureForm::LogLine;
+  constexpr FailureForm kPanic = FailureForm::Panic;
   for (const Case& c : std::vector<Case>{
            {"a description cut short ends the run", "describe formatted `sales`.`orders`",
-            cutDescription, true, "Lost connection to server during query"},
-           {"a listing cut short is an error", "show tables from sales", cutListing, false,
+            cutDescription, kLogLine, "Lost connection to server during query"},
+           {"a listing cut short panics", "show tables from sales", cutListing, kPanic,
+            "Lost connection to server during query"},
+           {"a listing that fails ends the run", "show databases", failedListing, kLogLine,
+            "Error while executing query: no metastore"},
+           {"a metastore answer cut short ends the run", "set hive.metastore.uris",
+            ScriptedResult{.columns = {"set"}, .rows = {{"x"}}, .failAfter = 0}, kLogLine,
             "Lost connection to server during query"},
            {"an embedded metastore", "set hive.metastore.uris",
-            Listing({"hive.metastore.uris="}), false,
+            Listing({"hive.metastore.uris="}), kPanic,
             "the Hive server reports no remote metastore (set hive.metastore.uris gave "
             "\"hive.metastore.uris=\"); external tables need one: configure "
             "hive.metastore.uris on the server"},
-           {"no metastore answer", "set hive.metastore.uris", Listing({}), false,
+           {"no metastore answer", "set hive.metastore.uris", Listing({}), kPanic,
             "the Hive server reports no remote metastore (set hive.metastore.uris gave \"\"); "
             "external tables need one: configure hive.metastore.uris on the server"},
        }) {
@@ -418,11 +429,8 @@ TEST(HiveBuild, Failures) {
     try {
       source.Build(kNow);
       ADD_FAILURE() << c.name << ": no error";
-    } catch (const FatalError& error) {
-      EXPECT_TRUE(c.fatal) << c.name << ": " << error.what();
-      EXPECT_EQ(std::string(error.what()), c.message) << c.name;
     } catch (const Error& error) {
-      EXPECT_FALSE(c.fatal) << c.name << ": " << error.what();
+      EXPECT_EQ(ReportFor(DBSourceType::Hive, error.Kind()).form, c.form) << c.name;
       EXPECT_EQ(std::string(error.what()), c.message) << c.name;
     }
   }
@@ -456,7 +464,8 @@ TEST(HiveStart, KerberosUserWithoutHost) {
   try {
     source.InitDB();
     ADD_FAILURE() << "no error";
-  } catch (const FatalError& error) {
+  } catch (const Error& error) {
+    EXPECT_EQ(error.Kind(), ErrorKind::Connect);
     EXPECT_STREQ(error.what(),
                  "the kerberos user \"hive\" names no service principal: write it as "
                  "service/host, for example hive/db1.example.com");

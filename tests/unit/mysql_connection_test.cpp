@@ -165,12 +165,12 @@ TEST_F(MySQLServerTest, ConnectFailuresUseTheClientTextWithoutThePassword) {
                                .timeoutSeconds = 10});
     FAIL() << "no error";
   } catch (const Error& error) {
+    EXPECT_EQ(error.Kind(), ErrorKind::Connect);
     EXPECT_THAT(error.what(), HasSubstr("Access denied for user 'root'"));
     EXPECT_THAT(error.what(), Not(HasSubstr(password)));
   }
-  EXPECT_THAT(report_.str(),
-              HasSubstr("failed to initialize database, got error Access denied"));
-  EXPECT_THAT(report_.str(), Not(HasSubstr(password)));
+  // The client only throws; the source's connect seam reports.
+  EXPECT_EQ(report_.str(), "");
 
   // Port 1 is privileged and unused here: nothing listens on it.
   try {

@@ -754,12 +754,30 @@ class PgsqlRealServer : public testing::Test {
 
   Config SourceConfig() {
     Config config;
+    config.DBType = DBSourceType::PgSQL;
     config.DBHost = params_.host;
     config.DBPort = params_.port;
     config.DBUser = params_.user;
     config.DBPassword = params_.password;
     config.DBTimeoutSeconds = 30;
     return config;
+  }
+
+  // The error of a source that connects as `login`: of kind Connect, and
+  // reported as it happens.
+  std::string FailureToConnect(const db::ConnectParams& login) {
+    Config config = SourceConfig();
+    config.DBUser = login.user;
+    config.DBPassword = login.password;
+    PostgreSQLSource source(config);
+    try {
+      source.InitDB();
+      ADD_FAILURE() << "connected as " << login.user;
+    } catch (const Error& error) {
+      EXPECT_EQ(error.Kind(), ErrorKind::Connect);
+      return error.what();
+    }
+    return "";
   }
 
   db::ConnectParams params_;
@@ -808,13 +826,9 @@ TEST_F(PgsqlRealServer, FailuresCarryTheServersWords) {
 
   db::ConnectParams wrong = params_;
   wrong.password = "not the 'password' \\";
-  try {
-    db::PgConnection::Open(wrong);
-    ADD_FAILURE() << "connected with a wrong password";
-  } catch (const Error& error) {
-    EXPECT_THAT(error.what(), HasSubstr("password authentication failed for user \"postgres\""));
-    EXPECT_THAT(error.what(), Not(HasSubstr(wrong.password)));
-  }
+  std::string message = FailureToConnect(wrong);
+  EXPECT_THAT(message, HasSubstr("password authentication failed for user \"postgres\""));
+  EXPECT_THAT(message, Not(HasSubstr(wrong.password)));
   EXPECT_THAT(reports_.str(), HasSubstr("failed to initialize database, got error connection to server"));
   EXPECT_THAT(reports_.str(), Not(HasSubstr(wrong.password)));
 }
@@ -905,13 +919,7 @@ TEST_F(PgsqlRealServer, AFallbackRefusedReportsEveryAttempt) {
   db::ConnectParams login = CreateLogin(kNoPostgres);
   ASSERT_NO_FATAL_FAILURE(RefusePostgresTo(kNoPostgres));
   reports_.str("");
-  std::string message;
-  try {
-    db::PgConnection::Open(login);
-    ADD_FAILURE() << "connected";
-  } catch (const Error& error) {
-    message = error.what();
-  }
+  std::string message = FailureToConnect(login);
   EXPECT_THAT(message,
               testing::StartsWith(fmt::format("tried database \"{}\": ", kNoPostgres)));
   EXPECT_THAT(message,
@@ -944,17 +952,11 @@ TEST_F(PgsqlRealServer, AWrongPasswordIsReportedOnce) {
   db::ConnectParams login = CreateLogin(kLoginOnly);
   login.password = "not-the-password";
   reports_.str("");
-  try {
-    db::PgConnection::Open(login);
-    ADD_FAILURE() << "connected with a wrong password";
-  } catch (const Error& error) {
-    std::string message = error.what();
-    EXPECT_EQ(message, fmt::format("connection to server at \"127.0.0.1\", port {} failed: "
-                                   "FATAL:  password authentication failed for user \"{}\"",
-                                   params_.port, kLoginOnly));
-  }
-  EXPECT_THAT(reports_.str(), Not(HasSubstr("tried")));
-  EXPECT_THAT(reports_.str(), Not(HasSubstr("not-the-password")));
+  std::string message = FailureToConnect(login);
+  EXPECT_EQ(message, fmt::format("connection to server at \"127.0.0.1\", port {} failed: "
+                                 "FATAL:  password authentication failed for user \"{}\"",
+                                 params_.port, kLoginOnly));
+  EXPECT_EQ(reports_.str(), "failed to initialize database, got error " + message + "\n");
 }
 
 }  // namespace

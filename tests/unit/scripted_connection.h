@@ -29,9 +29,10 @@ using support::Board;
 struct ScriptedResult {
   std::vector<std::string> columns;
   std::vector<std::vector<Cell>> rows;
-  // A failure of the statement itself, before any row.
+  // A failure of the statement itself, before any row (kind Statement).
   std::optional<std::string> error;
-  // A failure after this many rows, as when the connection breaks.
+  // A failure after this many rows, as when the connection breaks (kind
+  // Wire).
   std::optional<size_t> failAfter;
 };
 
@@ -64,10 +65,10 @@ class ScriptedConnection : public db::Connection {
                                     std::span<const db::Param> args) override {
     calls.push_back(Call{std::string(sql), {args.begin(), args.end()}});
     if (beforeAnswer) beforeAnswer(*this, sql);
-    if (Interrupted()) throw Error("Lost connection to server during query");
+    if (Interrupted()) throw Error(ErrorKind::Wire, "Lost connection to server during query");
     auto it = answers.find(sql);
     if (it == answers.end()) throw Error("unexpected statement: " + std::string(sql));
-    if (it->second.error) throw Error(*it->second.error);
+    if (it->second.error) throw Error(ErrorKind::Statement, *it->second.error);
     return std::make_unique<ScriptedRows>(it->second);
   }
 
@@ -84,7 +85,7 @@ class ScriptedConnection : public db::Connection {
     bool Next() override {
       size_t next = started_ ? at_ + 1 : 0;
       if (result_.failAfter && next >= *result_.failAfter)
-        throw Error("Lost connection to server during query");
+        throw Error(ErrorKind::Wire, "Lost connection to server during query");
       if (next >= result_.rows.size()) return false;
       at_ = next;
       started_ = true;

@@ -234,14 +234,16 @@ class ClickHouseRows : public Rows {
 
  private:
   // Runs `read`; a failure of the stream (not a server exception, after
-  // which the stream is whole) leaves the session broken.
+  // which the stream is whole) leaves the session broken, and is the
+  // wire's failure whichever decoder found it.
   template <class F>
   auto guarded(F read) -> decltype(read()) {
     try {
       return read();
-    } catch (const Error&) {
-      if (!done_) session_.broken = true;
-      throw;
+    } catch (const Error& error) {
+      if (done_) throw;
+      session_.broken = true;
+      throw error.As(ErrorKind::Wire);
     }
   }
 
@@ -256,7 +258,7 @@ class ClickHouseRows : public Rows {
         case kException: {
           std::string text = ReadException(session_);
           done_ = true;
-          throw Error(text);
+          throw Error(ErrorKind::Statement, text);
         }
         case kProgress:
           SkipProgress(session_);
@@ -331,8 +333,8 @@ std::unique_ptr<ClickHouseConnection> ClickHouseConnection::Open(const ConnectPa
     return std::unique_ptr<ClickHouseConnection>(
         new ClickHouseConnection(std::move(session), std::move(server)));
   } catch (const Error& error) {
-    Connection::ReportConnectFailure(error.what());
-    throw;
+    // The stream and the server's refusal alike: the login did not happen.
+    throw error.As(ErrorKind::Connect);
   }
 }
 
@@ -345,8 +347,8 @@ const Dialect& ClickHouseConnection::SqlDialect() const { return kClickHouseDial
 std::unique_ptr<Rows> ClickHouseConnection::execute(std::string_view sql,
                                                     std::span<const Param> args) {
   if (session_->broken)
-    throw Error(fmt::format("{}: the connection broke during an earlier statement",
-                            session_->Peer()));
+    throw Error(ErrorKind::Wire, fmt::format("{}: the connection broke during an earlier statement",
+                                             session_->Peer()));
   std::string statement =
       args.empty() ? std::string(sql)
                    : InlineParams(sql, args, kClickHouseDialect,

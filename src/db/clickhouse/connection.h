@@ -43,9 +43,9 @@ class ClickHouseConnection : public Connection {
     std::string timezone, displayName;
   };
 
-  // Connects and logs in. Throws Error naming host and port for network
-  // failures, or with the server's code and message when it refuses the
-  // login; the failure is reported first.
+  // Connects and logs in. Throws Error of kind Connect naming host and
+  // port for network failures, or with the server's code and message when
+  // it refuses the login.
   static std::unique_ptr<ClickHouseConnection> Open(const ConnectParams& params);
   ~ClickHouseConnection() override;
 

@@ -116,7 +116,7 @@ struct HiveConnection::Session {
       call(*client);
     } catch (const TException& error) {
       broken = true;
-      throw Error(fmt::format("{}: {}: {}", Peer(), what, error.what()));
+      throw Error(ErrorKind::Wire, fmt::format("{}: {}: {}", Peer(), what, error.what()));
     } catch (const Error&) {
       broken = true;
       throw;
@@ -184,11 +184,14 @@ class HiveRows : public Rows {
     request.maxRows = kFetchRows;
     tcli::TFetchResultsResp response;
     session_->Call("FetchResults", [&](auto& c) { c.FetchResults(response, request); });
+    // The statement has run: a fetch that fails is its answer breaking
+    // off, like a cut stream.
     if (Failed(response.status))
-      throw Error("Error while fetching results: " + Line(response.status));
+      throw Error(ErrorKind::Wire, "Error while fetching results: " + Line(response.status));
     const tcli::TRowSet& results = response.results;
     if (!results.rows.empty())
-      throw Error(fmt::format("{}: the server answered in rows, not columns; HiveServer2 "
+      throw Error(ErrorKind::Wire,
+                  fmt::format("{}: the server answered in rows, not columns; HiveServer2 "
                               "with protocol V6 or later is needed",
                               session_->Peer()));
     batch_.clear();
@@ -197,12 +200,12 @@ class HiveRows : public Rows {
     if (batch_.empty()) return;
     rowCount_ = batch_.front().size();
     if (batch_.size() != columns_.size())
-      throw Error(fmt::format("{}: a batch of {} columns for a result of {}", session_->Peer(),
-                              batch_.size(), columns_.size()));
+      throw Error(ErrorKind::Wire, fmt::format("{}: a batch of {} columns for a result of {}",
+                                               session_->Peer(), batch_.size(), columns_.size()));
     for (const Values& column : batch_)
       if (column.size() != rowCount_)
-        throw Error(fmt::format("{}: columns of {} and {} values in one batch", session_->Peer(),
-                                rowCount_, column.size()));
+        throw Error(ErrorKind::Wire, fmt::format("{}: columns of {} and {} values in one batch",
+                                                 session_->Peer(), rowCount_, column.size()));
   }
 
   void close() {
@@ -308,59 +311,68 @@ HiveConnection::~HiveConnection() {
 
 std::unique_ptr<HiveConnection> HiveConnection::Open(const ConnectParams& params,
                                                      const HiveOptions& options) {
-  std::string user = params.user.empty() ? DefaultUserName() : params.user;
-  std::string password =
-      params.password.empty() ? std::string(kPlaceholderPassword) : params.password;
-  auto session = std::make_unique<Session>(MakeWire(params, options, user, password));
+  // The account, the wire, the login and the session alike: whatever
+  // fails before the session is open is a failure to connect.
+  return CountedAs(ErrorKind::Connect, [&] {
+    std::string user = params.user.empty() ? DefaultUserName() : params.user;
+    std::string password =
+        params.password.empty() ? std::string(kPlaceholderPassword) : params.password;
+    auto session = std::make_unique<Session>(MakeWire(params, options, user, password));
 
-  tcli::TOpenSessionReq request;
-  request.client_protocol = tcli::TProtocolVersion::HIVE_CLI_SERVICE_PROTOCOL_V6;
-  request.__set_username(user);
-  request.__set_password(password);
-  tcli::TOpenSessionResp response;
-  session->Call("OpenSession", [&](auto& c) { c.OpenSession(response, request); });
-  if (Failed(response.status))
-    throw Error(fmt::format("{}: cannot open a session: {}", session->Peer(),
-                            Line(response.status)));
-  if (response.serverProtocolVersion < tcli::TProtocolVersion::HIVE_CLI_SERVICE_PROTOCOL_V6)
-    throw Error(fmt::format("{}: the server speaks protocol version {}; HiveServer2 with "
-                            "protocol V6 or later is needed",
-                            session->Peer(), static_cast<int>(response.serverProtocolVersion) + 1));
-  session->handle = response.sessionHandle;
-  session->open = true;
-  return std::unique_ptr<HiveConnection>(new HiveConnection(std::move(session)));
+    tcli::TOpenSessionReq request;
+    request.client_protocol = tcli::TProtocolVersion::HIVE_CLI_SERVICE_PROTOCOL_V6;
+    request.__set_username(user);
+    request.__set_password(password);
+    tcli::TOpenSessionResp response;
+    session->Call("OpenSession", [&](auto& c) { c.OpenSession(response, request); });
+    if (Failed(response.status))
+      throw Error(fmt::format("{}: cannot open a session: {}", session->Peer(),
+                              Line(response.status)));
+    if (response.serverProtocolVersion < tcli::TProtocolVersion::HIVE_CLI_SERVICE_PROTOCOL_V6)
+      throw Error(fmt::format("{}: the server speaks protocol version {}; HiveServer2 with "
+                              "protocol V6 or later is needed",
+                              session->Peer(),
+                              static_cast<int>(response.serverProtocolVersion) + 1));
+    session->handle = response.sessionHandle;
+    session->open = true;
+    return std::unique_ptr<HiveConnection>(new HiveConnection(std::move(session)));
+  });
 }
 
 std::unique_ptr<HiveConnection> HiveConnection::Discover(const ConnectParams& params,
                                                          const std::string& zooKeeperNamespace) {
-  std::vector<std::string> children =
-      ListZooKeeperChildren(params.host, "/" + zooKeeperNamespace, params.timeoutSeconds);
-  if (children.empty())
-    throw Error("no Hive server is registered in the specified Zookeeper namespace " +
-                zooKeeperNamespace);
-  std::vector<ServerAddress> servers;
-  for (const std::string& child : children) {
-    if (auto server = ParseServerNode(child))
-      servers.push_back(*server);
-    else
-      LOG(INFO) << "ZooKeeper node /" << zooKeeperNamespace << "/" << child
-                << " names no Hive server";
-  }
-  // Spreads runs over the servers, as every HiveServer2 client does.
-  std::shuffle(servers.begin(), servers.end(), std::mt19937(std::random_device{}()));
-  for (const ServerAddress& server : servers) {
-    ConnectParams one = params;
-    one.host = server.host;
-    one.port = server.port;
-    try {
-      return Open(one, HiveOptions{.mode = Mode::Plain, .principal = {}});
-    } catch (const Error& error) {
-      LOG(INFO) << "Hive server " << server.host << ":" << server.port
-                << " is unavailable: " << error.what();
+  // ZooKeeper is asked only to connect: its failures are failures to
+  // connect too.
+  return CountedAs(ErrorKind::Connect, [&] {
+    std::vector<std::string> children =
+        ListZooKeeperChildren(params.host, "/" + zooKeeperNamespace, params.timeoutSeconds);
+    if (children.empty())
+      throw Error("no Hive server is registered in the specified Zookeeper namespace " +
+                  zooKeeperNamespace);
+    std::vector<ServerAddress> servers;
+    for (const std::string& child : children) {
+      if (auto server = ParseServerNode(child))
+        servers.push_back(*server);
+      else
+        LOG(INFO) << "ZooKeeper node /" << zooKeeperNamespace << "/" << child
+                  << " names no Hive server";
     }
-  }
-  throw Error("all Hive servers of the specified Zookeeper namespace " + zooKeeperNamespace +
-              " are unavailable");
+    // Spreads runs over the servers, as every HiveServer2 client does.
+    std::shuffle(servers.begin(), servers.end(), std::mt19937(std::random_device{}()));
+    for (const ServerAddress& server : servers) {
+      ConnectParams one = params;
+      one.host = server.host;
+      one.port = server.port;
+      try {
+        return Open(one, HiveOptions{.mode = Mode::Plain, .principal = {}});
+      } catch (const Error& error) {
+        LOG(INFO) << "Hive server " << server.host << ":" << server.port
+                  << " is unavailable: " << error.what();
+      }
+    }
+    throw Error("all Hive servers of the specified Zookeeper namespace " + zooKeeperNamespace +
+                " are unavailable");
+  });
 }
 
 std::string HiveConnection::QuoteIdentifier(std::string_view name) const {
@@ -390,11 +402,11 @@ std::unique_ptr<Rows> HiveConnection::execute(std::string_view sql, std::span<co
   Session& session = *session_;
   tcli::TOperationHandle operation;
   bool started = false;
-  // One call of the statement's run: a failure status ends the run.
+  // One call of the statement's run: a failure status fails the statement.
   auto call = [&](const char* name, const auto& response, auto send) {
     session.Call(name, send);
     if (Failed(response.status))
-      throw FatalError(std::string(kExecuteFailed) + Line(response.status));
+      throw Error(ErrorKind::Statement, std::string(kExecuteFailed) + Line(response.status));
   };
   try {
     tcli::TExecuteStatementReq request;
@@ -413,15 +425,15 @@ std::unique_ptr<Rows> HiveConnection::execute(std::string_view sql, std::span<co
       call("GetOperationStatus", status,
            [&](auto& c) { c.GetOperationStatus(status, statusRequest); });
       if (!status.__isset.operationState)
-        throw FatalError(fmt::format("{}{}: the status answer holds no state", kExecuteFailed,
-                                     session.Peer()));
+        throw Error(ErrorKind::Statement, fmt::format("{}{}: the status answer holds no state",
+                                                      kExecuteFailed, session.Peer()));
       tcli::TOperationState::type state = status.operationState;
       if (state == tcli::TOperationState::FINISHED_STATE) break;
       if (!StillRunning(state)) {
         std::string why = status.errorMessage.empty() && status.sqlState.empty()
                               ? fmt::format("the statement ended in state {}", StateName(state))
                               : StatusLine(status.errorMessage, status.sqlState, status.errorCode);
-        throw FatalError(std::string(kExecuteFailed) + why);
+        throw Error(ErrorKind::Statement, std::string(kExecuteFailed) + why);
       }
       std::this_thread::sleep_for(kPollInterval);
     }
@@ -439,12 +451,11 @@ std::unique_ptr<Rows> HiveConnection::execute(std::string_view sql, std::span<co
     }
     return std::make_unique<HiveRows>(session_, operation, std::move(columns),
                                       operation.hasResultSet);
-  } catch (const FatalError&) {
-    if (started) session.CloseQuietly(operation);
-    throw;
   } catch (const Error& error) {
     if (started) session.CloseQuietly(operation);
-    throw FatalError(error.what());
+    // Before the first row, the wire's failures too are the statement's:
+    // it did not run.
+    throw error.As(ErrorKind::Statement);
   }
 }
 

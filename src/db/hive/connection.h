@@ -10,11 +10,12 @@
 // server: bound values are written into the statement, backslash-escaped.
 //
 // Failures: a statement that fails before its first row (the execute, the
-// status polls, the result schema, or the wire meanwhile) throws
-// FatalError "Error while executing query: <the server's status>"; a
-// failed fetch throws Error. Connecting throws Error in the client's words,
-// naming the server. The session is closed when the connection goes,
-// unless the wire has failed.
+// status polls, the result schema, or the wire meanwhile) throws Error of
+// kind Statement, "Error while executing query: <the server's status>"
+// when the server said why; a failed fetch throws Error of kind Wire.
+// Connecting throws Error of kind Connect in the client's words, naming
+// the server. The session is closed when the connection goes, unless the
+// wire has failed.
 #pragma once
 
 #include <chrono>
