@@ -8,13 +8,19 @@ namespace cddl {
 
 std::string CurrentStackTrace(int) { return {}; }
 
-Error::Error(const std::string& message) : std::runtime_error(message) {}
+Error::Error(const std::string& message) : Error(ErrorKind::Unclassified, message, {}) {}
 
-Error::Error(const std::string& message, std::string trace)
-    : std::runtime_error(message), trace_(std::move(trace)) {}
+Error::Error(ErrorKind kind, const std::string& message) : Error(kind, message, {}) {}
+
+Error::Error(ErrorKind kind, const std::string& message, std::string trace)
+    : std::runtime_error(message), kind_(kind), trace_(std::move(trace)) {}
 
 Error Error::Wrap(std::string_view step, const std::exception& cause) {
-  return Error(fmt::format("{}: {}", step, cause.what()), std::string());
+  const auto* error = dynamic_cast<const Error*>(&cause);
+  return Error(error != nullptr ? error->Kind() : ErrorKind::Unclassified,
+               fmt::format("{}: {}", step, cause.what()), {});
 }
+
+Error Error::As(ErrorKind kind) const { return Error(kind, what(), Trace()); }
 
 }  // namespace cddl

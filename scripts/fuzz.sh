@@ -77,7 +77,7 @@ conf=(src/conf/ini.cpp src/conf/flags.cpp src/conf/config.cpp src/conf/log_flags
 # A source's file holds its catalog reading too, which takes the common
 # source code and the client along.
 sources=(src/source/base.cpp src/source/rules.cpp src/source/catalog_read.cpp
-         src/source/snapshot.cpp src/model/records.cpp src/db/scan.cpp src/db/connection.cpp
+         src/source/failure_report.cpp src/source/snapshot.cpp src/model/records.cpp src/db/scan.cpp src/db/connection.cpp
          src/conf/ini.cpp src/conf/config.cpp src/conf/flags.cpp src/conf/log_flags.cpp
          src/common/patterns.cpp src/common/text.cpp src/common/quote.cpp src/common/time.cpp
          src/common/types.cpp src/common/shared_text.cpp src/common/status_line.cpp
