@@ -15,6 +15,7 @@
 
 #include "common/error.h"
 #include "convert/base.h"
+#include "convert/drift.h"
 #include "convert/mapping_report.h"
 
 namespace cddl {
@@ -60,6 +61,36 @@ void RefuseDangerousOutputDirectory(const fs::path& dir,
     throw Error(fmt::format(
         "refusing to use output directory {}: {}, and every run empties it",
         dir.string(), why));
+}
+
+// A drift run's files: the alter script and the external and Flink scripts
+// of the added and changed tables, or none of them when nothing changed;
+// the report in every case.
+void WriteDrift(const Config& config, IDBSourceProvider& before, IDBSourceProvider& after,
+                const fs::path& outputDir, std::ostream& out, const Time& now) {
+  SchemaDrift drift(config, before, after, now);
+  StagedOutput output(outputDir);
+  if (!drift.Empty()) {
+    ResultFiles alter(output.Staging(), std::string(SchemaDrift::kAlterPrefix));
+    drift.WriteAlter(alter);
+    alter.Commit();
+    for (const auto& converter : drift.Converters()) {
+      ResultFiles files(output.Staging(), converter->ResultFilePrefix());
+      converter->WriteTo(files);
+      files.Commit();
+    }
+  }
+  WriteTextFile(drift.ReportCsv(), output.Staging(), std::string(SchemaDrift::kReportFileName));
+  output.Commit();
+  if (drift.Empty()) {
+    out << "No schema changes since " << config.DiffCatalogPath << ".\n";
+    return;
+  }
+  out << fmt::format("Schema changes since {} in {} tables, written to: {}\n",
+                     config.DiffCatalogPath, drift.Tables().size(), outputDir.string());
+  if (size_t changed = drift.ChangedTables(); changed > 0 && (after.ResultConventers() & kFlinkConverter))
+    out << fmt::format("Restart the Flink jobs of the {} changed tables with their new definitions.\n",
+                       changed);
 }
 
 }  // namespace
@@ -216,6 +247,12 @@ void Run(int argc, char** argv, const SourceFactory& create, std::ostream& out,
   // Settled before connecting, so that a refused directory costs nothing.
   fs::path outputDir = OutputDirectory(argv[0], config);
 
+  // The earlier catalog is checked before anything else happens, as a
+  // snapshot to run from is.
+  std::optional<CatalogSnapshot> earlier;
+  if (!config.DiffCatalogPath.empty())
+    earlier = ReadCatalogSnapshot(config.DiffCatalogPath, config.DBType);
+
   std::unique_ptr<IDBSource> source = create(config);
   if (!source) throw Error("Failed to create db source.");
   // A snapshot is read whole and checked before anything else happens.
@@ -225,6 +262,13 @@ void Run(int argc, char** argv, const SourceFactory& create, std::ostream& out,
           : source->BuildFromSnapshot(ReadCatalogSnapshot(config.FromCatalogPath, config.DBType),
                                       now);
   if (!config.DumpCatalogPath.empty()) source->WriteSnapshot(config.DumpCatalogPath);
+  if (earlier) {
+    std::unique_ptr<IDBSource> earlierSource = create(config);
+    if (!earlierSource) throw Error("Failed to create db source.");
+    WriteDrift(config, earlierSource->BuildFromSnapshot(std::move(*earlier), now), provider,
+               outputDir, out, now);
+    return;
+  }
   out << "Successfully got tables from the source database. Converting them to Corvane DDL...\n";
 
   auto converters = MakeConverters(provider.ResultConventers(), config, provider, now);

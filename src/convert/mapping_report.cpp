@@ -5,6 +5,7 @@
 #include <cctype>
 #include <unordered_set>
 
+#include "common/csv.h"
 #include "common/text.h"
 #include "convert/base.h"
 #include "convert/corvane.h"
@@ -112,20 +113,7 @@ std::optional<std::pair<uint64_t, uint64_t>> DecimalOf(std::string_view type) {
   return std::make_pair(precision, scale);
 }
 
-// Appends one field, quoted when it must be.
-void AppendField(std::string& out, std::string_view field, bool last = false) {
-  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out += field;
-  } else {
-    out += '"';
-    for (char c : field) {
-      if (c == '"') out += '"';
-      out += c;
-    }
-    out += '"';
-  }
-  out += last ? "\r\n" : ",";
-}
+using csv::AppendField;
 
 }  // namespace
 
