@@ -88,9 +88,10 @@ void WriteDrift(const Config& config, IDBSourceProvider& before, IDBSourceProvid
   }
   out << fmt::format("Schema changes since {} in {} tables, written to: {}\n",
                      config.DiffCatalogPath, drift.Tables().size(), outputDir.string());
-  if (size_t changed = drift.ChangedTables(); changed > 0 && (after.ResultConventers() & kFlinkConverter))
-    out << fmt::format("Restart the Flink jobs of the {} changed tables with their new definitions.\n",
-                       changed);
+  size_t changed = drift.ChangedTables();
+  if (changed > 0 && (after.ResultConventers() & kFlinkConverter))
+    out << fmt::format(
+        "Restart the Flink jobs of the {} changed tables with their new definitions.\n", changed);
 }
 
 }  // namespace
@@ -261,14 +262,17 @@ void Run(int argc, char** argv, const SourceFactory& create, std::ostream& out,
           ? (source->InitDB(), source->Build(now))
           : source->BuildFromSnapshot(ReadCatalogSnapshot(config.FromCatalogPath, config.DBType),
                                       now);
-  if (!config.DumpCatalogPath.empty()) source->WriteSnapshot(config.DumpCatalogPath);
   if (earlier) {
     std::unique_ptr<IDBSource> earlierSource = create(config);
     if (!earlierSource) throw Error("Failed to create db source.");
     WriteDrift(config, earlierSource->BuildFromSnapshot(std::move(*earlier), now), provider,
                outputDir, out, now);
+    // Only now: the new snapshot may replace the earlier one, which a drift
+    // run that fails must leave to compare with again.
+    if (!config.DumpCatalogPath.empty()) source->WriteSnapshot(config.DumpCatalogPath);
     return;
   }
+  if (!config.DumpCatalogPath.empty()) source->WriteSnapshot(config.DumpCatalogPath);
   out << "Successfully got tables from the source database. Converting them to Corvane DDL...\n";
 
   auto converters = MakeConverters(provider.ResultConventers(), config, provider, now);

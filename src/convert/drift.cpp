@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
+#include <iterator>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -35,8 +37,8 @@ TypeShape ShapeOf(std::string_view type) {
   std::string_view rest = type.substr(end + 1);
   while (shape.count < shape.numbers.size()) {
     rest = TrimBlanks(rest);
-    auto [next, error] = std::from_chars(rest.data(), rest.data() + rest.size(),
-                                         shape.numbers[shape.count]);
+    auto [next, error] =
+        std::from_chars(rest.data(), rest.data() + rest.size(), shape.numbers[shape.count]);
     if (error != std::errc()) break;
     ++shape.count;
     rest.remove_prefix(static_cast<size_t>(next - rest.data()));
@@ -94,7 +96,8 @@ std::string CommentOut(std::string_view text) {
   std::string out = "-- ";
   for (size_t i = 0; i < text.size(); ++i) {
     out += text[i];
-    bool lineEnd = text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
+    bool lineEnd =
+        text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
     if (lineEnd) out += "-- ";
   }
   return out;
@@ -122,8 +125,10 @@ std::vector<bool> LongestIncreasing(const std::vector<size_t>& sequence) {
     auto at = std::lower_bound(tails.begin(), tails.end(), sequence[i],
                                [&](size_t tail, size_t value) { return sequence[tail] < value; });
     if (at != tails.begin()) previous[i] = *(at - 1);
-    if (at == tails.end()) tails.push_back(i);
-    else *at = i;
+    if (at == tails.end())
+      tails.push_back(i);
+    else
+      *at = i;
   }
   std::vector<bool> kept(sequence.size(), false);
   for (size_t i = tails.empty() ? SIZE_MAX : tails.back(); i != SIZE_MAX; i = previous[i])
@@ -136,7 +141,9 @@ std::vector<bool> LongestIncreasing(const std::vector<size_t>& sequence) {
 class TableComparison {
  public:
   TableComparison(const MappedTable& before, const MappedTable& after, TableDrift& drift)
-      : before_(before), after_(after), drift_(drift),
+      : before_(before),
+        after_(after),
+        drift_(drift),
         target_(QualifiedName(after.database, after.name)),
         keys_(before.keyColumns.begin(), before.keyColumns.end()) {
     keys_.insert(after.keyColumns.begin(), after.keyColumns.end());
@@ -150,12 +157,12 @@ class TableComparison {
 
     // Where each column that stays was, in today's order.
     std::vector<size_t> kept, keptAt;
-    std::vector<size_t> found(after_.columns.size(), SIZE_MAX);
+    found_.assign(after_.columns.size(), SIZE_MAX);
     std::vector<bool> stays(before_.columns.size(), false);
     for (size_t i = 0; i < after_.columns.size(); ++i) {
       auto it = earlier.find(after_.columns[i].name);
       if (it == earlier.end()) continue;
-      found[i] = it->second;
+      found_[i] = it->second;
       stays[it->second] = true;
       kept.push_back(it->second);
       keptAt.push_back(i);
@@ -166,36 +173,38 @@ class TableComparison {
 
     for (size_t i = 0; i < after_.columns.size(); ++i) {
       const MappedColumn& column = after_.columns[i];
-      if (found[i] == SIZE_MAX) {
+      if (found_[i] == SIZE_MAX) {
         add(column.name, DriftChange::kColumnAdded, "", Definition(column));
         inPlace_.push_back(fmt::format("ALTER TABLE {} ADD COLUMN {} {}", target_,
                                        Definition(column), Position(after_.columns, i)));
         continue;
       }
-      compareColumn(before_.columns[found[i]], column);
+      compareColumn(before_.columns[found_[i]], column);
       if (moved[i])
-        note(column.name, DriftChange::kPositionChanged, Position(before_.columns, found[i]),
+        note(column.name, DriftChange::kPositionChanged, Position(before_.columns, found_[i]),
              Position(after_.columns, i));
     }
     for (size_t i = 0; i < before_.columns.size(); ++i) {
       if (stays[i]) continue;
       const MappedColumn& column = before_.columns[i];
       add(column.name, DriftChange::kColumnGone, Definition(column), "");
-      inPlace_.push_back(
-          CommentOut(fmt::format("column {} of {} is gone at the source", QuoteName(column.name), target_)) +
-          "\n" + CommentOut(fmt::format("ALTER TABLE {} DROP COLUMN {}", target_, QuoteName(column.name))));
+      inPlace_.push_back(CommentOut(fmt::format("column {} of {} is gone at the source",
+                                                QuoteName(column.name), target_)) +
+                         "\n" +
+                         CommentOut(fmt::format("ALTER TABLE {} DROP COLUMN {}", target_,
+                                                QuoteName(column.name))));
     }
     if (comment_)
-      inPlace_.push_back(fmt::format("ALTER TABLE {} MODIFY COMMENT \"{}\"", target_,
-                                     encodeComment(*comment_)));
+      inPlace_.push_back(
+          fmt::format("ALTER TABLE {} MODIFY COMMENT \"{}\"", target_, encodeComment(*comment_)));
     finish();
   }
 
  private:
   void compareTable() {
-    bool keyChanged = before_.keyModel != after_.keyModel || before_.keyColumns != after_.keyColumns;
-    if (keyChanged)
-      add("", DriftChange::kKeyChanged, KeyClause(before_), KeyClause(after_), true);
+    bool keyChanged =
+        before_.keyModel != after_.keyModel || before_.keyColumns != after_.keyColumns;
+    if (keyChanged) add("", DriftChange::kKeyChanged, KeyClause(before_), KeyClause(after_), true);
     // Whether a table is partitioned at all follows its planned size;
     // only a partitioned table's column is its design.
     if (!before_.partitionColumn.empty() && !after_.partitionColumn.empty() &&
@@ -237,11 +246,11 @@ class TableComparison {
     if (was.defaultClause != is.defaultClause)
       add(is.name, DriftChange::kDefaultChanged, was.defaultClause, is.defaultClause, key);
     if (was.comment != is.comment)
-      add(is.name, DriftChange::kCommentChanged, std::string(was.comment),
-          std::string(is.comment), key);
-    bool altered = std::any_of(drift_.changes.begin() + static_cast<ptrdiff_t>(first),
-                               drift_.changes.end(),
-                               [](const ColumnDrift& c) { return c.action != DriftAction::kNone; });
+      add(is.name, DriftChange::kCommentChanged, std::string(was.comment), std::string(is.comment),
+          key);
+    bool altered =
+        std::any_of(drift_.changes.begin() + static_cast<ptrdiff_t>(first), drift_.changes.end(),
+                    [](const ColumnDrift& c) { return c.action != DriftAction::kNone; });
     if (altered)
       inPlace_.push_back(fmt::format("ALTER TABLE {} MODIFY COLUMN {}", target_, Definition(is)));
   }
@@ -290,12 +299,10 @@ class TableComparison {
       reasons += '\n';
     }
     std::string common;
-    std::unordered_set<std::string_view> earlier;
-    for (const MappedColumn& column : before_.columns) earlier.insert(column.name);
-    for (const MappedColumn& column : after_.columns) {
-      if (!earlier.contains(column.name)) continue;
+    for (size_t i = 0; i < after_.columns.size(); ++i) {
+      if (found_[i] == SIZE_MAX) continue;
       if (!common.empty()) common += ", ";
-      AppendQuotedName(common, column.name);
+      AppendQuotedName(common, after_.columns[i].name);
     }
     std::string rebuilt = after_.name + "__rebuild", old = after_.name + "__old";
     std::string rebuiltTarget = QualifiedName(after_.database, rebuilt);
@@ -318,48 +325,31 @@ class TableComparison {
   TableDrift& drift_;
   std::string target_;
   std::unordered_set<std::string_view> keys_;  // of either side's key
-  const std::string* comment_ = nullptr;  // today's table comment, when changed
-  std::vector<std::string> inPlace_;      // the statements when nothing forces a rebuild
+  const std::string* comment_ = nullptr;       // today's table comment, when changed
+  std::vector<std::string> inPlace_;           // the statements when nothing forces a rebuild
+  std::vector<size_t> found_;  // per column of today's table, its earlier index or SIZE_MAX
 };
 
 }  // namespace
 
-std::string_view ToString(DriftChange change) {
-  switch (change) {
-    case DriftChange::kTableAdded: return "table added";
-    case DriftChange::kTableGone: return "table gone";
-    case DriftChange::kColumnAdded: return "column added";
-    case DriftChange::kColumnGone: return "column gone";
-    case DriftChange::kTypeChanged: return "type changed";
-    case DriftChange::kNullabilityChanged: return "nullability changed";
-    case DriftChange::kDefaultChanged: return "default changed";
-    case DriftChange::kCommentChanged: return "comment changed";
-    case DriftChange::kKeyChanged: return "key changed";
-    case DriftChange::kPartitioningChanged: return "partitioning changed";
-    case DriftChange::kPositionChanged: return "position changed";
-  }
-  return "";
-}
+// The names by the enumerations' values, as the report writes them.
+constexpr std::array<std::string_view, 11> kChangeNames{
+    "table added",  "table gone",           "column added",    "column gone",
+    "type changed", "nullability changed",  "default changed", "comment changed",
+    "key changed",  "partitioning changed", "position changed"};
+constexpr std::array<std::string_view, 6> kActionNames{"create", "drop by hand", "add",
+                                                       "modify", "rebuild",      "none"};
 
-std::string_view ToString(DriftAction action) {
-  switch (action) {
-    case DriftAction::kCreate: return "create";
-    case DriftAction::kDropByHand: return "drop by hand";
-    case DriftAction::kAdd: return "add";
-    case DriftAction::kModify: return "modify";
-    case DriftAction::kRebuild: return "rebuild";
-    case DriftAction::kNone: return "none";
-  }
-  return "";
-}
+std::string_view ToString(DriftChange change) { return kChangeNames[static_cast<size_t>(change)]; }
+
+std::string_view ToString(DriftAction action) { return kActionNames[static_cast<size_t>(action)]; }
 
 bool TableDrift::Added() const {
   return changes.size() == 1 && changes.front().change == DriftChange::kTableAdded;
 }
 
 bool TableDrift::Rewritten() const {
-  return table != nullptr &&
-         std::any_of(changes.begin(), changes.end(), [](const ColumnDrift& c) {
+  return table != nullptr && std::any_of(changes.begin(), changes.end(), [](const ColumnDrift& c) {
            return c.change != DriftChange::kPositionChanged;
          });
 }
@@ -375,7 +365,8 @@ TableDrift CompareTables(const MappedTable* before, const MappedTable* after) {
     drift.table = after->source;
   }
   if (before == nullptr) {
-    drift.changes.push_back(ColumnDrift{"", DriftChange::kTableAdded, "", "", DriftAction::kCreate, false});
+    drift.changes.push_back(
+        ColumnDrift{"", DriftChange::kTableAdded, "", "", DriftAction::kCreate, false});
     drift.statements.push_back(Corvane::CreateStatement(*after, after->name));
   } else if (after == nullptr) {
     drift.changes.push_back(
@@ -435,8 +426,8 @@ std::string TargetKey(std::string_view database, std::string_view name) {
 
 }  // namespace
 
-SchemaDrift::SchemaDrift(const Config& config, IDBSourceProvider& before,
-                         IDBSourceProvider& after, const Time& now)
+SchemaDrift::SchemaDrift(const Config& config, IDBSourceProvider& before, IDBSourceProvider& after,
+                         const Time& now)
     : config_(config), after_(after) {
   // The earlier tables by name; a name taken twice keeps its first table,
   // as CREATE TABLE IF NOT EXISTS did.
@@ -448,7 +439,7 @@ SchemaDrift::SchemaDrift(const Config& config, IDBSourceProvider& before,
       const Table& source = *table.Table;
       std::string key = TargetKey(source.TABLE_CATALOG, TargetTableName(ruled, source, before));
       if (byName.emplace(std::move(key), earlier.size()).second)
-        earlier.push_back(Entry{&ruled, &table});
+        earlier.push_back(Entry{&ruled, &table, false});
       earlierDatabases.insert(source.TABLE_CATALOG);
     }
 

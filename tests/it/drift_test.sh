@@ -87,6 +87,29 @@ for kind in mysql pgsql; do
     <(sed "s/'password' = '[^']*'/P/;s/\"password\" = \"[^\"]*\"/P/" "$replay/result/"*)
 done
 
+# --- One snapshot file rolled forward by each drift run ---------------------
+
+# A run that fails to write its files leaves the earlier catalog in place;
+# the next one compares with it and takes its place.
+dir=$work/mysql
+cp "$work/mysql-new.json" "$work/roll.json"
+sql -e 'ALTER TABLE cddl_drift_shop.refunds ADD COLUMN note TEXT'
+rm -rf "$dir/result"
+touch "$dir/result"  # a file where the output directory must go
+run "$dir" -diff_catalog "$work/roll.json" -dump_catalog "$work/roll.json"
+check "rolled snapshot, the files not written: exits 2" status_is "$dir" 2
+check "rolled snapshot, the files not written: the earlier catalog kept" \
+  cmp -s "$work/mysql-new.json" "$work/roll.json"
+rm "$dir/result"
+run "$dir" -diff_catalog "$work/roll.json" -dump_catalog "$work/roll.json"
+check "rolled snapshot: exits 0" status_is "$dir" 0
+row='1,cddl_drift_shop.refunds,note,column added,,"`note` STRING NULL  COMMENT """"",add'
+check "rolled snapshot: the change since the earlier catalog" \
+  test "$(tail -n +2 "$dir/result/drift-report.csv")" = "$row"$'\r'
+run "$dir" -diff_catalog "$work/roll.json"
+check "rolled snapshot: the new one reads back" stdout_is "$dir" \
+  "No schema changes since $work/roll.json."
+
 # --- Earlier catalogs that are refused before anything is written ----------
 
 dir=$work/mysql

@@ -14,14 +14,14 @@ namespace {
 
 using testing::AddRule;
 using testing::At;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using testing::FakeColumn;
 using testing::FakeKey;
 using testing::FakeProvider;
 using testing::FakeTable;
-using testing::kGiB;
-using ::testing::ElementsAre;
-using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
+using testing::kGiB;
 using ::testing::Not;
 
 const Time kNow = At(2024, 5, 15, 10);
@@ -59,7 +59,8 @@ std::vector<std::string> Rows(const TableDrift& drift) {
   return rows;
 }
 
-FakeTable Orders(std::vector<FakeColumn> columns, std::vector<FakeKey> primary = {{"PRIMARY", "id"}}) {
+FakeTable Orders(std::vector<FakeColumn> columns,
+                 std::vector<FakeKey> primary = {{"PRIMARY", "id"}}) {
   return FakeTable{.name = "orders", .columns = std::move(columns), .primary = std::move(primary)};
 }
 
@@ -94,8 +95,8 @@ TEST_F(DriftTest, NothingThatMovesOnEveryRunIsAChange) {
   FakeTable keyed = Orders(columns);
   keyed.dataLength = kGiB / 2;
   keyed.created = At(2020, 1, 1);
-  FakeTable keyless{.name = "events", .columns = columns, .dataLength = 10 * kGiB,
-                    .created = At(2024, 5, 1)};
+  FakeTable keyless{
+      .name = "events", .columns = columns, .dataLength = 10 * kGiB, .created = At(2024, 5, 1)};
   before.AddTable(rule, keyed);
   before.AddTable(rule, keyless);
   keyed.dataLength = 40 * kGiB;
@@ -117,33 +118,53 @@ TEST_F(DriftTest, InPlaceChangesModifyTheColumn) {
     std::string definition;  // of the MODIFY COLUMN
   };
   for (const Case& c : std::vector<Case>{
-           {{"v", "TINYINT", "YES"}, {"v", "LARGEINT", "YES"},
-            {"v|type changed|TINYINT|LARGEINT|modify"}, "`v` LARGEINT NULL  COMMENT \"\""},
-           {{"v", "SMALLINT(6)", "YES"}, {"v", "INT(11)", "YES"},
-            {"v|type changed|SMALLINT(6)|INT(11)|modify"}, "`v` INT(11) NULL  COMMENT \"\""},
-           {{"v", "VARCHAR(10)", "YES"}, {"v", "VARCHAR(20)", "YES"},
-            {"v|type changed|VARCHAR(10)|VARCHAR(20)|modify"}, "`v` VARCHAR(20) NULL  COMMENT \"\""},
-           {{"v", "CHAR(10)", "YES"}, {"v", "VARCHAR(11)", "YES"},
-            {"v|type changed|CHAR(10)|VARCHAR(11)|modify"}, "`v` VARCHAR(11) NULL  COMMENT \"\""},
-           {{"v", "CHAR(10)", "YES"}, {"v", "STRING", "YES"},
-            {"v|type changed|CHAR(10)|STRING|modify"}, "`v` STRING NULL  COMMENT \"\""},
-           {{"v", "DECIMAL(10, 2)", "YES"}, {"v", "DECIMAL(12, 2)", "YES"},
+           {{"v", "TINYINT", "YES"},
+            {"v", "LARGEINT", "YES"},
+            {"v|type changed|TINYINT|LARGEINT|modify"},
+            "`v` LARGEINT NULL  COMMENT \"\""},
+           {{"v", "SMALLINT(6)", "YES"},
+            {"v", "INT(11)", "YES"},
+            {"v|type changed|SMALLINT(6)|INT(11)|modify"},
+            "`v` INT(11) NULL  COMMENT \"\""},
+           {{"v", "VARCHAR(10)", "YES"},
+            {"v", "VARCHAR(20)", "YES"},
+            {"v|type changed|VARCHAR(10)|VARCHAR(20)|modify"},
+            "`v` VARCHAR(20) NULL  COMMENT \"\""},
+           {{"v", "CHAR(10)", "YES"},
+            {"v", "VARCHAR(11)", "YES"},
+            {"v|type changed|CHAR(10)|VARCHAR(11)|modify"},
+            "`v` VARCHAR(11) NULL  COMMENT \"\""},
+           {{"v", "CHAR(10)", "YES"},
+            {"v", "STRING", "YES"},
+            {"v|type changed|CHAR(10)|STRING|modify"},
+            "`v` STRING NULL  COMMENT \"\""},
+           {{"v", "DECIMAL(10, 2)", "YES"},
+            {"v", "DECIMAL(12, 2)", "YES"},
             {"v|type changed|DECIMAL(10, 2)|DECIMAL(12, 2)|modify"},
             "`v` DECIMAL(12, 2) NULL  COMMENT \"\""},
-           {{"v", "FLOAT", "YES"}, {"v", "DOUBLE", "YES"},
-            {"v|type changed|FLOAT|DOUBLE|modify"}, "`v` DOUBLE NULL  COMMENT \"\""},
-           {{"v", "INT", "NO"}, {"v", "INT", "YES"},
-            {"v|nullability changed|NOT NULL|NULL|modify"}, "`v` INT NULL  COMMENT \"\""},
-           {{"v", "INT", "YES", "", "1"}, {"v", "INT", "YES", "", "2"},
+           {{"v", "FLOAT", "YES"},
+            {"v", "DOUBLE", "YES"},
+            {"v|type changed|FLOAT|DOUBLE|modify"},
+            "`v` DOUBLE NULL  COMMENT \"\""},
+           {{"v", "INT", "NO"},
+            {"v", "INT", "YES"},
+            {"v|nullability changed|NOT NULL|NULL|modify"},
+            "`v` INT NULL  COMMENT \"\""},
+           {{"v", "INT", "YES", "", "1"},
+            {"v", "INT", "YES", "", "2"},
             {"v|default changed|DEFAULT \"1\"|DEFAULT \"2\"|modify"},
             "`v` INT NULL DEFAULT \"2\" COMMENT \"\""},
-           {{"v", "INT", "YES", "", "1"}, {"v", "INT", "YES"},
-            {"v|default changed|DEFAULT \"1\"||modify"}, "`v` INT NULL  COMMENT \"\""},
-           {{"v", "INT", "YES", "old"}, {"v", "INT", "YES", "new \"one\""},
+           {{"v", "INT", "YES", "", "1"},
+            {"v", "INT", "YES"},
+            {"v|default changed|DEFAULT \"1\"||modify"},
+            "`v` INT NULL  COMMENT \"\""},
+           {{"v", "INT", "YES", "old"},
+            {"v", "INT", "YES", "new \"one\""},
             {"v|comment changed|old|new \"one\"|modify"},
             "`v` INT NULL  COMMENT \"new \\\"one\\\"\""},
            // Several changes of one column: one statement.
-           {{"v", "INT", "NO", "a"}, {"v", "BIGINT", "YES", "b"},
+           {{"v", "INT", "NO", "a"},
+            {"v", "BIGINT", "YES", "b"},
             {"v|type changed|INT|BIGINT|modify", "v|nullability changed|NOT NULL|NULL|modify",
              "v|comment changed|a|b|modify"},
             "`v` BIGINT NULL  COMMENT \"b\""},
@@ -171,42 +192,64 @@ TEST_F(DriftTest, OtherChangesRebuildTheTableNamingEachReason) {
   };
   const FakeColumn id{"id"};
   for (const Case& c : std::vector<Case>{
-           {"narrower integer", table(id, {"v", "INT", "YES"}), table(id, {"v", "SMALLINT", "YES"}),
+           {"narrower integer",
+            table(id, {"v", "INT", "YES"}),
+            table(id, {"v", "SMALLINT", "YES"}),
             {"v|type changed|INT|SMALLINT|rebuild"},
             "-- `shop`.`orders` is rebuilt: column `v` type changed: INT to SMALLINT\n"},
-           {"shorter text", table(id, {"v", "VARCHAR(20)", "YES"}),
-            table(id, {"v", "VARCHAR(10)", "YES"}), {"v|type changed|VARCHAR(20)|VARCHAR(10)|rebuild"},
+           {"shorter text",
+            table(id, {"v", "VARCHAR(20)", "YES"}),
+            table(id, {"v", "VARCHAR(10)", "YES"}),
+            {"v|type changed|VARCHAR(20)|VARCHAR(10)|rebuild"},
             "-- `shop`.`orders` is rebuilt: column `v` type changed: VARCHAR(20) to VARCHAR(10)\n"},
-           {"string to text", table(id, {"v", "STRING", "YES"}),
-            table(id, {"v", "VARCHAR(10)", "YES"}), {"v|type changed|STRING|VARCHAR(10)|rebuild"},
+           {"string to text",
+            table(id, {"v", "STRING", "YES"}),
+            table(id, {"v", "VARCHAR(10)", "YES"}),
+            {"v|type changed|STRING|VARCHAR(10)|rebuild"},
             "-- `shop`.`orders` is rebuilt: column `v` type changed: STRING to VARCHAR(10)\n"},
-           {"decimal scale", table(id, {"v", "DECIMAL(10, 2)", "YES"}),
+           {"decimal scale",
+            table(id, {"v", "DECIMAL(10, 2)", "YES"}),
             table(id, {"v", "DECIMAL(12, 3)", "YES"}),
             {"v|type changed|DECIMAL(10, 2)|DECIMAL(12, 3)|rebuild"},
-            "-- `shop`.`orders` is rebuilt: column `v` type changed: DECIMAL(10, 2) to DECIMAL(12, 3)\n"},
-           {"double to float", table(id, {"v", "DOUBLE", "YES"}), table(id, {"v", "FLOAT", "YES"}),
+            "-- `shop`.`orders` is rebuilt: column `v` type changed: DECIMAL(10, 2) to DECIMAL(12, "
+            "3)\n"},
+           {"double to float",
+            table(id, {"v", "DOUBLE", "YES"}),
+            table(id, {"v", "FLOAT", "YES"}),
             {"v|type changed|DOUBLE|FLOAT|rebuild"},
             "-- `shop`.`orders` is rebuilt: column `v` type changed: DOUBLE to FLOAT\n"},
-           {"another type", table(id, {"v", "INT", "YES"}), table(id, {"v", "STRING", "YES"}),
+           {"another type",
+            table(id, {"v", "INT", "YES"}),
+            table(id, {"v", "STRING", "YES"}),
             {"v|type changed|INT|STRING|rebuild"},
             "-- `shop`.`orders` is rebuilt: column `v` type changed: INT to STRING\n"},
-           {"null to not null", table(id, {"v", "INT", "YES"}), table(id, {"v", "INT", "NO"}),
+           {"null to not null",
+            table(id, {"v", "INT", "YES"}),
+            table(id, {"v", "INT", "NO"}),
             {"v|nullability changed|NULL|NOT NULL|rebuild"},
             "-- `shop`.`orders` is rebuilt: column `v` nullability changed: NULL to NOT NULL\n"},
-           {"key column widened", table(id, {"v", "INT", "YES"}),
-            table({"id", "BIGINT"}, {"v", "INT", "YES"}), {"id|type changed|int|BIGINT|rebuild"},
+           {"key column widened",
+            table(id, {"v", "INT", "YES"}),
+            table({"id", "BIGINT"}, {"v", "INT", "YES"}),
+            {"id|type changed|int|BIGINT|rebuild"},
             "-- `shop`.`orders` is rebuilt: key column `id` type changed: int to BIGINT\n"},
-           {"key column comment", table(id, {"v", "INT", "YES"}),
+           {"key column comment",
+            table(id, {"v", "INT", "YES"}),
             table({"id", "int", "NO", "the id"}, {"v", "INT", "YES"}),
             {"id|comment changed||the id|rebuild"},
             "-- `shop`.`orders` is rebuilt: key column `id` comment changed: none to the id\n"},
-           {"primary key widened", table(id, {"v", "INT"}),
+           {"primary key widened",
+            table(id, {"v", "INT"}),
             table(id, {"v", "INT"}, {{"PRIMARY", "id"}, {"PRIMARY", "v"}}),
             {"|key changed|PRIMARY KEY(`id`)|PRIMARY KEY(`id`, `v`)|rebuild"},
-            "-- `shop`.`orders` is rebuilt: key changed: PRIMARY KEY(`id`) to PRIMARY KEY(`id`, `v`)\n"},
-           {"key model", table(id, {"v", "INT"}), table(id, {"v", "INT"}, {}),
+            "-- `shop`.`orders` is rebuilt: key changed: PRIMARY KEY(`id`) to PRIMARY KEY(`id`, "
+            "`v`)\n"},
+           {"key model",
+            table(id, {"v", "INT"}),
+            table(id, {"v", "INT"}, {}),
             {"|key changed|PRIMARY KEY(`id`)|DUPLICATE KEY(`id`, `v`)|rebuild"},
-            "-- `shop`.`orders` is rebuilt: key changed: PRIMARY KEY(`id`) to DUPLICATE KEY(`id`, `v`)\n"},
+            "-- `shop`.`orders` is rebuilt: key changed: PRIMARY KEY(`id`) to DUPLICATE KEY(`id`, "
+            "`v`)\n"},
        }) {
     SCOPED_TRACE(c.name);
     before = Provider();
@@ -215,60 +258,64 @@ TEST_F(DriftTest, OtherChangesRebuildTheTableNamingEachReason) {
     EXPECT_TRUE(drift.rebuild);
     EXPECT_THAT(Rows(drift), ElementsAreArray(c.rows));
     ASSERT_EQ(drift.statements.size(), 5u);
-    EXPECT_THAT(drift.statements[0],
-                ::testing::StartsWith(c.reasons + "CREATE TABLE IF NOT EXISTS `shop`.`orders__rebuild` ("));
+    EXPECT_THAT(
+        drift.statements[0],
+        ::testing::StartsWith(c.reasons + "CREATE TABLE IF NOT EXISTS `shop`.`orders__rebuild` ("));
   }
 }
 
 TEST_F(DriftTest, ARebuildCopiesTheCommonColumnsAndKeepsTheOldTable) {
-  TableDrift drift = CompareOne(
-      Orders({{"id"}, {"gone", "INT", "YES"}, {"v", "INT", "YES"}}, {{"PRIMARY", "id"}}),
-      Orders({{"id"}, {"v", "BIGINT", "YES", "now"}, {"region", "INT"}},
-             {{"PRIMARY", "id"}, {"PRIMARY", "region"}}));
+  TableDrift drift =
+      CompareOne(Orders({{"id"}, {"gone", "INT", "YES"}, {"v", "INT", "YES"}}, {{"PRIMARY", "id"}}),
+                 Orders({{"id"}, {"v", "BIGINT", "YES", "now"}, {"region", "INT"}},
+                        {{"PRIMARY", "id"}, {"PRIMARY", "region"}}));
   EXPECT_THAT(Rows(drift),
               ElementsAre("|key changed|PRIMARY KEY(`id`)|PRIMARY KEY(`id`, `region`)|rebuild",
                           "region|column added||`region` INT NOT NULL  COMMENT \"\"|rebuild",
                           "v|type changed|INT|BIGINT|rebuild", "v|comment changed||now|rebuild",
                           "gone|column gone|`gone` INT NULL  COMMENT \"\"||rebuild"));
-  EXPECT_THAT(
-      drift.statements,
-      ElementsAre("-- `shop`.`orders` is rebuilt: key changed: PRIMARY KEY(`id`) to "
-                  "PRIMARY KEY(`id`, `region`)\n"
-                  "CREATE TABLE IF NOT EXISTS `shop`.`orders__rebuild` (\n"
-                  "  `id` int NOT NULL  COMMENT \"\",\n"
-                  "  `region` INT NOT NULL  COMMENT \"\",\n"
-                  "  `v` BIGINT NULL  COMMENT \"now\"\n"
-                  ") ENGINE=olap\n"
-                  "PRIMARY KEY(`id`, `region`)\n"
-                  "COMMENT \"\"\n"
-                  "DISTRIBUTED BY HASH(`id`, `region`) BUCKETS 1\n"
-                  "PROPERTIES (\n"
-                  "  \"replication_num\" = \"3\"\n"
-                  ")",
-                  "INSERT INTO `shop`.`orders__rebuild` (`id`, `v`) SELECT `id`, `v` FROM "
-                  "`shop`.`orders`",
-                  "ALTER TABLE `shop`.`orders` RENAME `orders__old`",
-                  "ALTER TABLE `shop`.`orders__rebuild` RENAME `orders`",
-                  "-- DROP TABLE `shop`.`orders__old`"));
+  EXPECT_THAT(drift.statements,
+              ElementsAre("-- `shop`.`orders` is rebuilt: key changed: PRIMARY KEY(`id`) to "
+                          "PRIMARY KEY(`id`, `region`)\n"
+                          "CREATE TABLE IF NOT EXISTS `shop`.`orders__rebuild` (\n"
+                          "  `id` int NOT NULL  COMMENT \"\",\n"
+                          "  `region` INT NOT NULL  COMMENT \"\",\n"
+                          "  `v` BIGINT NULL  COMMENT \"now\"\n"
+                          ") ENGINE=olap\n"
+                          "PRIMARY KEY(`id`, `region`)\n"
+                          "COMMENT \"\"\n"
+                          "DISTRIBUTED BY HASH(`id`, `region`) BUCKETS 1\n"
+                          "PROPERTIES (\n"
+                          "  \"replication_num\" = \"3\"\n"
+                          ")",
+                          "INSERT INTO `shop`.`orders__rebuild` (`id`, `v`) SELECT `id`, `v` FROM "
+                          "`shop`.`orders`",
+                          "ALTER TABLE `shop`.`orders` RENAME `orders__old`",
+                          "ALTER TABLE `shop`.`orders__rebuild` RENAME `orders`",
+                          "-- DROP TABLE `shop`.`orders__old`"));
 }
 
 TEST_F(DriftTest, ColumnsAddedAndGone) {
-  TableDrift drift = CompareOne(
-      Orders({{"id"}, {"a", "INT", "YES"}, {"gone", "INT", "YES"}, {"b", "INT", "YES"}}),
-      Orders({{"id"}, {"a", "INT", "YES"}, {"new1", "STRING", "YES", "x"}, {"new2", "INT"},
-              {"b", "INT", "YES"}}));
+  TableDrift drift =
+      CompareOne(Orders({{"id"}, {"a", "INT", "YES"}, {"gone", "INT", "YES"}, {"b", "INT", "YES"}}),
+                 Orders({{"id"},
+                         {"a", "INT", "YES"},
+                         {"new1", "STRING", "YES", "x"},
+                         {"new2", "INT"},
+                         {"b", "INT", "YES"}}));
   EXPECT_FALSE(drift.rebuild);
   EXPECT_THAT(Rows(drift),
               ElementsAre("new1|column added||`new1` STRING NULL  COMMENT \"x\"|add",
                           "new2|column added||`new2` INT NOT NULL  COMMENT \"\"|add",
                           "gone|column gone|`gone` INT NULL  COMMENT \"\"||drop by hand"));
-  EXPECT_THAT(drift.statements,
-              ElementsAre("ALTER TABLE `shop`.`orders` ADD COLUMN `new1` STRING NULL  COMMENT \"x\" "
-                          "AFTER `a`",
-                          "ALTER TABLE `shop`.`orders` ADD COLUMN `new2` INT NOT NULL  COMMENT \"\" "
-                          "AFTER `new1`",
-                          "-- column `gone` of `shop`.`orders` is gone at the source\n"
-                          "-- ALTER TABLE `shop`.`orders` DROP COLUMN `gone`"));
+  EXPECT_THAT(
+      drift.statements,
+      ElementsAre("ALTER TABLE `shop`.`orders` ADD COLUMN `new1` STRING NULL  COMMENT \"x\" "
+                  "AFTER `a`",
+                  "ALTER TABLE `shop`.`orders` ADD COLUMN `new2` INT NOT NULL  COMMENT \"\" "
+                  "AFTER `new1`",
+                  "-- column `gone` of `shop`.`orders` is gone at the source\n"
+                  "-- ALTER TABLE `shop`.`orders` DROP COLUMN `gone`"));
 }
 
 TEST_F(DriftTest, AColumnAddedBeforeEveryOtherGoesFirst) {
@@ -276,8 +323,9 @@ TEST_F(DriftTest, AColumnAddedBeforeEveryOtherGoesFirst) {
   rule.DuplicateKeys = rule.DistributedBy = "`b`";
   TableDrift drift = CompareOne(FakeTable{.name = "t", .columns = {{"b"}, {"c"}}},
                                 FakeTable{.name = "t", .columns = {{"a"}, {"b"}, {"c"}}});
-  EXPECT_THAT(drift.statements,
-              ElementsAre("ALTER TABLE `shop`.`t` ADD COLUMN `a` int NOT NULL  COMMENT \"\" FIRST"));
+  EXPECT_THAT(
+      drift.statements,
+      ElementsAre("ALTER TABLE `shop`.`t` ADD COLUMN `a` int NOT NULL  COMMENT \"\" FIRST"));
 }
 
 TEST_F(DriftTest, AColumnThatOnlyMovedIsNotedAndLeftAlone) {
@@ -309,9 +357,10 @@ TEST_F(DriftTest, PartitionColumnOfAPartitionedTable) {
   is.columns.insert(is.columns.begin() + 3, FakeColumn{"d0", "datetime"});
   TableDrift drift = CompareOne(was, is);
   EXPECT_TRUE(drift.rebuild);
-  EXPECT_THAT(Rows(drift),
-              ElementsAre("|partitioning changed|PARTITION BY RANGE (d1)|PARTITION BY RANGE (d0)|rebuild",
-                          "d0|column added||`d0` datetime NOT NULL  COMMENT \"\"|rebuild"));
+  EXPECT_THAT(
+      Rows(drift),
+      ElementsAre("|partitioning changed|PARTITION BY RANGE (d1)|PARTITION BY RANGE (d0)|rebuild",
+                  "d0|column added||`d0` datetime NOT NULL  COMMENT \"\"|rebuild"));
 }
 
 TEST_F(DriftTest, AChangedFlinkTypeRewritesOnlyTheJob) {
