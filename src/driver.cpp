@@ -18,6 +18,7 @@
 
 #include "common/error.h"
 #include "convert/base.h"
+#include "convert/drift.h"
 #include "convert/mapping_report.h"
 #include "convert/preview.h"
 #include "source/failure_report.h"
@@ -80,6 +81,37 @@ void WarnRulesSelectingNothing(const Config& config, const RuledTablesMap& selec
   for (const TableRule& rule : config.TableRules)
     if (!selecting.contains(&rule))
       LOG(WARNING) << fmt::format("table rule [table-rule.{}] selects no table", rule.Seq);
+}
+
+// A drift run's files: the alter script and the external and Flink scripts
+// of the added and changed tables, or none of them when nothing changed;
+// the report in every case.
+void WriteDrift(const Config& config, IDBSourceProvider& before, IDBSourceProvider& after,
+                const fs::path& outputDir, std::ostream& out, const Time& now) {
+  SchemaDrift drift(config, before, after, now);
+  StagedOutput output(outputDir);
+  if (!drift.Empty()) {
+    ResultFiles alter(output.Staging(), std::string(SchemaDrift::kAlterPrefix));
+    drift.WriteAlter(alter);
+    alter.Commit();
+    for (const auto& converter : drift.Converters()) {
+      ResultFiles files(output.Staging(), converter->ResultFilePrefix());
+      converter->WriteTo(files);
+      files.Commit();
+    }
+  }
+  WriteTextFile(drift.ReportCsv(), output.Staging(), std::string(SchemaDrift::kReportFileName));
+  output.Commit();
+  if (drift.Empty()) {
+    out << "No schema changes since " << config.DiffCatalogPath << ".\n";
+    return;
+  }
+  out << fmt::format("Schema changes since {} in {} tables, written to: {}\n",
+                     config.DiffCatalogPath, drift.Tables().size(), outputDir.string());
+  size_t changed = drift.ChangedTables();
+  if (changed > 0 && (after.ResultConventers() & kFlinkConverter))
+    out << fmt::format(
+        "Restart the Flink jobs of the {} changed tables with their new definitions.\n", changed);
 }
 
 }  // namespace
@@ -235,6 +267,12 @@ void Run(Config& config, int argc, char** argv, const SourceFactory& create,
   // Settled before connecting, so that a refused directory costs nothing.
   fs::path outputDir = OutputDirectory(argv[0], config);
 
+  // The earlier catalog is checked before anything else happens, as a
+  // snapshot to run from is.
+  std::optional<CatalogSnapshot> earlier;
+  if (!config.DiffCatalogPath.empty())
+    earlier = ReadCatalogSnapshot(config.DiffCatalogPath, config.DBType);
+
   std::unique_ptr<IDBSource> source = create(config);
   if (!source) throw Error("Failed to create db source.");
   // A snapshot is read whole and checked before anything else happens.
@@ -243,6 +281,16 @@ void Run(Config& config, int argc, char** argv, const SourceFactory& create,
           ? (source->InitDB(), source->Build(now))
           : source->BuildFromSnapshot(ReadCatalogSnapshot(config.FromCatalogPath, config.DBType),
                                       now);
+  if (earlier) {
+    std::unique_ptr<IDBSource> earlierSource = create(config);
+    if (!earlierSource) throw Error("Failed to create db source.");
+    WriteDrift(config, earlierSource->BuildFromSnapshot(std::move(*earlier), now), provider,
+               outputDir, out, now);
+    // Only now: the new snapshot may replace the earlier one, which a drift
+    // run that fails must leave to compare with again.
+    if (!config.DumpCatalogPath.empty()) source->WriteSnapshot(config.DumpCatalogPath);
+    return;
+  }
   if (!config.DumpCatalogPath.empty()) source->WriteSnapshot(config.DumpCatalogPath);
   WarnRulesSelectingNothing(config, provider.GetRuledTablesMap());
   // One mapping for every output: the type rules' use is counted once.

@@ -411,6 +411,9 @@ void Config::Load(int argc, char** argv) {
 
   FlagSet flags(program);
   flags.String("c", &ConfigPath, "Set config path: [/path/to/xxx.conf]");
+  flags.String("diff_catalog", &DiffCatalogPath,
+               "compare today's catalog with a snapshot written by -dump_catalog and write the "
+               "statements that bring its tables up to date, instead of the scripts");
   flags.String("dump_catalog", &DumpCatalogPath,
                "write the catalog as read, and what the scripts need of the server, to this file");
   flags.String("from_catalog", &FromCatalogPath,

@@ -90,6 +90,10 @@ struct Config {
   // -from_catalog: the snapshot to run from instead of connecting.
   std::string DumpCatalogPath;
   std::string FromCatalogPath;
+  // -diff_catalog: a snapshot to compare today's catalog with; the run
+  // writes the statements that bring its tables up to date instead of the
+  // scripts.
+  std::string DiffCatalogPath;
   // -mapping_report: also write mapping-report.csv into the output
   // directory.
   bool MappingReport = false;

@@ -57,13 +57,16 @@ void CorvaneExternal::convertTable(const RuledTables& ruled, const TableColumns&
       QuoteName(fmt::format("{}_external_{}", engine, source.TABLE_CATALOG));
   out.AddDatabase(fmt::format("CREATE DATABASE IF NOT EXISTS {}", database));
 
+  std::string name = QuoteName(targetTableName(ruled, source));
+  if (dropFirst_.contains(&source))
+    out.Add(fmt::format("DROP TABLE IF EXISTS {}.{}", database, name));
+
   KeySelection key = generatorKey(table, kExternalConverter);
 
   std::string statement;
   statement.reserve(statementCapacity(table));
   auto it = std::back_inserter(statement);
-  fmt::format_to(it, "CREATE EXTERNAL TABLE {}.{} (\n", database,
-                 QuoteName(targetTableName(ruled, source)));
+  fmt::format_to(it, "CREATE EXTERNAL TABLE {}.{} (\n", database, name);
   appendCorvaneColumnLines(statement, table, key.columns);
   fmt::format_to(it, "\n) ENGINE={}\n", engine);
   fmt::format_to(it, "COMMENT \"{}\"\n", encodeComment(source.TABLE_COMMENT));

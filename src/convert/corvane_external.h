@@ -5,6 +5,8 @@
 #pragma once
 
 #include <string>
+#include <unordered_set>
+#include <utility>
 
 #include "convert/base.h"
 
@@ -18,6 +20,10 @@ class CorvaneExternal : public Converter {
     return "corvane-external-create";
   }
 
+  // The tables whose external table exists already: each is dropped before
+  // it is created anew (an external table holds no data).
+  void DropFirst(std::unordered_set<const Table*> tables) { dropFirst_ = std::move(tables); }
+
  protected:
   // For a Hive source, the resource statement, first in the all-statements
   // list and in no rule's list. Throws Error when the provider has no
@@ -30,6 +36,8 @@ class CorvaneExternal : public Converter {
   // Whether the tables reach their data through the Hive resource rather
   // than carrying the source server and account.
   bool throughHive() const { return traits.externalEngine == "hive"; }
+
+  std::unordered_set<const Table*> dropFirst_;
 };
 
 }  // namespace cddl

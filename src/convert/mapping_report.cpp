@@ -4,26 +4,14 @@
 
 #include <unordered_set>
 
+#include "common/csv.h"
 #include "convert/base.h"
 #include "convert/corvane.h"
 
 namespace cddl {
 namespace {
 
-// Appends one field, quoted when it must be.
-void AppendField(std::string& out, std::string_view field, bool last = false) {
-  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out += field;
-  } else {
-    out += '"';
-    for (char c : field) {
-      if (c == '"') out += '"';
-      out += c;
-    }
-    out += '"';
-  }
-  out += last ? "\r\n" : ",";
-}
+using csv::AppendField;
 
 }  // namespace
 

@@ -29,6 +29,8 @@ struct FakeColumn {
   std::string name;
   std::string type = "int";
   std::string nullable = "NO";
+  std::string comment;
+  std::optional<std::string> defaultValue;
 };
 
 // One key usage: constraint name and column name.
@@ -73,6 +75,8 @@ class FakeProvider : public IDBSourceProvider {
       column.COLUMN_NAME = c.name;
       column.DATA_TYPE = c.type;
       column.IS_NULLABLE = c.nullable;
+      column.COLUMN_COMMENT = c.comment;
+      column.COLUMN_DEFAULT = c.defaultValue;
       entry.Columns.push_back(&column);
     }
     auto addKeys = [&](const std::vector<FakeKey>& keys,
