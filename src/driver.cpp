@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <set>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -81,6 +83,43 @@ void WarnRulesSelectingNothing(const Config& config, const RuledTablesMap& selec
   for (const TableRule& rule : config.TableRules)
     if (!selecting.contains(&rule))
       LOG(WARNING) << fmt::format("table rule [table-rule.{}] selects no table", rule.Seq);
+}
+
+// Runs the generators side by side, each into its own files: they share
+// nothing they change. Their progress is told in their order, as one after
+// the other would tell it, and the first of them to fail (in that order)
+// ends the run.
+void WriteSideBySide(const std::vector<std::unique_ptr<IConverter>>& converters,
+                     const fs::path& staging, const fs::path& outputDir, std::ostream& out) {
+  struct Work {
+    std::unique_ptr<ResultFiles> files;
+    std::exception_ptr failure;
+  };
+  std::vector<Work> work(converters.size());
+  {
+    std::vector<std::jthread> threads;
+    for (size_t i = 0; i < converters.size(); ++i)
+      threads.emplace_back([&, i] {
+        try {
+          work[i].files =
+              std::make_unique<ResultFiles>(staging, converters[i]->ResultFilePrefix());
+          converters[i]->WriteTo(*work[i].files);
+        } catch (...) {
+          work[i].failure = std::current_exception();
+        }
+      });
+  }
+  for (Work& one : work) {
+    // A generator whose files could not be opened never started writing.
+    if (one.failure && !one.files) std::rethrow_exception(one.failure);
+    out << "Writing corvane ddl reults...\n";
+    if (one.failure) {
+      out << std::flush;
+      std::rethrow_exception(one.failure);
+    }
+    one.files->Commit();
+    out << "Done writing to: " << outputDir.string() << "\n" << std::flush;
+  }
 }
 
 // A drift run's files: the alter script and the external and Flink scripts
@@ -306,18 +345,7 @@ void Run(Config& config, int argc, char** argv, const SourceFactory& create,
   std::optional<MappingReport> report;
   if (config.MappingReport) report.emplace(config, provider, now, mapping);
   StagedOutput output(outputDir);
-  for (const auto& converter : converters) {
-    ResultFiles files(output.Staging(), converter->ResultFilePrefix());
-    try {
-      converter->WriteTo(files);
-    } catch (...) {
-      out << "Writing corvane ddl reults...\n" << std::flush;
-      throw;
-    }
-    out << "Writing corvane ddl reults...\n";
-    files.Commit();
-    out << "Done writing to: " << outputDir.string() << "\n" << std::flush;
-  }
+  WriteSideBySide(converters, output.Staging(), outputDir, out);
   if (report) WriteTextFile(report->Csv(), output.Staging(), std::string(MappingReport::kFileName));
   output.Commit();
   mapping->Rules().WarnUnmatched();

@@ -29,8 +29,8 @@ using ::testing::StartsWith;
 // A source over a small fixed catalog; it can be told to fail at any step.
 class MemorySource : public DBSource {
  public:
-  // ColumnLine fails the first generator, FlinkColumnLine the last.
-  enum class FailAt { Nothing, InitDB, Build, ColumnLine, FlinkColumnLine };
+  // ColumnLine fails every generator, FlinkOptions the last alone.
+  enum class FailAt { Nothing, InitDB, Build, ColumnLine, FlinkOptions };
 
   MemorySource(const Config& config, int converters, FailAt failAt)
       : DBSource(config), converters_(converters), failAt_(failAt) {}
@@ -55,10 +55,7 @@ class MemorySource : public DBSource {
 
   bool CombineSchemaName() const override { return false; }
   MappedColumn Map(const Table&, const Column& column) const override {
-    // Each of the three generators maps every column once, in turn.
-    int times = ++mapped_[&column];
-    if (failAt_ == FailAt::ColumnLine || (failAt_ == FailAt::FlinkColumnLine && times == 3))
-      throw Error("cannot map column " + column.COLUMN_NAME);
+    if (failAt_ == FailAt::ColumnLine) throw Error("cannot map column " + column.COLUMN_NAME);
     MappedColumn mapped = MappedOf(column);
     mapped.type = mapped.flinkType = "INT";
     return mapped;
@@ -66,6 +63,7 @@ class MemorySource : public DBSource {
   SourceTraits Traits() const override { return {.externalEngine = "mysql"}; }
   std::string GetFlinkConnectorName() const override { return "mysql-cdc"; }
   std::optional<PropertyMap> GetFlinkSpecialProps(const TableRule&) override {
+    if (failAt_ == FailAt::FlinkOptions) throw Error("cannot map column options");
     return std::nullopt;
   }
   int ResultConventers() const override { return converters_; }
@@ -110,7 +108,6 @@ class MemorySource : public DBSource {
 
   int converters_;
   FailAt failAt_;
-  mutable std::map<const Column*, int> mapped_;
 };
 
 std::string Read(const fs::path& path) {
@@ -333,7 +330,7 @@ TEST_F(DriverTest, EarlierResultsStayWhenTheConfigurationFails) {
 }
 
 TEST_F(DriverTest, AGeneratorFailureLeavesTheEarlierResultsAsTheyWere) {
-  for (auto failAt : {MemorySource::FailAt::ColumnLine, MemorySource::FailAt::FlinkColumnLine}) {
+  for (auto failAt : {MemorySource::FailAt::ColumnLine, MemorySource::FailAt::FlinkOptions}) {
     fs::remove_all(Output());
     RunWith(7);
     std::map<std::string, std::string> earlier;
@@ -346,6 +343,12 @@ TEST_F(DriverTest, AGeneratorFailureLeavesTheEarlierResultsAsTheyWere) {
     }
     ASSERT_FALSE(progress_.empty());
     EXPECT_THAT(progress_.back(), "Writing corvane ddl reults...");
+    // The generators before the failed one (in their order) are told done,
+    // though all ran side by side.
+    size_t done = std::count_if(progress_.begin(), progress_.end(), [](const std::string& line) {
+      return line.starts_with("Done writing to: ");
+    });
+    EXPECT_EQ(done, failAt == MemorySource::FailAt::FlinkOptions ? 2u : 0u);
     std::map<std::string, std::string> after;
     for (const std::string& name : OutputFiles()) after[name] = Read(Output() / name);
     EXPECT_EQ(after, earlier) << "nothing of the failed run, nothing of the earlier one lost";
