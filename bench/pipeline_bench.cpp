@@ -16,6 +16,7 @@
 #include <utility>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,25 +41,6 @@ class InMemoryMySQLSource : public MySQLSource {
 
  private:
   Catalog& catalog_;
-};
-
-// The driver's result files, counting the all-statements list.
-class CountingFiles final : public StatementSink {
- public:
-  CountingFiles(const std::filesystem::path& dir, const std::string& prefix)
-      : files_(dir, prefix) {}
-  void BeginRule(const std::string& seq) override { files_.BeginRule(seq); }
-  void ToAll(std::string_view statement) override {
-    ++all;
-    files_.ToAll(statement);
-  }
-  void ToRule(std::string_view statement) override { files_.ToRule(statement); }
-  void Commit() { files_.Commit(); }
-
-  size_t all = 0;
-
- private:
-  ResultFiles files_;
 };
 
 double PeakResidentMiB() {
@@ -124,7 +106,7 @@ int Main() {
   std::filesystem::create_directories(dir / "floor");
 
   double seconds = 0, cpuSeconds = 0, peak = 0;
-  size_t tables = 0, columns = 0, keyColumns = 0, statements = 0;
+  size_t tables = 0, columns = 0, keyColumns = 0;
   {
     Catalog catalog = GenerateCatalog(CatalogShape{});
     std::fprintf(stderr, "  catalog in memory: peak %.0f MiB\n", PeakResidentMiB());
@@ -146,16 +128,12 @@ int Main() {
     const Time now = Time::Now();
     IDBSourceProvider& provider = source.Build(now);
     phase("rule matching");
-    for (const auto& converter :
-         MakeConverters(provider.ResultConventers(), config, provider, now)) {
-      // As the driver writes them: statements go out as they are made.
-      std::string prefix = converter->ResultFilePrefix();
-      CountingFiles files(dir / "pipeline", prefix);
-      converter->WriteTo(files);
-      files.Commit();
-      statements += files.all;
-      phase(prefix.c_str());
-    }
+    // As the driver writes them: side by side, statements going out as
+    // they are made.
+    std::ostringstream progress;
+    WriteSideBySide(MakeConverters(provider.ResultConventers(), config, provider, now),
+                    dir / "pipeline", dir / "pipeline", progress);
+    phase("generators");
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     auto [user, system] = CpuSeconds();
     cpuSeconds = user - userStart + system - systemStart;
@@ -192,9 +170,9 @@ int Main() {
   }
   std::filesystem::remove_all(dir);
 
-  std::printf("pipeline: %zu tables, %zu columns, %zu key columns -> %zu statements, %zu files, "
+  std::printf("pipeline: %zu tables, %zu columns, %zu key columns -> %zu files, "
               "%ju bytes\n",
-              tables, columns, keyColumns, statements, texts.size(), bytes);
+              tables, columns, keyColumns, texts.size(), bytes);
   std::printf("pipeline_seconds=%.3f pipeline_cpu_seconds=%.3f write_floor_seconds=%.3f "
               "pipeline_ratio=%.3f pipeline_peak_mib=%.0f\n",
               seconds, cpuSeconds, floor, seconds / floor, peak);

@@ -85,43 +85,6 @@ void WarnRulesSelectingNothing(const Config& config, const RuledTablesMap& selec
       LOG(WARNING) << fmt::format("table rule [table-rule.{}] selects no table", rule.Seq);
 }
 
-// Runs the generators side by side, each into its own files: they share
-// nothing they change. Their progress is told in their order, as one after
-// the other would tell it, and the first of them to fail (in that order)
-// ends the run.
-void WriteSideBySide(const std::vector<std::unique_ptr<IConverter>>& converters,
-                     const fs::path& staging, const fs::path& outputDir, std::ostream& out) {
-  struct Work {
-    std::unique_ptr<ResultFiles> files;
-    std::exception_ptr failure;
-  };
-  std::vector<Work> work(converters.size());
-  {
-    std::vector<std::jthread> threads;
-    for (size_t i = 0; i < converters.size(); ++i)
-      threads.emplace_back([&, i] {
-        try {
-          work[i].files =
-              std::make_unique<ResultFiles>(staging, converters[i]->ResultFilePrefix());
-          converters[i]->WriteTo(*work[i].files);
-        } catch (...) {
-          work[i].failure = std::current_exception();
-        }
-      });
-  }
-  for (Work& one : work) {
-    // A generator whose files could not be opened never started writing.
-    if (one.failure && !one.files) std::rethrow_exception(one.failure);
-    out << "Writing corvane ddl reults...\n";
-    if (one.failure) {
-      out << std::flush;
-      std::rethrow_exception(one.failure);
-    }
-    one.files->Commit();
-    out << "Done writing to: " << outputDir.string() << "\n" << std::flush;
-  }
-}
-
 // A drift run's files: the alter script and the external and Flink scripts
 // of the added and changed tables, or none of them when nothing changed;
 // the report in every case.
@@ -291,6 +254,39 @@ void StagedOutput::Commit() {
     if (entry.path().filename() != kStagingName && !staged.contains(entry.path().filename()))
       fs::remove_all(entry.path(), ignored);
   fs::remove_all(staging_, ignored);
+}
+
+void WriteSideBySide(const std::vector<std::unique_ptr<IConverter>>& converters,
+                     const fs::path& staging, const fs::path& outputDir, std::ostream& out) {
+  struct Work {
+    std::unique_ptr<ResultFiles> files;
+    std::exception_ptr failure;
+  };
+  std::vector<Work> work(converters.size());
+  {
+    std::vector<std::jthread> threads;
+    for (size_t i = 0; i < converters.size(); ++i)
+      threads.emplace_back([&, i] {
+        try {
+          work[i].files =
+              std::make_unique<ResultFiles>(staging, converters[i]->ResultFilePrefix());
+          converters[i]->WriteTo(*work[i].files);
+        } catch (...) {
+          work[i].failure = std::current_exception();
+        }
+      });
+  }
+  for (Work& one : work) {
+    // A generator whose files could not be opened never started writing.
+    if (one.failure && !one.files) std::rethrow_exception(one.failure);
+    out << "Writing corvane ddl reults...\n";
+    if (one.failure) {
+      out << std::flush;
+      std::rethrow_exception(one.failure);
+    }
+    one.files->Commit();
+    out << "Done writing to: " << outputDir.string() << "\n" << std::flush;
+  }
 }
 
 void WriteTextFile(std::string_view text, const fs::path& dir, const std::string& name) {

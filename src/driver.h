@@ -100,6 +100,15 @@ class StagedOutput {
   bool committed_ = false;
 };
 
+// Runs the generators side by side, each into its own result files in
+// `staging`: they share nothing they change. Their progress is told on
+// `out` in their order, as one after the other would tell it (the files
+// being bound for `outputDir`), and the first of them to fail, in that
+// order, is rethrown.
+void WriteSideBySide(const std::vector<std::unique_ptr<IConverter>>& converters,
+                     const std::filesystem::path& staging,
+                     const std::filesystem::path& outputDir, std::ostream& out);
+
 // Writes `text` as the file `name` in `dir`, readable by the owner only.
 void WriteTextFile(std::string_view text, const std::filesystem::path& dir,
                    const std::string& name);
