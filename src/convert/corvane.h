@@ -16,26 +16,26 @@ namespace cddl {
 struct MappedTable {
   const RuledTables* ruled = nullptr;
   const TableColumns* source = nullptr;
-  std::string database;
-  std::string name;
+  std::string database = {};
+  std::string name = {};
   // In the statement's order: the key columns first.
-  std::vector<MappedColumn> columns;
+  std::vector<MappedColumn> columns = {};
   // "PRIMARY KEY", "DUPLICATE KEY" or "AGGREGATE KEY", and the columns of
   // that key as names without quotes: a keyed table's key; for a keyless
   // one the rule's duplicate_keys as configured, else its leading columns.
-  std::string_view keyModel;
-  std::vector<std::string> keyColumns;
+  std::string_view keyModel = {};
+  std::vector<std::string> keyColumns = {};
   // Between the key clause's parentheses, and the hash distribution's.
-  std::string keyList;
-  std::string distributedBy;
+  std::string keyList = {};
+  std::string distributedBy = {};
   // The range partitioning column and the ranges; both empty when the
   // table is not partitioned. The count: the planned partitions, or the
   // lines of a rule's own ranges.
-  std::string partitionColumn;
-  std::string partitionRanges;
+  std::string partitionColumn = {};
+  std::string partitionRanges = {};
   int64_t partitionCount = 0;
   int64_t buckets = 1;
-  PropertyMap properties;
+  PropertyMap properties = {};
 };
 
 // What partition planning gives for one table.

@@ -39,9 +39,9 @@ struct SourceTraits {
   // The key model of a table with key columns; a kind whose engines differ
   // lists the engines that take another one.
   std::string_view keyModel = "PRIMARY KEY";
-  std::span<const std::pair<std::string_view, std::string_view>> engineKeyModels;
+  std::span<const std::pair<std::string_view, std::string_view>> engineKeyModels = {};
   // The ENGINE of the external tables ("mysql", "hive"); empty for none.
-  std::string_view externalEngine;
+  std::string_view externalEngine = {};
   // Whether the Flink source table carries the configured host, port and
   // login (a TiDB job reaches the cluster through the placement driver).
   bool flinkConnectsToHost = true;
@@ -72,15 +72,15 @@ class IMetaStoreProvider {
 // A table more than one rule matched: its name triple "db.schema.table"
 // and the rules' sections in configuration order; the last takes it.
 struct RuleOverlap {
-  std::string table;
-  std::vector<std::string> rules;
+  std::string table = {};
+  std::vector<std::string> rules = {};
 };
 
 // What the selection saw: the tables read, and (for a preview only) the
 // tables more than one rule matched.
 struct SelectionSummary {
   size_t tablesRead = 0;
-  std::vector<RuleOverlap> overlaps;
+  std::vector<RuleOverlap> overlaps = {};
 };
 
 class IDBSourceProvider {
