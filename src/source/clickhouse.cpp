@@ -36,32 +36,32 @@ constexpr std::string_view kTablesTemplate =
     "left join (\n"
     "\tselect table, database, {partRows}sum(primary_key_bytes_in_memory) as index_length, "
     "sum(bytes_on_disk) as data_length, min(min_date) as create_time from system.parts "
-    "where active and database not in {system} group by database, table \n"
+    "where active and database not in {system}{only} group by database, table \n"
     ") b\n"
     "on a.{name} = b.table and a.database = b.database\n"
     "where a.database not in {system} and a.is_temporary = 0 and "
-    "(engine like '%MergeTree' or engine like '%Log')\n"
+    "(engine like '%MergeTree' or engine like '%Log'){aOnly}\n"
     "order by a.database asc, a.{name} asc;";
 
 constexpr std::string_view kViewsTemplate =
     "select uuid, database as table_catalog, database as table_schema, {name} as table_name, "
-    "{comment} as table_comment from system.tables where engine = 'MaterializedView';";
+    "{comment} as table_comment from system.tables where engine = 'MaterializedView'{only};";
 
-constexpr std::string_view kColumnsStatement =
+constexpr std::string_view kColumnsTemplate =
     "select * from information_schema.columns a left join system.columns b on a.table_schema = "
     "b.database and a.table_name = b.table and a.column_name = b.name where a.table_schema not in "
-    "('information_schema', 'INFORMATION_SCHEMA', 'system') order by a.ORDINAL_POSITION asc";
+    "('information_schema', 'INFORMATION_SCHEMA', 'system'){only} order by a.ORDINAL_POSITION asc";
 
 // The same records from system.columns alone. Position and precision come
 // from the rows (see CompleteColumns): older servers have neither.
-constexpr std::string_view kOldColumnsStatement =
+constexpr std::string_view kOldColumnsTemplate =
     "select database as table_catalog, database as table_schema, table as table_name, "
     "name as column_name, if(default_kind = '', NULL, default_expression) as column_default, "
     "default_kind, "
     "startsWith(type, 'Nullable(') as is_nullable, type as data_type, type as column_type, "
     "comment as column_comment, is_in_partition_key, is_in_sorting_key, is_in_sampling_key "
     "from system.columns where database not in ('information_schema', 'INFORMATION_SCHEMA', "
-    "'system')";
+    "'system'){only}";
 
 constexpr std::string_view kProbeDatabase =
     "select name from system.databases where name = 'information_schema'";
@@ -78,10 +78,11 @@ constexpr std::string_view kInnerId = ".inner_id.";
 // it. Rows read before a failure are dropped with it, and the server's
 // message goes to the log so that the later message can be explained.
 template <class R>
-void ReadCatalog(db::Connection& connection, std::string_view sql, std::deque<R>& out) {
+void ReadCatalog(db::Connection& connection, std::string_view sql, std::deque<R>& out,
+                 std::span<const db::Param> args = {}) {
   size_t before = out.size();
   try {
-    Scan(connection, sql, out);
+    connection.Query(sql, args, RecordFiller<R>(out));
   } catch (const Error& error) {
     out.resize(before);
     LOG(WARNING) << "ClickHouse catalog statement failed, read as no rows: " << error.what()
@@ -346,22 +347,39 @@ std::unique_ptr<db::Connection> ClickHouseSource::openConnection(const std::stri
   return db::ClickHouseConnection::Open(params);
 }
 
-ClickHouseSource::Statements ClickHouseSource::CatalogStatements(const Catalog& catalog) {
+ClickHouseSource::Statements ClickHouseSource::CatalogStatements(
+    const Catalog& catalog, const std::optional<std::vector<std::string>>& databases) {
   std::string_view name = catalog.tableColumn ? "table" : "name";
   std::string_view comment = catalog.comment ? "comment" : "''";
+  // Each restriction binds the database list once.
+  auto only = [&](std::string_view column) {
+    return databases ? fmt::format(" and {} in ?", column) : std::string();
+  };
+  auto bound = [&](size_t times) {
+    return databases ? std::vector<db::Param>(times, *databases) : std::vector<db::Param>();
+  };
   Statements out;
   out.tables = fmt::format(
       fmt::runtime(kTablesTemplate), fmt::arg("name", name),
       fmt::arg("rows", catalog.totalRows ? "a.total_rows" : "b.part_rows"),
       fmt::arg("comment", catalog.comment ? "a.comment" : "''"),
       fmt::arg("partRows", catalog.totalRows ? "" : "sum(rows) as part_rows, "),
-      fmt::arg("system", kSystemDatabases));
+      fmt::arg("system", kSystemDatabases), fmt::arg("only", only("database")),
+      fmt::arg("aOnly", only("a.database")));
+  out.tablesArgs = bound(2);
   // Storage tables are named by their view's UUID only where tables have
   // one (Atomic databases); elsewhere no view needs looking up.
-  if (catalog.uuid)
+  if (catalog.uuid) {
     out.views = fmt::format(fmt::runtime(kViewsTemplate), fmt::arg("name", name),
-                            fmt::arg("comment", comment));
-  out.columns = catalog.informationSchema ? kColumnsStatement : kOldColumnsStatement;
+                            fmt::arg("comment", comment), fmt::arg("only", only("database")));
+    out.viewsArgs = bound(1);
+  }
+  out.columns = catalog.informationSchema
+                    ? fmt::format(fmt::runtime(kColumnsTemplate),
+                                  fmt::arg("only", only("a.table_schema")))
+                    : fmt::format(fmt::runtime(kOldColumnsTemplate),
+                                  fmt::arg("only", only("database")));
+  out.columnsArgs = bound(1);
   return out;
 }
 
@@ -401,10 +419,18 @@ DBSource::CatalogRecords ClickHouseSource::readCatalog(const Time&) {
       "comment {}, table {}",
       catalog.informationSchema, catalog.uuid, catalog.totalRows, catalog.comment,
       catalog.tableColumn);
-  const Statements statements = CatalogStatements(catalog);
+  // Only the databases a rule can select from are read; a server that
+  // cannot list them is read whole.
+  std::vector<std::string> listed = Databases();
+  std::vector<std::string> selectable = databasesSelectable(listed);
+  std::optional<std::vector<std::string>> only;
+  if (!listed.empty() && selectable.size() < listed.size()) only = selectable;
+  noteDatabases(listed, only ? selectable : listed);
+  if (only && only->empty()) return {};
+  const Statements statements = CatalogStatements(catalog, only);
 
   // 1, 2: the tables of the engines kept, in the server's order.
-  ReadCatalog(connection, statements.tables, tables_);
+  ReadCatalog(connection, statements.tables, tables_, statements.tablesArgs);
   if (tables_.empty()) throw Error(std::string(kTablesStep));
   std::vector<Table*> kept;
   for (Table& table : tables_) {
@@ -416,7 +442,8 @@ DBSource::CatalogRecords ClickHouseSource::readCatalog(const Time&) {
 
   // 3: the views by the name of their storage table.
   std::unordered_map<std::string, const Table*> viewByStorage;
-  if (!statements.views.empty()) ReadCatalog(connection, statements.views, views_);
+  if (!statements.views.empty())
+    ReadCatalog(connection, statements.views, views_, statements.viewsArgs);
   for (const Table& view : views_) viewByStorage.emplace(fmt::format(".inner_id.{}", view.UUID), &view);
   auto viewOf = [&](const std::string& storage) -> const Table& {
     auto found = viewByStorage.find(storage);
@@ -438,7 +465,7 @@ DBSource::CatalogRecords ClickHouseSource::readCatalog(const Time&) {
   }
 
   // 5, 6: the columns, those of storage tables renamed alike.
-  ReadCatalog(connection, statements.columns, columns_);
+  ReadCatalog(connection, statements.columns, columns_, statements.columnsArgs);
   if (columns_.empty()) throw Error(std::string(kColumnsStep));
   if (!catalog.informationSchema) CompleteColumns(columns_);
   std::vector<Column*> columns;

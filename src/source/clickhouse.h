@@ -56,10 +56,14 @@ class ClickHouseSource : public DBSource {
   // The three catalog statements for such a server; on one that offers
   // everything, exactly the statements of a current server. An empty views
   // statement means no view can own a ".inner_id." storage table.
+  // With `databases`, the statements read those databases only, each
+  // binding the list as its values.
   struct Statements {
     std::string tables, views, columns;
+    std::vector<db::Param> tablesArgs, viewsArgs, columnsArgs;
   };
-  static Statements CatalogStatements(const Catalog& catalog);
+  static Statements CatalogStatements(
+      const Catalog& catalog, const std::optional<std::vector<std::string>>& databases = {});
 
  protected:
   CatalogRecords readCatalog(const Time& now) override;

@@ -119,6 +119,24 @@ dir=$work/odd_login
 check "odd login: the password never shows" never_shows "$odd_password" \
   "$dir/stdout" "$dir/stderr" "$dir"/corvane-ddl.*
 
+# Only the databases a rule names are read, the list bound into the
+# statements; a rule naming every database makes the read whole. Both
+# write main's files.
+narrow=$(configure narrow main "$port")
+run "$narrow" -v 1 -alsologtostderr
+check "narrow read: exits 0" status_is "$narrow" 0
+listed=$(clickhouse-client --host 127.0.0.1 --port "$port" --query \
+  "SELECT count() FROM system.databases WHERE name NOT IN ('information_schema', 'INFORMATION_SCHEMA', 'system')")
+check "narrow read: logs how many databases it reads of those listed" grep -q \
+  "the server listed $listed databases; the rules can select tables in 3" "$narrow/stderr"
+check "narrow read: main's files" diff -r "$work/main/first" "$narrow/result"
+wide=$(configure wide main "$port")
+printf '\n[table-rule.99]\ndatabase = .*\ntable = ^no table has this name$\n' >>"$wide/conf/run.conf"
+run "$wide" -v 1 -alsologtostderr
+check "wide read: reads every database listed" grep -q \
+  "the server listed $listed databases; the rules can select tables in $listed" "$wide/stderr"
+check "wide read: main's files" diff -r "$work/main/first" "$wide/result"
+
 # An expression is no default: each one the Corvane lines leave out has its
 # note in the mapping report, computed columns' included.
 dir=$(configure main_report main "$port")

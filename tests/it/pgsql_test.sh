@@ -89,6 +89,22 @@ succeeds main
 succeeds decimal_v3
 succeeds odd_login
 
+# Only the schemas a rule can select from are read: main's rules name
+# theirs for shop, so its archive schema is not; a rule taking every schema
+# of shop makes the read wide. Both write the same files.
+sed -e 's|^output_dir = .*|output_dir = out/narrow|' "$prog/conf/main.ini" >"$prog/conf/narrow.ini"
+sed -e 's|^output_dir = .*|output_dir = out/wide|' "$prog/conf/main.ini" >"$prog/conf/wide.ini"
+printf '\n[table-rule.9]\ndatabase = ^shop$\nschema = .*\ntable = ^no table has this name$\n' \
+  >>"$prog/conf/wide.ini"
+run narrow -v 1 -alsologtostderr
+check "narrow schemas: exit status 0" test "$rc" -eq 0
+check "narrow schemas: logs the schemas it reads of those listed" \
+  grep -q "database shop: 3 schemas listed; the rules can select tables in 2" "$work/narrow.err"
+run wide -v 1 -alsologtostderr
+check "wide schemas: exit status 0" test "$rc" -eq 0
+check "wide schemas: lists no schemas" bash -c '! grep -q "database shop: " "$1"' _ "$work/wide.err"
+check "narrow and wide schema reads write the same files" diff -r "$prog/out/narrow" "$prog/out/wide"
+
 # A snapshot of main, and a run from it with a password the server would
 # refuse: nothing connects, and the files are the live run's. Both runs keep
 # the password, where they differ, out of the scripts.

@@ -8,8 +8,9 @@
 
 #include <sstream>
 
-#include "convert/render.h"
 #include "common/error.h"
+#include "common/text.h"
+#include "convert/render.h"
 #include "scripted_connection.h"
 #include "source/clickhouse.h"
 #include "error_of.h"
@@ -52,6 +53,9 @@ constexpr const char* kProbeColumns =
     "name in ('uuid', 'total_rows', 'comment', 'table')";
 constexpr const char* kProbeDatabase =
     "select name from system.databases where name = 'information_schema'";
+constexpr const char* kDatabases =
+    "SELECT name FROM system.databases where name not in ('information_schema', "
+    "'INFORMATION_SCHEMA', 'system')";
 
 constexpr const char* kUuid = "5f3c1a2e-7b4d-4e8f-9a01-23456789abcd";
 const std::string kStorage = std::string(".inner_id.") + kUuid;
@@ -130,6 +134,7 @@ class ClickHouseSourceTest : public ::testing::Test {
     connection->answers[kProbeColumns] = {
         {"name"}, {{"uuid"}, {"total_rows"}, {"comment"}, {"table"}}};
     connection->answers[kProbeDatabase] = {{"name"}, {{"information_schema"}}};
+    connection->answers[kDatabases] = {{"name"}, {{"shop"}}};
     connection->answers[kTables] = CurrentTables();
     connection->answers[kViews] = CurrentViews();
     connection->answers[kColumns] = CurrentColumns();
@@ -184,7 +189,32 @@ TEST_F(ClickHouseSourceTest, ACurrentServerGetsTheStatementsAsTheyStand) {
   source.Build(kNow);
   std::vector<std::string> sent;
   for (const auto& call : connection_->calls) sent.push_back(call.sql);
-  EXPECT_THAT(sent, ElementsAre(kProbeColumns, kProbeDatabase, kTables, kViews, kColumns));
+  EXPECT_THAT(sent,
+              ElementsAre(kProbeColumns, kProbeDatabase, kDatabases, kTables, kViews, kColumns));
+}
+
+// A server with databases no rule selects from reads only those a rule
+// can, the list bound as values: the same records as a whole read.
+TEST_F(ClickHouseSourceTest, OnlyTheDatabasesTheRulesSelectAreRead) {
+  TestSource& first = Source();
+  first.Build(kNow);
+  std::vector<std::string> whole = Selected(first);
+  ClickHouseSource::Statements narrow =
+      ClickHouseSource::CatalogStatements({}, std::vector<std::string>{"shop"});
+  // The access layer spells a one-name list "(?)".
+  auto expanded = [](std::string sql) { return ReplaceAll(sql, " in ?", " in (?)"); };
+  TestSource& source = Source([&](ScriptedConnection& c) {
+    c.answers[kDatabases].rows = {{"logs"}, {"shop"}};
+    c.answers[expanded(narrow.tables)] = CurrentTables();
+    c.answers[expanded(narrow.views)] = CurrentViews();
+    c.answers[expanded(narrow.columns)] = CurrentColumns();
+  });
+  source.Build(kNow);
+  EXPECT_EQ(Selected(source), whole);
+  ASSERT_EQ(connection_->calls.size(), 6u);
+  EXPECT_THAT(connection_->calls[3].sql, HasSubstr("and a.database in (?)"));
+  EXPECT_EQ(connection_->calls[3].args, (std::vector<db::Param>{"shop", "shop"}));
+  EXPECT_THAT(connection_->calls[5].sql, HasSubstr("and a.table_schema in (?)"));
 }
 
 TEST_F(ClickHouseSourceTest, AnOldServerGetsStatementsOverWhatItHas) {
@@ -369,7 +399,8 @@ TEST_F(ClickHouseSourceTest, AnOldServerGivesTheRecordsACurrentOneGives) {
   source.Build(kNow);
   std::vector<std::string> sent;
   for (const auto& call : connection_->calls) sent.push_back(call.sql);
-  EXPECT_THAT(sent, ElementsAre(kProbeColumns, kProbeDatabase, old.tables, old.columns));
+  EXPECT_THAT(sent,
+              ElementsAre(kProbeColumns, kProbeDatabase, kDatabases, old.tables, old.columns));
 
   // Ordered by position, as the current statement orders them; positions,
   // widths, precisions and scales as a current server reports them.

@@ -170,11 +170,13 @@ const std::vector<std::string> kColumnColumns = {
 const std::vector<std::string> kKeyColumns = {"constraint_name", "table_catalog", "table_schema",
                                               "table_name", "column_name", "ordinal_position"};
 
-Result Databases(std::vector<std::string> names) {
-  Result result{.columns = {"datname"}, .rows = {}, .error = ""};
+Result Names(std::string column, std::vector<std::string> names) {
+  Result result{.columns = {std::move(column)}, .rows = {}, .error = ""};
   for (auto& name : names) result.rows.push_back({name});
   return result;
 }
+
+Result Databases(std::vector<std::string> names) { return Names("datname", std::move(names)); }
 
 TableRule Rule(std::string seq, std::string database, std::string schema, std::string table) {
   TableRule rule;
@@ -195,6 +197,7 @@ Server ShopServer() {
   server.answers["postgres"]["pg_database"] = Databases({"postgres", "shop", "crm"});
   auto& shop = server.answers["shop"];
   shop["pg_database"] = Databases({"postgres", "shop", "crm"});
+  shop["pg_namespace"] = Names("nspname", {"archive", "public", "sales"});
   shop["information_schema.tables"] = {
       kTableColumns,
       {{"orders", "public", "shop", "8192", "16384"},
@@ -221,6 +224,7 @@ Server ShopServer() {
        {"pkey", "shop", "sales", "orders", "id", "1"}},
       ""};
   auto& crm = server.answers["crm"];
+  crm["pg_namespace"] = Names("nspname", {"public"});
   crm["information_schema.tables"] = {kTableColumns,
                                       {{"contacts", "public", "crm", "100", "50"}}, ""};
   crm["information_schema.columns"] = {
@@ -330,6 +334,17 @@ TEST_F(PgsqlSourceTest, BuildVisitsEveryRuledDatabaseInServerOrder) {
               testing::Each(testing::AnyOf("open shop", "open crm")));
   EXPECT_THAT(opened, testing::Contains("open shop"));
   EXPECT_THAT(opened, testing::Contains("open crm"));
+  // Each rule names its schemas: only those the rules select are read.
+  std::vector<std::string> tableReads;
+  for (const std::string& line : server.Log())
+    if (line.find("FROM information_schema.tables") != std::string::npos) tableReads.push_back(line);
+  EXPECT_THAT(tableReads, testing::UnorderedElementsAre(
+                              testing::AllOf(testing::StartsWith("shop: "),
+                                             testing::EndsWith("table_schema in (?) ORDER BY "
+                                                               "TABLE_SCHEMA asc, TABLE_NAME asc "
+                                                               "| BASE TABLE sales")),
+                              testing::AllOf(testing::StartsWith("crm: "),
+                                             testing::EndsWith("| BASE TABLE public"))));
   // The records come in server order: shop's, then crm's.
   std::vector<std::string> tables;
   for (const Table& table : source.tables()) tables.push_back(table.TABLE_CATALOG);

@@ -7,8 +7,8 @@ databases, .inner_id.UUID storage tables of materialized views).
 
 writes DIR/current.json (the catalog below), DIR/orphan.json (a storage
 table whose view the server does not list) and DIR/failing.json (the table
-statement fails on the server). Each answers the capability probes and the
-three catalog statements, written here exactly as the source sends them to
+statement fails on the server). Each answers the capability probes, the
+database listing and the three catalog statements, written here exactly as the source sends them to
 such a server, with columns named and typed as such a server names and
 types them.
 """
@@ -40,6 +40,8 @@ PROBE_COLUMNS = (
     "select name from system.columns where database = 'system' and table = 'tables' and "
     "name in ('uuid', 'total_rows', 'comment', 'table')")
 PROBE_DATABASE = "select name from system.databases where name = 'information_schema'"
+DATABASES = ("SELECT name FROM system.databases where name not in ('information_schema', "
+             "'INFORMATION_SCHEMA', 'system')")
 
 DAILY_UUID = "5f3c1a2e-7b4d-4e8f-9a01-23456789abcd"
 DAILY = ".inner_id." + DAILY_UUID
@@ -152,6 +154,8 @@ def fixture(views=VIEW_ROWS, tables_error=None):
              "rows": [["comment"], ["table"], ["total_rows"], ["uuid"]]},
             {"sql": PROBE_DATABASE, "columns": [["name", "String"]],
              "rows": [["information_schema"]]},
+            # Every database a rule selects from: the catalog is read whole.
+            {"sql": DATABASES, "columns": [["name", "String"]], "rows": [["logs"], ["shop"]]},
             tables,
             {"sql": VIEWS, "columns": VIEW_COLUMNS, "rows": views},
             {"sql": COLUMNS, "columns": COLUMN_COLUMNS, "rows": COLUMN_ROWS},

@@ -38,6 +38,9 @@ CREATE TABLE public.secret (id int PRIMARY KEY, pw text);
 
 SET ROLE tester;
 CREATE SCHEMA sales;
+-- A schema no rule of shop names: a narrow read never reads its tables.
+CREATE SCHEMA archive;
+CREATE TABLE archive.orders_2019 (id int PRIMARY KEY, amount numeric(10, 2));
 
 CREATE TABLE sales.customers (
   id bigserial PRIMARY KEY,
