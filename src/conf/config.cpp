@@ -419,8 +419,8 @@ void Config::Load(int argc, char** argv) {
   flags.String("from_catalog", &FromCatalogPath,
                "run from a catalog snapshot written by -dump_catalog instead of connecting");
   flags.Bool("list", &ListOnly,
-             "only list what the configuration selects, with the types the columns get; "
-             "write no scripts");
+             "only list the tables the configuration selects and how each will be built; "
+             "write nothing");
   flags.Bool("mapping_report", &MappingReport,
              "also write mapping-report.csv: every column's source and target types and what "
              "the mapping changed");

@@ -1,6 +1,7 @@
 #include "source/oracle.h"
 
 #include <fmt/format.h>
+#include <glog/logging.h>
 
 #include <algorithm>
 #include <array>
@@ -33,6 +34,10 @@ constexpr std::string_view kTablesQuery =
     "a.owner not in ('APEX_030200', 'XDB', 'WMSYS', 'OE', 'SH', 'PM', 'IX', 'MDSYS', 'OUTLN', "
     "'CTXSYS', 'OLAPSYS', 'FLOWS_FILES', 'OWBSYS', 'HR', 'EXFSYS', 'SCOTT', 'DBSNMP', 'ORDSYS', "
     "'SYSMAN', 'APPQOSSYS', 'ORDDATA', 'SYS', 'SYSTEM')";
+// The owners of the service: a rule that names its schemas reads the
+// tables of the owners it matches alone.
+constexpr std::string_view kOwnersQuery = "select username from all_users order by username";
+constexpr std::string_view kOfOwners = " and a.owner in ?";
 constexpr std::string_view kCreatedQuery =
     "select a.owner as table_schema, a.table_name, c.created as create_time from all_tables a "
     "left join all_objects c on a.owner = c.owner and a.table_name = c.object_name and "
@@ -231,7 +236,22 @@ void OracleSource::readRule(const TableRule& rule) {
   std::unordered_map<Owned, Table*, OwnedHash> kept;
   std::vector<std::string> names;
   std::unordered_set<std::string> seenNames;
-  connection.Query(kTablesQuery, {}, [&](const db::Rows& rows) {
+  std::string tablesQuery(kTablesQuery);
+  std::vector<db::Param> tablesArgs;
+  if (rule.SchemaPattern != ".*") {
+    std::vector<std::string> owners, selectable;
+    connection.Query(kOwnersQuery, {}, [&](const db::Rows& rows) {
+      owners.push_back(Text(rows.Get(0)));
+    });
+    for (std::string& owner : owners)
+      if (RegMatchString(rule.SchemaPattern, owner)) selectable.push_back(std::move(owner));
+    VLOG(1) << fmt::format("service {}: {} owners listed; the rule can select tables of {}",
+                           service, owners.size(), selectable.size());
+    if (selectable.empty()) return;
+    tablesQuery += kOfOwners;
+    tablesArgs.emplace_back(std::move(selectable));
+  }
+  connection.Query(tablesQuery, tablesArgs, [&](const db::Rows& rows) {
     Table table;
     table.TABLE_SCHEMA = Text(rows.Get(0));
     table.TABLE_NAME = Text(rows.Get(1));

@@ -218,6 +218,9 @@ def oracle(work):
         answer.pop("binds", None)
         return answer
 
+    def of_one_owner(sql):  # the tables of the one owner the rule names
+        return sql + " and a.owner in (:1)"
+
     def one_name(sql):  # the IN list of one table name
         start = sql.index(" in (")
         return sql[:start + 4] + "(:1)" + sql[sql.index(")", start) + 1:]
@@ -231,8 +234,9 @@ def oracle(work):
                 "Oracle Database 19c Enterprise Edition Release 19.0.0.0.0 - Production"]]),
             like("select sys_context", service, [["APP_USER"]]),
             like("select NAME, CDB", service, [[service, "NO"]]),
+            like("select username from all_users", service, [[owner], ["SYS"]]),
             like("select a.owner as table_schema, a.table_name, a.avg_row_len", service,
-                 [[owner, table, "0", v["table_comment"]]]),
+                 [[owner, table, "0", v["table_comment"]]], of_one_owner),
             like("select a.owner as table_schema, a.table_name, c.created", service,
                  [[owner, table, "2021-05-06 07:08:09"]], one_name),
             like("select owner as table_schema, column_name", service,

@@ -34,7 +34,10 @@ big = [like("select BANNER"), like("select sys_context"),
 names = [f"T{i:04d}" for i in range(1001)]
 tables = like("select a.owner as table_schema, a.table_name, a.avg_row_len",
               rows=[["APP_USER", n, "0", None] for n in names])
-big.append(tables)
+# The rule names its owner: the owners are listed and the tables statement
+# reads that owner's alone.
+big.append(like("select username from all_users", rows=[["APP_USER"]]))
+big.append(dict(tables, sql=tables["sql"] + " and a.owner in (:1)"))
 def query(template, part):
     head = next(s for s in same if s["sql"].startswith(template))
     sql = head["sql"][:head["sql"].index(" in (") + 4]
@@ -144,6 +147,14 @@ sizes = sorted(len(e["binds"]) for e in events
                if e["call"] == "OCIStmtExecute" and "from all_tab_columns" in e["sql"])
 if sizes != [1, 1000]:
     sys.exit(f"lists of {sizes}")
+PY
+check "big: the tables of the owner the rule names alone" python3 - "$CDDL_OCI_LOG" <<'PY'
+import json, sys
+events = [json.loads(line) for line in open(sys.argv[1])]
+reads = [e["binds"] for e in events
+         if e["call"] == "OCIStmtExecute" and e["sql"].endswith(" and a.owner in (:1)")]
+if ["APP_USER"] not in reads:
+    sys.exit(f"tables read with {reads}")
 PY
 
 fails schema_mismatch "Username is different with the schema_name."
