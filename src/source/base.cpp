@@ -42,6 +42,33 @@ std::vector<std::string> DBSource::databasesSelectable(
   return out;
 }
 
+std::optional<std::vector<std::string>> DBSource::schemasSelectable(
+    const std::string& database, const std::function<std::vector<std::string>()>& list) const {
+  std::vector<const TableRule*> applying;
+  for (const TableRule& rule : config.TableRules) {
+    if (!RegMatchString(rule.DatabasePattern, database)) continue;
+    if (rule.SchemaPattern == ".*") return std::nullopt;
+    applying.push_back(&rule);
+  }
+  std::vector<std::string> listed;
+  try {
+    listed = list();
+  } catch (const Error& error) {
+    LOG(WARNING) << "database " << database << ": the schemas could not be listed, so all are read: "
+                 << error.what();
+    return std::nullopt;
+  }
+  std::vector<std::string> selectable;
+  for (std::string& schema : listed)
+    if (std::any_of(applying.begin(), applying.end(), [&](const TableRule* rule) {
+          return RegMatchString(rule->SchemaPattern, schema);
+        }))
+      selectable.push_back(schema);
+  VLOG(1) << fmt::format("database {}: {} schemas listed; the rules can select tables in {}",
+                         database, listed.size(), selectable.size());
+  return selectable;
+}
+
 void DBSource::noteDatabases(std::vector<std::string> listed, std::vector<std::string> read) {
   VLOG(1) << fmt::format("the server listed {} databases; the rules can select tables in {}",
                          listed.size(), read.size());

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -238,6 +239,13 @@ class DBSource : public IDBSource, public IDBSourceProvider {
   std::vector<std::string> databasesSelectable(const std::vector<std::string>& databases) const;
   // Keeps what the server listed and what of it is read, for a snapshot.
   void noteDatabases(std::vector<std::string> listed, std::vector<std::string> read);
+  // The schemas of `database` whose tables some rule can select, when every
+  // rule that can select there names its schemas: `list` lists them (on the
+  // database's own connection), and the rules' own patterns match them.
+  // nullopt: every schema is read, as a rule takes any or the listing
+  // failed.
+  std::optional<std::vector<std::string>> schemasSelectable(
+      const std::string& database, const std::function<std::vector<std::string>()>& list) const;
 
   // The listings of the contract answer an empty list for a failed
   // statement (the access layer has reported it): the first column of

@@ -1,7 +1,6 @@
 #include "source/pgsql.h"
 
 #include <fmt/format.h>
-#include <glog/logging.h>
 
 #include <algorithm>
 #include <array>
@@ -62,40 +61,6 @@ db::Select SchemaListQuery() {
           .condition = "nspname not like ? and nspname <> ?",
           .args = {std::string("pg\\_%"), std::string("information_schema")},
           .order = "nspname asc"};
-}
-
-// The schemas of `database` whose tables some rule can select, listed from
-// the server and matched with the rules' own patterns; nullopt when a rule
-// that can select in the database takes any schema, so that a listing
-// would narrow nothing, or when the server cannot list them.
-std::optional<std::vector<std::string>> SelectableSchemas(const std::deque<TableRule>& rules,
-                                                          db::Connection& connection,
-                                                          const std::string& database) {
-  std::vector<const TableRule*> applying;
-  for (const TableRule& rule : rules) {
-    if (!RegMatchString(rule.DatabasePattern, database)) continue;
-    if (rule.SchemaPattern == ".*") return std::nullopt;
-    applying.push_back(&rule);
-  }
-  std::vector<std::string> listed, selectable;
-  try {
-    connection.Query(SchemaListQuery(), [&](const db::Rows& rows) {
-      listed.emplace_back(rows.Get(0).value_or(""));
-    });
-  } catch (const Error& error) {
-    // Read whole, as without the listing.
-    LOG(WARNING) << "database " << database << ": the schemas could not be listed: "
-                 << error.what();
-    return std::nullopt;
-  }
-  for (const std::string& schema : listed)
-    if (std::any_of(applying.begin(), applying.end(), [&](const TableRule* rule) {
-          return RegMatchString(rule->SchemaPattern, schema);
-        }))
-      selectable.push_back(schema);
-  VLOG(1) << fmt::format("database {}: {} schemas listed; the rules can select tables in {}",
-                         database, listed.size(), selectable.size());
-  return selectable;
 }
 
 // The columns and key-column statements: names and schemas are matched
@@ -290,8 +255,13 @@ DBSource::CatalogRecords PostgreSQLSource::readCatalog(const Time& now) {
   CatalogRead read([this](const std::string& database) { return connect(database); });
   for (DatabaseRead& one : reads) {
     size_t tables = read.Add(one.name, one.name + " tables", [&](db::Connection& connection) {
-      std::optional<std::vector<std::string>> schemas =
-          SelectableSchemas(rules, connection, one.name);
+      std::optional<std::vector<std::string>> schemas = schemasSelectable(one.name, [&] {
+        std::vector<std::string> names;
+        connection.Query(SchemaListQuery(), [&](const db::Rows& rows) {
+          names.emplace_back(rows.Get(0).value_or(""));
+        });
+        return names;
+      });
       // No schema a rule can select from: no table to read.
       if (schemas && schemas->empty()) return;
       std::deque<Table> rows;

@@ -23,6 +23,7 @@ namespace {
 constexpr std::string_view kTablesView = "INFORMATION_SCHEMA.TABLES";
 constexpr std::string_view kColumnsView = "INFORMATION_SCHEMA.COLUMNS";
 constexpr std::string_view kKeysView = "INFORMATION_SCHEMA.KEY_COLUMN_USAGE";
+constexpr std::string_view kSchemataView = "INFORMATION_SCHEMA.SCHEMATA";
 // The view lists foreign keys too, which make no row unique: only primary
 // keys and unique constraints may become a table's key.
 constexpr std::string_view kUniqueConstraint =
@@ -38,6 +39,17 @@ db::Select CatalogQuery(std::string_view view, std::string condition, std::vecto
           .condition = std::move(condition),
           .args = std::move(args),
           .order = std::move(order)};
+}
+
+// A catalog view's statement, of `schemas` only when given.
+db::Select OfSchemas(std::string_view view, std::string condition, std::vector<db::Param> args,
+                     std::string order, const std::optional<std::vector<std::string>>& schemas) {
+  if (schemas) {
+    condition = condition.empty() ? "TABLE_SCHEMA in ?"
+                                  : fmt::format("{} and TABLE_SCHEMA in ?", condition);
+    args.emplace_back(*schemas);
+  }
+  return CatalogQuery(view, std::move(condition), std::move(args), std::move(order));
 }
 
 // Reads every row of `select` into `out`; a failure names the view and
@@ -320,7 +332,7 @@ std::vector<std::string> SQLServerSource::Databases() { return listDatabases(nul
 std::vector<std::string> SQLServerSource::Schemas(const std::string& database) {
   switchDB(database);
   return firstColumn(
-      CatalogQuery("INFORMATION_SCHEMA.SCHEMATA", "CATALOG_NAME = ?", {database}, "", "SCHEMA_NAME"));
+      CatalogQuery(kSchemataView, "CATALOG_NAME = ?", {database}, "", "SCHEMA_NAME"));
 }
 
 std::vector<std::string> SQLServerSource::Tables(const std::string& database,
@@ -349,7 +361,11 @@ DBSource::CatalogRecords SQLServerSource::readCatalog(const Time&) {
     throw Error(why.empty() ? std::string(kNoDatabases) : fmt::format("{}: {}", kNoDatabases, why));
   }
 
-  std::deque<DatabaseRecords> reads;
+  struct DatabaseRead : DatabaseRecords {
+    // The schemas read; none: all of them.
+    std::optional<std::vector<std::string>> schemas;
+  };
+  std::deque<DatabaseRead> reads;
   std::vector<std::string> selectable = databasesSelectable(databases);
   for (const std::string& database : selectable) reads.emplace_back().name = database;
   noteDatabases(std::move(databases), std::move(selectable));
@@ -357,21 +373,33 @@ DBSource::CatalogRecords SQLServerSource::readCatalog(const Time&) {
   // Databases are read side by side, each on connections of its own: the
   // tables first, then the columns and key columns at once.
   CatalogRead read([this](const std::string& database) { return connect(database); });
-  for (DatabaseRecords& one : reads) {
+  for (DatabaseRead& one : reads) {
     size_t tables = read.Add(one.name, one.name + " tables", [&](db::Connection& connection) {
+      one.schemas = schemasSelectable(one.name, [&] {
+        std::vector<std::string> names;
+        connection.Query(CatalogQuery(kSchemataView, "", {}, "SCHEMA_NAME asc", "SCHEMA_NAME"),
+                         [&](const db::Rows& rows) {
+                           names.emplace_back(rows.Get(0).value_or(""));
+                         });
+        return names;
+      });
+      // No schema a rule can select from: no table, column or key to read.
+      if (one.schemas && one.schemas->empty()) return;
       ReadView(connection, kTablesView,
-               CatalogQuery(kTablesView, "TABLE_TYPE=?", {std::string("BASE TABLE")},
-                            "TABLE_SCHEMA asc, TABLE_NAME asc"),
+               OfSchemas(kTablesView, "TABLE_TYPE=?", {std::string("BASE TABLE")},
+                         "TABLE_SCHEMA asc, TABLE_NAME asc", one.schemas),
                one.tables);
     });
     read.Add(one.name, one.name + " columns", [&](db::Connection& connection) {
+      if (one.schemas && one.schemas->empty()) return;
       ReadView(connection, kColumnsView,
-               CatalogQuery(kColumnsView, "", {}, "ORDINAL_POSITION asc"), one.columns);
+               OfSchemas(kColumnsView, "", {}, "ORDINAL_POSITION asc", one.schemas), one.columns);
     }, tables);
     read.Add(one.name, one.name + " key columns", [&](db::Connection& connection) {
+      if (one.schemas && one.schemas->empty()) return;
       ReadView(connection, kKeysView,
-               CatalogQuery(kKeysView, std::string(kUniqueConstraint), {},
-                            std::string(kKeyColumnOrder)),
+               OfSchemas(kKeysView, std::string(kUniqueConstraint), {},
+                         std::string(kKeyColumnOrder), one.schemas),
                one.keyColumns);
     }, tables);
   }

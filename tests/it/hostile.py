@@ -127,7 +127,9 @@ def sqlserver(work):
         statements = {}
         for sql, answer in shop.items():
             view = sql.split("INFORMATION_SCHEMA.")[1].split()[0]
-            statements[sql] = {"columns": answer["columns"], "rows": rows[view]}
+            # Its rules take every schema: the whole-catalog statements only.
+            if view in rows and " TABLE_SCHEMA in (" not in sql:
+                statements[sql] = {"columns": answer["columns"], "rows": rows[view]}
         fixture["databases"][db] = {"case_sensitive": False, "statements": statements}
     with open(f"{work}/fixture.json", "w", encoding="utf-8") as f:
         json.dump(fixture, f, ensure_ascii=False)

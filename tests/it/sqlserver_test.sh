@@ -75,6 +75,17 @@ sed -e 's|^output_dir = .*|output_dir = out/report|' "$prog/conf/main.ini" >"$pr
 run report -mapping_report
 check "report: exit status 0" test "$rc" -eq 0
 check "report: key roles are the keys of the Corvane tables" key_roles_match "$prog/out/report"
+# Every rule on shop names its schemas: its catalog views are read for
+# those schemas alone, the server's other schemas never.
+check "shop: only the schemas the rules name are read" python3 - "$work/tds.log" <<'PY'
+import json, sys
+reads = [e["text"] for e in map(json.loads, open(sys.argv[1]))
+         if e.get("event") == "statement" and e.get("database") == "shop"
+         and "INFORMATION_SCHEMA.SCHEMATA" not in e["text"]]
+whole = [t for t in reads if " TABLE_SCHEMA in (" not in t]
+if not reads or whole:
+    sys.exit(f"read whole: {whole}")
+PY
 
 # A snapshot of the main run, and a run from it that connects to nothing.
 run main -dump_catalog "$work/main.snapshot"
