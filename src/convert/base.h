@@ -2,7 +2,8 @@
 // into SQL statement texts (without closing semicolons): the all-statements
 // list and one list per rule, keyed by the rule's Seq. The driver makes the
 // generators of the provider's converter set with MakeConverters and runs
-// them in the order target tables, external tables, Flink jobs.
+// them side by side; each reads the selection and the column mapping and
+// changes neither.
 //
 // ToCreateDDL throws Error when a column line cannot be made; nothing is
 // written then.
@@ -63,8 +64,9 @@ class IConverter {
 };
 
 // Makes the generators whose bits are in `converterSet`, in the order
-// Corvane (2), CorvaneExternal (4), Flink (1). `now` is the run's current
-// time, for partition planning.
+// Corvane (2), CorvaneExternal (4), Flink (1), sharing `mapping` (null:
+// one made for them). `now` is the run's current time, for partition
+// planning.
 std::vector<std::unique_ptr<IConverter>> MakeConverters(
     int converterSet, const Config& config, IDBSourceProvider& provider, const Time& now,
     std::shared_ptr<const ColumnMapping> mapping = nullptr);

@@ -1,7 +1,7 @@
 // The catalog records. A source owns every record it reads, in containers
 // with stable addresses; everyone else holds plain pointers to them. Records
-// are shared, never copied: the shard merge renames them in place and some
-// sources adjust column types in place.
+// are shared, never copied: the shard merge renames them in place, and
+// after the selection nothing changes them.
 #pragma once
 
 #include <string>
