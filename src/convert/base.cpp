@@ -117,8 +117,17 @@ void Converter::walk(StatementLists& out) {
     if (ruled.Tables.empty()) continue;
     const TableRule& rule = *ruled.Rule;
     beginRule(rule);
-    out.SelectRule(rule.Seq);
-    for (const TableColumns& table : ruled.Tables) convertTable(ruled, table, out);
+    // A rule's files are begun with its first table written.
+    bool begun = false;
+    for (const TableColumns& table : ruled.Tables) {
+      if (only_ && !only_->contains(table.Table)) {
+        skipTable(ruled, table);
+        continue;
+      }
+      if (!begun) out.SelectRule(rule.Seq);
+      begun = true;
+      convertTable(ruled, table, out);
+    }
   }
 }
 

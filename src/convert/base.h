@@ -12,6 +12,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -167,6 +168,11 @@ class Converter : public IConverter {
   // key, the Flink tables by the primary or unique key again.
   static KeySelection GeneratorKey(const TableColumns& table, int converterSet, int generator);
 
+  // Makes the statements of `tables` only (by their selected Table
+  // records); the other tables still pass through the walk, so that what
+  // counts from table to table (Flink server ids) counts as in a whole run.
+  void Only(std::unordered_set<const Table*> tables) { only_ = std::move(tables); }
+
  protected:
   // Statements that come before every table's.
   virtual void beginWalk(StatementLists&) {}
@@ -175,6 +181,8 @@ class Converter : public IConverter {
   // Makes one table's statements, its database statement first.
   virtual void convertTable(const RuledTables& ruled, const TableColumns& table,
                             StatementLists& out) = 0;
+  // Called in place of convertTable for a table left out by Only.
+  virtual void skipTable(const RuledTables&, const TableColumns&) {}
 
   // GeneratorKey in this run's converter set.
   KeySelection generatorKey(const TableColumns& table, int generator) const {
@@ -201,6 +209,8 @@ class Converter : public IConverter {
 
  private:
   void walk(StatementLists& out);
+
+  std::optional<std::unordered_set<const Table*>> only_;
 };
 
 }  // namespace cddl

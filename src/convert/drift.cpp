@@ -383,29 +383,6 @@ TableDrift CompareTables(const MappedTable* before, const MappedTable* after) {
 
 // Today's provider with only the tables whose external tables and Flink
 // jobs are written anew.
-class SchemaDrift::View final : public IDBSourceProvider {
- public:
-  View(IDBSourceProvider& inner, RuledTablesMap tables)
-      : inner_(inner), tables_(std::move(tables)) {}
-
-  bool CombineSchemaName() const override { return inner_.CombineSchemaName(); }
-  MappedColumn Map(const Table& table, const Column& column) const override {
-    return inner_.Map(table, column);
-  }
-  SourceTraits Traits() const override { return inner_.Traits(); }
-  std::string GetFlinkConnectorName() const override { return inner_.GetFlinkConnectorName(); }
-  std::optional<PropertyMap> GetFlinkSpecialProps(const TableRule& rule) override {
-    return inner_.GetFlinkSpecialProps(rule);
-  }
-  IMetaStoreProvider* MetaStore() override { return inner_.MetaStore(); }
-  RuledTablesMap& GetRuledTablesMap() override { return tables_; }
-  // The whole run's set: it decides each generator's column order.
-  int ResultConventers() const override { return inner_.ResultConventers(); }
-
- private:
-  IDBSourceProvider& inner_;
-  RuledTablesMap tables_;
-};
 
 namespace {
 
@@ -477,17 +454,9 @@ SchemaDrift::SchemaDrift(const Config& config, IDBSourceProvider& before, IDBSou
       if (auto it = side->find(&rule); it != side->end())
         std::move(it->second.begin(), it->second.end(), std::back_inserter(tables_));
 
-  RuledTablesMap rewritten;
-  for (const TableDrift& drift : tables_) {
-    if (!drift.Rewritten()) continue;
-    if (rewritten.empty() || rewritten.back().Rule != drift.rule)
-      rewritten.push_back(RuledTables{drift.rule, {}, drift.ruled->FromShardingSrc});
-    rewritten.back().Tables.push_back(*drift.table);
-  }
-  view_ = std::make_unique<View>(after, std::move(rewritten));
+  for (const TableDrift& drift : tables_)
+    if (drift.Rewritten()) rewritten_.insert(drift.table->Table);
 }
-
-SchemaDrift::~SchemaDrift() = default;
 
 void SchemaDrift::WriteAlter(StatementSink& sink) const {
   StatementLists out(sink);
@@ -524,17 +493,22 @@ std::string SchemaDrift::ReportCsv() const {
 
 std::vector<std::unique_ptr<IConverter>> SchemaDrift::Converters() {
   std::vector<std::unique_ptr<IConverter>> converters;
-  if (view_->GetRuledTablesMap().empty()) return converters;
+  if (rewritten_.empty()) return converters;
   int set = after_.ResultConventers();
   if (set & kExternalConverter) {
-    auto external = std::make_unique<CorvaneExternal>(config_, *view_);
+    auto external = std::make_unique<CorvaneExternal>(config_, after_);
+    external->Only(rewritten_);
     std::unordered_set<const Table*> existing;
     for (const TableDrift& drift : tables_)
       if (drift.Rewritten() && !drift.Added()) existing.insert(drift.table->Table);
     external->DropFirst(std::move(existing));
     converters.push_back(std::move(external));
   }
-  if (set & kFlinkConverter) converters.push_back(std::make_unique<Flink>(config_, *view_));
+  if (set & kFlinkConverter) {
+    auto flink = std::make_unique<Flink>(config_, after_);
+    flink->Only(rewritten_);
+    converters.push_back(std::move(flink));
+  }
   return converters;
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "common/time.h"
@@ -97,7 +98,6 @@ class SchemaDrift {
   // when a column cannot be mapped.
   SchemaDrift(const Config& config, IDBSourceProvider& before, IDBSourceProvider& after,
               const Time& now);
-  ~SchemaDrift();
 
   const std::vector<TableDrift>& Tables() const { return tables_; }
   bool Empty() const { return tables_.empty(); }
@@ -109,20 +109,20 @@ class SchemaDrift {
   // action" and one row per change; the header alone when nothing changed.
   std::string ReportCsv() const;
 
-  // The external-table and Flink generators of today's source, over the
-  // added and changed tables only; an external table that exists already
-  // is dropped before it is created anew. They refer to this object.
+  // The external-table and Flink generators of today's source, writing the
+  // added and changed tables only (server ids counted as in a whole run);
+  // an external table that exists already is dropped before it is created
+  // anew. They refer to this object.
   std::vector<std::unique_ptr<IConverter>> Converters();
   // How many of today's tables that existed before are written anew.
   size_t ChangedTables() const;
 
  private:
-  class View;
-
   const Config& config_;
   IDBSourceProvider& after_;
   std::vector<TableDrift> tables_;
-  std::unique_ptr<View> view_;
+  // Today's tables whose external table and Flink job are written anew.
+  std::unordered_set<const Table*> rewritten_;
 };
 
 }  // namespace cddl

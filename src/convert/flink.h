@@ -26,6 +26,10 @@ class Flink : public Converter {
   void beginRule(const TableRule& rule) override;
   void convertTable(const RuledTables& ruled, const TableColumns& table,
                     StatementLists& out) override;
+  // A table left out still takes its server id.
+  void skipTable(const RuledTables&, const TableColumns&) override {
+    if (serverId_ > 0) ++serverId_;
+  }
 
  private:
   PropertyMap sourceOptions(const RuledTables& ruled, const Table& table);

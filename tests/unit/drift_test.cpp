@@ -420,6 +420,7 @@ TEST_F(DriftTest, ExternalTablesAndFlinkJobsOfTheAddedAndChangedTablesOnly) {
   after.AddTable(rule, {.name = "users", .columns = {{"id"}}});
   after.AddTable(rule, {.name = "moved", .columns = {{"a"}, {"b"}, {"c"}, {"e"}, {"d"}}});
   after.AddTable(rule, {.name = "items", .columns = {{"id"}}});
+  rule.FlinkSourceProps["server-id"] = "5400";
 
   SchemaDrift drift(config, before, after, kNow);
   EXPECT_EQ(drift.ChangedTables(), 1u);
@@ -442,6 +443,11 @@ TEST_F(DriftTest, ExternalTablesAndFlinkJobsOfTheAddedAndChangedTablesOnly) {
   EXPECT_THAT(all, HasSubstr("`items_sink`"));
   EXPECT_THAT(all, Not(HasSubstr("`users")));
   EXPECT_THAT(all, Not(HasSubstr("`moved")));
+  // Each job keeps the server id it has in a whole run: items is the fourth
+  // table of its rule.
+  EXPECT_THAT(all, HasSubstr("'server-id' = '5400'"));
+  EXPECT_THAT(all, HasSubstr("'server-id' = '5403'"));
+  EXPECT_THAT(all, Not(HasSubstr("'server-id' = '5401'")));
 }
 
 }  // namespace
