@@ -149,13 +149,14 @@ MappedTable Corvane::MapTable(const RuledTables& ruled, const TableColumns& tabl
   bool keyed = !key.keyNames.empty();
   mapped.columns.reserve(key.columns.size());
   for (const Column* column : key.columns) mapped.columns.push_back(mapping->Map(table, *column));
+  mapped.sourceColumns = std::move(key.columns);
 
   // A configured key is SQL of the user's, written as it stands. A name
   // from the catalog is a name: quoted unless plain, so that a blank or a
   // parenthesis in it cannot change the statement.
   std::string partitionColumn = rule.PartitionKey;
   if (partitionColumn.empty()) {
-    for (const Column* column : key.columns)
+    for (const Column* column : mapped.sourceColumns)
       if (IsDateType(column->DATA_TYPE)) {
         const std::string& name = column->COLUMN_NAME;
         partitionColumn = IsPlainName(name) ? name : QuoteName(name);
@@ -171,7 +172,7 @@ MappedTable Corvane::MapTable(const RuledTables& ruled, const TableColumns& tabl
     mapped.keyList = hashColumns;
   } else {
     mapped.keyModel = "DUPLICATE KEY";
-    mapped.keyColumns = LeadingColumnNames(key.columns);
+    mapped.keyColumns = LeadingColumnNames(mapped.sourceColumns);
     hashColumns = joinKeyNames(mapped.keyColumns);
     if (rule.DuplicateKeys.empty()) {
       mapped.keyList = hashColumns;

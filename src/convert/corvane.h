@@ -18,8 +18,10 @@ struct MappedTable {
   const TableColumns* source = nullptr;
   std::string database = {};
   std::string name = {};
-  // In the statement's order: the key columns first.
+  // In the statement's order: the key columns first; `sourceColumns` holds
+  // each one's record, in the same order.
   std::vector<MappedColumn> columns = {};
+  std::vector<const Column*> sourceColumns = {};
   // "PRIMARY KEY", "DUPLICATE KEY" or "AGGREGATE KEY", and the columns of
   // that key as names without quotes: a keyed table's key; for a keyless
   // one the rule's duplicate_keys as configured, else its leading columns.

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <unordered_map>
 #include <unordered_set>
 
 #include "common/csv.h"
@@ -35,9 +36,18 @@ std::string MappingReport::Csv() const {
       std::unordered_set<std::string_view> keyNames(mapped.keyColumns.begin(),
                                                     mapped.keyColumns.end());
       std::string target = table.TABLE_CATALOG + "." + mapped.name;
+      // The statement's columns, for the report's source order.
+      std::unordered_map<const Column*, const MappedColumn*> lineOf;
+      for (size_t i = 0; i < mapped.columns.size(); ++i)
+        lineOf.emplace(mapped.sourceColumns[i], &mapped.columns[i]);
       for (const Column* source : entry.Columns) {
         const Column& column = *source;
-        MappedColumn line = mapping_->Map(entry, column);
+        // A column the statement leaves out (a second column of a key
+        // column's name) is mapped on its own.
+        MappedColumn own;
+        auto found = lineOf.find(source);
+        const MappedColumn& line =
+            found != lineOf.end() ? *found->second : (own = mapping_->Map(entry, column));
         std::vector<std::string> notes = MappingNotes(column, line, entry.Shards, flink);
 
         AppendField(out, ruled.Rule->Seq);

@@ -49,8 +49,9 @@ std::string ListSelection(const Config& config, IDBSourceProvider& provider, con
               ? "none"
               : fmt::format("{}, {} ranges", mapped.partitionColumn, mapped.partitionCount);
       size_t changed = 0;
-      for (const Column* column : table.Columns)
-        if (!MappingNotes(*column, mapping->Map(table, *column), table.Shards, flink).empty())
+      for (size_t i = 0; i < mapped.columns.size(); ++i)
+        if (!MappingNotes(*mapped.sourceColumns[i], mapped.columns[i], table.Shards, flink)
+                 .empty())
           ++changed;
       fmt::format_to(it, "{}\t{}\t{}.{}\t{}({})\t{}\t{}\t{}\t{}\t{}\n", Cell(ruled.Rule->Seq),
                      Cell(source), Cell(mapped.database), Cell(mapped.name), mapped.keyModel,
