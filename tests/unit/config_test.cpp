@@ -12,6 +12,7 @@
 
 #include "common/error.h"
 #include "error_of.h"
+#include "capturing_sink.h"
 
 namespace cddl {
 namespace {
@@ -26,10 +27,10 @@ std::string Db(const std::string& type = "mysql") {
 const std::string kOther = "[other]\noutput_dir = out\nbe_num = 5\nuse_decimal_v3 = true\n";
 const std::string kRule = "[table-rule.1]\ndatabase = ^shop$\ntable = ^orders_[0-9]+$\n";
 
-class ConfigTest : public testing::Test {
+class ConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(testing::TempDir()) / ("config_test." + std::to_string(::getpid()));
+    dir_ = fs::path(::testing::TempDir()) / ("config_test." + std::to_string(::getpid()));
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -114,7 +115,7 @@ struct RuleCase {
   std::function<void(const Config&)> check;
 };
 
-class ConfigRuleTest : public ConfigTest, public testing::WithParamInterface<RuleCase> {};
+class ConfigRuleTest : public ConfigTest, public ::testing::WithParamInterface<RuleCase> {};
 
 TEST_P(ConfigRuleTest, Reads) {
   Config config = Read(Db() + kOther + GetParam().text);
@@ -123,7 +124,7 @@ TEST_P(ConfigRuleTest, Reads) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, ConfigRuleTest,
-    testing::Values(
+    ::testing::Values(
         RuleCase{"QuotesKeptBackquotesRemoved",
                  kRule + "partition_key = \"dt\"\ndistributed_by = `id, `name``\n",
                  [](const Config& c) {
@@ -209,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(c.DBTimeoutSeconds, 60);
                    EXPECT_TRUE(c.DBTimeoutGiven);
                  }}),
-    [](const testing::TestParamInfo<RuleCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<RuleCase>& info) { return info.param.name; });
 
 TEST_F(ConfigTest, DefaultSectionReferences) {
   Config config = Read("db = shop\nbase = /srv\n" + Db() +
@@ -277,13 +278,13 @@ struct FailCase {
   std::string want;
 };
 
-class ConfigFailTest : public ConfigTest, public testing::WithParamInterface<FailCase> {};
+class ConfigFailTest : public ConfigTest, public ::testing::WithParamInterface<FailCase> {};
 
 TEST_P(ConfigFailTest, Refuses) { EXPECT_EQ(ReadError(GetParam().text), GetParam().want); }
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, ConfigFailTest,
-    testing::Values(
+    ::testing::Values(
         FailCase{"NoDbSection", kOther + kRule, "section 'db' not found"},
         FailCase{"NoHost", "[db]\nport = 1\n" + kOther, "key 'host' not found"},
         FailCase{"NoPassword", "[db]\nhost = h\nport = 1\nuser = u\n" + kOther,
@@ -360,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(
                  Db() + kOther + "[table-rule.1]\ndatabase = %(database)s%(database)s\n",
                  "[table-rule.1] database: value grows beyond 1048576 bytes while replacing "
                  "%(name)s references"}),
-    [](const testing::TestParamInfo<FailCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<FailCase>& info) { return info.param.name; });
 
 TEST_F(ConfigTest, MissingFileNamesThePath) {
   Config config;
@@ -397,17 +398,7 @@ TEST_F(ConfigTest, BadPatternsAreRefusedWithTheirPlace) {
   EXPECT_NO_THROW(Read(Db() + kOther + "[table-rule.1]\ndatabase = d\nschema = (\ntable = t\n"));
 }
 
-// Collects what the logger is given.
-class CapturingSink : public google::LogSink {
- public:
-  CapturingSink() { google::AddLogSink(this); }
-  ~CapturingSink() override { google::RemoveLogSink(this); }
-  void send(google::LogSeverity severity, const char*, const char*, int,
-            const google::LogMessageTime&, const char* message, size_t length) override {
-    lines.emplace_back(severity, std::string(message, length));
-  }
-  std::vector<std::pair<google::LogSeverity, std::string>> lines;
-};
+using testing::CapturingSink;
 
 TEST_F(ConfigTest, LogsTheConfigurationWithoutSecrets) {
   CapturingSink sink;
@@ -542,7 +533,7 @@ TEST_F(ConfigTest, TypeRuleSectionsAndSchemas) {
   EXPECT_TRUE(none.TypeRules.empty());
 }
 
-class ConfigTypeRuleFailTest : public ConfigTest, public testing::WithParamInterface<FailCase> {};
+class ConfigTypeRuleFailTest : public ConfigTest, public ::testing::WithParamInterface<FailCase> {};
 
 TEST_P(ConfigTypeRuleFailTest, Refuses) {
   EXPECT_EQ(ReadError(GetParam().text), GetParam().want);
@@ -565,7 +556,7 @@ FailCase TypeFail(std::string name, std::string text, std::string want,
 
 INSTANTIATE_TEST_SUITE_P(
     TypeRuleFailures, ConfigTypeRuleFailTest,
-    testing::Values(
+    ::testing::Values(
         TypeFail("MissingSourceType", "[type-rule.1]\ntarget_type = STRING\n",
                  "config [type-rule.1].source_type not found"),
         TypeFail("EmptySourceType", "[type-rule.1]\nsource_type =\ntarget_type = STRING\n",
@@ -662,7 +653,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The table rules are read and checked first.
         TypeFail("TableRulesFirst", "[table-rule.1]\ndatabase = d\n" + kTypeRule,
                  "config [table-rule.1].table not found")),
-    [](const testing::TestParamInfo<FailCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<FailCase>& info) { return info.param.name; });
 
 TEST_F(ConfigTest, TypeRuleBadPatternsAreRefusedWithTheirPlace) {
   struct Case {
@@ -770,11 +761,11 @@ TEST_F(ConfigTest, LoadDefaultsToTheProgramsDirectory) {
 TEST_F(ConfigTest, LoadExitsOnBadOptionsAndHelp) {
   std::vector<std::string> bad{"prog", "-log_dir", dir_.string(), "-nope"};
   std::vector<char*> badArgv = Argv(bad);
-  EXPECT_EXIT(Config().Load(4, badArgv.data()), testing::ExitedWithCode(2),
+  EXPECT_EXIT(Config().Load(4, badArgv.data()), ::testing::ExitedWithCode(2),
               "^flag provided but not defined: -nope\nUsage of prog:\n");
   std::vector<std::string> help{"prog", "-log_dir", dir_.string(), "-help"};
   std::vector<char*> helpArgv = Argv(help);
-  EXPECT_EXIT(Config().Load(4, helpArgv.data()), testing::ExitedWithCode(0), "^Usage of prog:\n");
+  EXPECT_EXIT(Config().Load(4, helpArgv.data()), ::testing::ExitedWithCode(0), "^Usage of prog:\n");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "conf/config.h"
+#include "capturing_sink.h"
 
 namespace cddl {
 namespace {
@@ -153,17 +154,7 @@ TEST(TypeRulesTest, MatchByNames) {
   EXPECT_EQ(rules.Match("shop_01", "shop_01", "orders", "flag", "tinyint(4)"), nullptr);
 }
 
-// Collects what the logger is given.
-class CapturingSink : public google::LogSink {
- public:
-  CapturingSink() { google::AddLogSink(this); }
-  ~CapturingSink() override { google::RemoveLogSink(this); }
-  void send(google::LogSeverity severity, const char*, const char*, int,
-            const google::LogMessageTime&, const char* message, size_t length) override {
-    lines.emplace_back(severity, std::string(message, length));
-  }
-  std::vector<std::pair<google::LogSeverity, std::string>> lines;
-};
+using testing::CapturingSink;
 
 TEST(TypeRulesTest, WarnsOfEachRuleThatMatchedNothing) {
   Config config = WithRules({{.seq = "1", .sourceType = "^year"},
