@@ -19,10 +19,11 @@
 #include <utility>
 
 #include "common/error.h"
-#include "convert/base.h"
-#include "convert/drift.h"
-#include "convert/mapping_report.h"
-#include "convert/preview.h"
+#include "map/table.h"
+#include "report/drift.h"
+#include "report/mapping_report.h"
+#include "report/preview.h"
+#include "select/selection.h"
 #include "source/failure_report.h"
 
 namespace cddl {
@@ -88,9 +89,10 @@ void WarnRulesSelectingNothing(const Config& config, const RuledTablesMap& selec
 // A drift run's files: the alter script and the external and Flink scripts
 // of the added and changed tables, or none of them when nothing changed;
 // the report in every case.
-void WriteDrift(const Config& config, IDBSourceProvider& before, IDBSourceProvider& after,
-                const fs::path& outputDir, std::ostream& out, const Time& now) {
-  SchemaDrift drift(config, before, after, now);
+void WriteDrift(const Config& config, const SourceTraits& traits, const MappedSelection& before,
+                const MappedSelection& after, IDBSourceProvider& facts, const fs::path& outputDir,
+                std::ostream& out) {
+  SchemaDrift drift(config, traits, before, after, facts);
   StagedOutput output(outputDir);
   if (!drift.Empty()) {
     ResultFiles alter(output.Staging(), std::string(SchemaDrift::kAlterPrefix));
@@ -111,7 +113,7 @@ void WriteDrift(const Config& config, IDBSourceProvider& before, IDBSourceProvid
   out << fmt::format("Schema changes since {} in {} tables, written to: {}\n",
                      config.DiffCatalogPath, drift.Tables().size(), outputDir.string());
   size_t changed = drift.ChangedTables();
-  if (changed > 0 && (after.ResultConventers() & kFlinkConverter))
+  if (changed > 0 && (traits.converters & kFlinkConverter))
     out << fmt::format(
         "Restart the Flink jobs of the {} changed tables with their new definitions.\n", changed);
 }
@@ -297,10 +299,11 @@ void WriteTextFile(std::string_view text, const fs::path& dir, const std::string
 }
 
 void Run(Config& config, int argc, char** argv, const SourceFactory& create,
-         std::ostream& out, const Time& now) {
+         std::ostream& out, const Time& now, const SourceTraits* traits) {
   config.Load(argc, argv);
   // Settled before connecting, so that a refused directory costs nothing.
   fs::path outputDir = OutputDirectory(argv[0], config);
+  if (traits == nullptr) traits = &TraitsOf(config.DBType);
 
   // The earlier catalog is checked before anything else happens, as a
   // snapshot to run from is.
@@ -311,41 +314,53 @@ void Run(Config& config, int argc, char** argv, const SourceFactory& create,
   std::unique_ptr<IDBSource> source = create(config);
   if (!source) throw Error("Failed to create db source.");
   // A snapshot is read whole and checked before anything else happens.
-  IDBSourceProvider& provider =
-      config.FromCatalogPath.empty()
-          ? (source->InitDB(), source->Build(now))
-          : source->BuildFromSnapshot(ReadCatalogSnapshot(config.FromCatalogPath, config.DBType),
-                                      now);
+  bool live = config.FromCatalogPath.empty();
+  CatalogRecords records =
+      live ? (source->InitDB(), source->Build(now))
+           : source->BuildFromSnapshot(ReadCatalogSnapshot(config.FromCatalogPath, config.DBType));
+  Selection selection = Select(config, records, now);
+  if (live) source->Settle(selection.SelectingRules());
+  // One mapping for every output: each column is mapped once, and the
+  // type rules' use is counted once.
+  ColumnMapping mapping(config, *traits);
+
   if (earlier) {
     std::unique_ptr<IDBSource> earlierSource = create(config);
     if (!earlierSource) throw Error("Failed to create db source.");
-    WriteDrift(config, earlierSource->BuildFromSnapshot(std::move(*earlier), now), provider,
-               outputDir, out, now);
+    Selection earlierSelection =
+        Select(config, earlierSource->BuildFromSnapshot(std::move(*earlier)), now);
+    // The earlier catalog's own mapping: the type rules warn of today's.
+    ColumnMapping earlierMapping(config, *traits);
+    MappedSelection before = MapSelection(config, earlierMapping, earlierSelection.tables, now);
+    MappedSelection after = MapSelection(config, mapping, selection.tables, now);
+    WriteDrift(config, *traits, before, after, source->Provider(), outputDir, out);
+    mapping.Rules().WarnUnmatched();
     // Only now: the new snapshot may replace the earlier one, which a drift
     // run that fails must leave to compare with again.
     if (!config.DumpCatalogPath.empty()) source->WriteSnapshot(config.DumpCatalogPath);
     return;
   }
   if (!config.DumpCatalogPath.empty()) source->WriteSnapshot(config.DumpCatalogPath);
-  WarnRulesSelectingNothing(config, provider.GetRuledTablesMap());
-  // One mapping for every output: the type rules' use is counted once.
-  auto mapping = std::make_shared<const ColumnMapping>(config, provider);
+  WarnRulesSelectingNothing(config, selection.tables);
   if (config.ListOnly) {
-    out << ListSelection(config, provider, now, mapping) << std::flush;
-    mapping->Rules().WarnUnmatched();
+    MappedSelection mapped = MapSelection(config, mapping, selection.tables, now);
+    out << ListSelection(config, mapped, selection.summary) << std::flush;
+    mapping.Rules().WarnUnmatched();
     return;
   }
   out << "Successfully got tables from the source database. Converting them to Corvane DDL...\n";
+  MappedSelection mapped = MapSelection(config, mapping, selection.tables, now);
 
-  auto converters = MakeConverters(provider.ResultConventers(), config, provider, now, mapping);
-  std::optional<MappingReport> report;
-  if (config.MappingReport) report.emplace(config, provider, now, mapping);
+  auto converters = MakeConverters(config, *traits, source->Provider(), mapped);
   StagedOutput output(outputDir);
   WriteSideBySide(converters, output.Staging(), outputDir, out);
-  if (report) WriteTextFile(report->Csv(), output.Staging(), std::string(MappingReport::kFileName));
+  if (config.MappingReport)
+    WriteTextFile(MappingReport::Csv(*traits, mapped), output.Staging(),
+                  std::string(MappingReport::kFileName));
   output.Commit();
-  mapping->Rules().WarnUnmatched();
-  if (report) out << "Mapping report: " << (outputDir / MappingReport::kFileName).string() << "\n";
+  mapping.Rules().WarnUnmatched();
+  if (config.MappingReport)
+    out << "Mapping report: " << (outputDir / MappingReport::kFileName).string() << "\n";
 }
 
 int ReportFailure(DBSourceType source, const std::exception& failure, std::ostream& err,

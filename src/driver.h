@@ -1,7 +1,7 @@
-// The run: load the configuration, make the source, connect, read and
-// select the catalog, then write each generator's statements into the
-// output directory. Throws Error on the first failure; main reports it
-// with ReportFailure.
+// The run: load the configuration, make the source, connect and read the
+// catalog, select, map the selection once, then render each generator's
+// statements (and the reports) into the output directory. Throws Error on
+// the first failure; main reports it with ReportFailure.
 #pragma once
 
 #include <exception>
@@ -15,7 +15,8 @@
 
 #include "common/time.h"
 #include "conf/config.h"
-#include "convert/base.h"
+#include "map/kind.h"
+#include "render/base.h"
 #include "source/base.h"
 
 namespace cddl {
@@ -25,9 +26,10 @@ using SourceFactory = std::function<std::unique_ptr<IDBSource>(const Config&)>;
 // One whole run, loading `config` from the command line; the caller keeps
 // it to report a failure by the source kind it names. Progress lines go to
 // `out`; `create` makes the source (Create in the program, an in-memory
-// source in tests); `now` is the run's current time.
+// source in tests); `now` is the run's current time. `traits` are the
+// configured kind's (TraitsOf) unless given.
 void Run(Config& config, int argc, char** argv, const SourceFactory& create,
-         std::ostream& out, const Time& now);
+         std::ostream& out, const Time& now, const SourceTraits* traits = nullptr);
 
 // Reports a failed run on `err` as the source kind's row of the failure
 // table says (source/failure_report.h) and gives the exit status: the

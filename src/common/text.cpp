@@ -60,4 +60,11 @@ std::string_view TrimBlanks(std::string_view text) {
   return text;
 }
 
+std::string TypeNameOf(std::string_view type) {
+  std::string out(TrimBlanks(type.substr(0, type.find('('))));
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
 }  // namespace cddl

@@ -25,4 +25,9 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b);
 // The text without the blanks (spaces) at either end.
 std::string_view TrimBlanks(std::string_view text);
 
+// A type's name as a catalog spells it with its arguments ("NUMBER(10, 2)",
+// " timestamp(6) "): the part before "(", without blanks around it, in
+// lower case.
+std::string TypeNameOf(std::string_view type);
+
 }  // namespace cddl

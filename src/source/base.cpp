@@ -75,7 +75,7 @@ void DBSource::noteDatabases(std::vector<std::string> listed, std::vector<std::s
   databases_ = DatabaseListing{.listed = std::move(listed), .read = std::move(read)};
 }
 
-IDBSourceProvider& DBSource::BuildFromSnapshot(CatalogSnapshot snapshot, const Time& now) {
+CatalogRecords DBSource::BuildFromSnapshot(CatalogSnapshot snapshot) {
   // A database the rules select but the snapshot's own rules left unread
   // would silently lose its tables.
   if (snapshot.databases) {
@@ -93,40 +93,34 @@ IDBSourceProvider& DBSource::BuildFromSnapshot(CatalogSnapshot snapshot, const T
           config.FromCatalogPath, wanted.front()));
   }
   databases_ = std::move(snapshot.databases);
-  ruledTablesMap.clear();
   tables_ = std::move(snapshot.tables);
   columns_ = std::move(snapshot.columns);
   keyColumns_ = std::move(snapshot.keyColumns);
+  markPrimaryKeys(keyColumns_);
   restoreFacts(snapshot.facts);
-  select(ownRecords(), now);
-  return *this;
+  return ownRecords();
 }
 
-IDBSourceProvider& DBSource::Build(const Time& now) {
-  ruledTablesMap.clear();
+CatalogRecords DBSource::Build(const Time& now) {
   tables_.clear();
   columns_.clear();
   keyColumns_.clear();
-  select(readCatalog(now), now);
-  afterSelection();
-  return *this;
+  CatalogRecords records = readCatalog(now);
+  markPrimaryKeys(keyColumns_);
+  if (!config.DumpCatalogPath.empty()) offered_ = records;
+  return records;
 }
 
-void DBSource::select(const CatalogRecords& records, const Time& now) {
-  calculateRuledTablesMap(records.tables, records.columns, records.keyColumns, now);
-  if (ruledTablesMap.empty()) throw Error(std::string(kNoMatch));
-}
-
-DBSource::CatalogRecords DBSource::ownRecords() {
+CatalogRecords DBSource::ownRecords() {
   return {Pointers(tables_), Pointers(columns_), Pointers(keyColumns_)};
 }
 
 void DBSource::WriteSnapshot(const std::string& path) {
-  if (!read_) throw Error("no catalog was read to write a snapshot of");
-  read_->kind = config.DBType;
-  read_->facts = snapshotFacts();
-  read_->databases = databases_;
-  WriteCatalogSnapshot(path, *read_);
+  CatalogSnapshot snapshot{.kind = config.DBType, .facts = snapshotFacts(), .databases = databases_};
+  for (const Table* table : offered_.tables) snapshot.tables.push_back(*table);
+  for (const Column* column : offered_.columns) snapshot.columns.push_back(*column);
+  for (const KeyColumnUsage* key : offered_.keyColumns) snapshot.keyColumns.push_back(*key);
+  WriteCatalogSnapshot(path, snapshot);
 }
 
 db::ConnectParams DBSource::connectParams(const std::string& database) const {
@@ -178,31 +172,6 @@ std::string encodeComment(std::string_view comment) {
   out.reserve(comment.size());
   AppendEncodedComment(out, comment);
   return out;
-}
-
-std::string_view SourceTraits::KeyModel(std::string_view engine) const {
-  for (const auto& [name, model] : engineKeyModels)
-    if (name == engine) return model;
-  return keyModel;
-}
-
-MappedColumn MappedOf(const Column& column) {
-  MappedColumn mapped;
-  mapped.name = column.COLUMN_NAME;
-  mapped.comment = column.COLUMN_COMMENT;
-  mapped.nullable = mapped.flinkNullable = column.IS_NULLABLE == "YES";
-  return mapped;
-}
-
-ClampedDecimal ClampDecimal(uint64_t precision, uint64_t scale, bool decimalV3) {
-  precision = std::min(precision, DecimalPrecisionLimit(decimalV3));
-  // A scale beyond the precision keeps one digit before the point.
-  if (scale > precision) scale = precision == 0 ? 0 : precision - 1;
-  return {precision, scale};
-}
-
-std::string ClampedDecimal::Type() const {
-  return fmt::format("DECIMAL({}, {})", precision, scale);
 }
 
 }  // namespace cddl

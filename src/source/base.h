@@ -24,7 +24,6 @@
 #include "db/connection.h"
 #include "model/column.h"
 #include "model/key_column_usage.h"
-#include "model/mapped.h"
 #include "model/table.h"
 #include "source/catalog_read.h"
 #include "source/snapshot.h"
@@ -35,26 +34,14 @@ using PropertyMap = std::map<std::string, std::string>;
 // A sampled row: column name to value (nullopt for NULL).
 using SampleRow = std::map<std::string, std::optional<std::string>>;
 
-// What a source kind's scripts differ in, besides its type mapping.
-struct SourceTraits {
-  // The key model of a table with key columns; a kind whose engines differ
-  // lists the engines that take another one.
-  std::string_view keyModel = "PRIMARY KEY";
-  std::span<const std::pair<std::string_view, std::string_view>> engineKeyModels = {};
-  // The ENGINE of the external tables ("mysql", "hive"); empty for none.
-  std::string_view externalEngine = {};
-  // Whether the Flink source table carries the configured host, port and
-  // login (a TiDB job reaches the cluster through the placement driver).
-  bool flinkConnectsToHost = true;
-  // Whether a numeric server-id counts up from table to table.
-  bool flinkServerIds = false;
-  // Whether the Flink job reads its own source table; otherwise (Hive) it
-  // reads the table itself, and the source table is only kept in the
-  // rule's file for reference.
-  bool flinkReadsSourceTable = true;
-
-  // The key model of a keyed table of `engine`.
-  std::string_view KeyModel(std::string_view engine) const;
+// The records a kind's catalog read offers to the selection, owned by the
+// source (or by records of its own that live as long), read-only from here
+// on. A kind may offer fewer than it read; none when no rule can select
+// anything it would read.
+struct CatalogRecords {
+  std::vector<const Table*> tables;
+  std::vector<const Column*> columns;
+  std::vector<const KeyColumnUsage*> keyColumns;
 };
 
 // What a source must offer for Hive external tables: the metastore address
@@ -70,53 +57,32 @@ class IMetaStoreProvider {
   virtual std::string MetaStoreHost() const { return {}; }
 };
 
-// A table more than one rule matched: its name triple "db.schema.table"
-// and the rules' sections in configuration order; the last takes it.
-struct RuleOverlap {
-  std::string table = {};
-  std::vector<std::string> rules = {};
-};
-
-// What the selection saw: the tables read, and (for a preview only) the
-// tables more than one rule matched.
-struct SelectionSummary {
-  size_t tablesRead = 0;
-  std::vector<RuleOverlap> overlaps = {};
-};
-
+// What the scripts need of the server besides the catalog: facts a source
+// looked up (or took from a snapshot).
 class IDBSourceProvider {
  public:
   virtual ~IDBSourceProvider() = default;
-  // Whether target table names carry the source schema.
-  virtual bool CombineSchemaName() const = 0;
-  // What the scripts make of a column of `table`. Throws Error for a column
-  // the kind cannot carry over. Safe to call from several threads at once.
-  virtual MappedColumn Map(const Table& table, const Column& column) const = 0;
-  virtual SourceTraits Traits() const = 0;
-  virtual std::string GetFlinkConnectorName() const = 0;
   // Options this source adds to the Flink source table of the rule's
   // tables; nullopt and an empty map mean the same.
   virtual std::optional<PropertyMap> GetFlinkSpecialProps(const TableRule& rule) = 0;
   // The metastore of the external tables' resource, for a kind whose
   // external tables need one.
   virtual IMetaStoreProvider* MetaStore() { return nullptr; }
-  // The selected tables.
-  virtual RuledTablesMap& GetRuledTablesMap() = 0;
-  virtual const SelectionSummary& Summary() const {
-    static const SelectionSummary kNone;
-    return kNone;
-  }
-  // The converter set (ConverterBits).
-  virtual int ResultConventers() const = 0;
 };
 
 class IDBSource {
  public:
   virtual ~IDBSource() = default;
-  // Reads the catalog, selects and merges tables; gives this source back
-  // as the provider. `now` is the run's current time: sources never read
-  // the clock themselves.
-  virtual IDBSourceProvider& Build(const Time& now) = 0;
+  // Reads the catalog and gives the records the selection is offered.
+  // `now` is the run's current time: sources never read the clock
+  // themselves.
+  virtual CatalogRecords Build(const Time& now) = 0;
+  // What a live read settles once `selecting` (the rules that selected a
+  // table) are known, such as facts the scripts need of the server, so
+  // that a failure costs no result; a replay has them from its snapshot.
+  virtual void Settle(const std::vector<const TableRule*>& /*selecting*/) {}
+  // The facts the scripts need of the server.
+  virtual IDBSourceProvider& Provider() = 0;
   virtual std::vector<std::string> Databases() = 0;
   virtual void Destroy() = 0;
   // Opens the connection from the configuration.
@@ -128,9 +94,9 @@ class IDBSource {
   virtual std::vector<std::string> Schemas(const std::string& database) = 0;
   virtual std::vector<std::string> Tables(const std::string& database,
                                           const std::string& schema) = 0;
-  // In place of InitDB and Build: the rule matching over a snapshot's
-  // records, with the facts it holds, without connecting.
-  virtual IDBSourceProvider& BuildFromSnapshot(CatalogSnapshot snapshot, const Time& now) = 0;
+  // In place of InitDB and Build: a snapshot's records, with the facts it
+  // holds, without connecting.
+  virtual CatalogRecords BuildFromSnapshot(CatalogSnapshot snapshot) = 0;
   // Writes what the last Build read, as read, with the facts the generators
   // need; only when the configuration asked to dump the catalog before it.
   virtual void WriteSnapshot(const std::string& path) = 0;
@@ -141,13 +107,11 @@ class DBSource : public IDBSource, public IDBSourceProvider {
   // Stores the configuration (the source's Construct).
   explicit DBSource(const Config& config) : config(config) {}
 
-  // The same for every kind around the kind's own catalog read: selects
-  // the tables by the rules, merges shards, and settles what the scripts
-  // need of the server. No table selected is the run's error.
-  IDBSourceProvider& Build(const Time& now) final;
+  // The same for every kind around the kind's own catalog read: the
+  // records as read, kept for a snapshot when one is to be written.
+  CatalogRecords Build(const Time& now) final;
+  IDBSourceProvider& Provider() override { return *this; }
 
-  RuledTablesMap& GetRuledTablesMap() override { return ruledTablesMap; }
-  const SelectionSummary& Summary() const override { return summary_; }
   void Destroy() override { db.reset(); }
   // Connects to the server's default database.
   void InitDB() override { switchDB(""); }
@@ -157,36 +121,16 @@ class DBSource : public IDBSource, public IDBSourceProvider {
   // the new one is opened, and none remains when opening fails.
   void switchDB(const std::string& database);
 
-  IDBSourceProvider& BuildFromSnapshot(CatalogSnapshot snapshot, const Time& now) override;
+  CatalogRecords BuildFromSnapshot(CatalogSnapshot snapshot) override;
   void WriteSnapshot(const std::string& path) override;
 
-  // Selects the tables by the rules (the last matching rule wins), gathers
-  // each table's columns and key columns by name triple, and merges each
-  // rule's tables into one when their columns agree. `now` starts the
-  // search for the earliest creation time. Replaces ruledTablesMap.
-  void calculateRuledTablesMap(const std::vector<Table*>& tables,
-                               const std::vector<Column*>& columns,
-                               const std::vector<KeyColumnUsage*>& keyColumns,
-                               const Time& now);
-
-  // The error of a run whose rules select no table.
-  static constexpr std::string_view kNoMatch = "No matching table columns found.";
-
  protected:
-  // The records a kind's catalog read offers to the selection, owned by the
-  // source (tables_, columns_, keyColumns_ or records of its own that live
-  // as long). A kind may offer fewer than it read; none when no rule can
-  // select anything it would read.
-  struct CatalogRecords {
-    std::vector<Table*> tables;
-    std::vector<Column*> columns;
-    std::vector<KeyColumnUsage*> keyColumns;
-  };
   // Reads the catalog into the source's records, which Build has emptied.
   virtual CatalogRecords readCatalog(const Time& now) = 0;
-  // What a live read settles once the tables are selected, such as facts
-  // the scripts need of the server; a replay has them from its snapshot.
-  virtual void afterSelection() {}
+  // Marks the key records that belong to a primary key, by the kind's own
+  // catalog conventions; after a read and on the records of a snapshot,
+  // which does not hold the mark. Unique keys by default.
+  virtual void markPrimaryKeys(std::deque<KeyColumnUsage>& /*keys*/) const {}
   // The records this source owns, all of them offered.
   CatalogRecords ownRecords();
 
@@ -255,7 +199,6 @@ class DBSource : public IDBSource, public IDBSourceProvider {
 
   const Config& config;
   std::unique_ptr<db::Connection> db;
-  RuledTablesMap ruledTablesMap;
 
   // The catalog, owned here for the whole run.
   std::deque<Table> tables_;
@@ -263,15 +206,8 @@ class DBSource : public IDBSource, public IDBSourceProvider {
   std::deque<KeyColumnUsage> keyColumns_;
 
  private:
-  // Selects from `records`; throws kNoMatch when no table is selected.
-  void select(const CatalogRecords& records, const Time& now);
-
-  SelectionSummary summary_;
-  // The first shard of each merged table as read: the merge renames it.
-  std::deque<Table> firstShards_;
-  // The records as the rule matching received them, before shards merge;
-  // kept only when a snapshot is to be written.
-  std::optional<CatalogSnapshot> read_;
+  // The records offered to the selection, kept for a snapshot.
+  CatalogRecords offered_;
   std::optional<DatabaseListing> databases_;
 };
 
@@ -288,28 +224,12 @@ std::string encodeComment(std::string_view comment);
 inline constexpr std::string_view kKeyColumnOrder =
     "TABLE_SCHEMA, TABLE_NAME, CONSTRAINT_NAME, ORDINAL_POSITION";
 
-// A mapped column with the record's name, comment and nullability (both
-// lines nullable exactly when IS_NULLABLE is "YES"), for a kind's Map to
-// fill in.
-MappedColumn MappedOf(const Column& column);
-
-// The largest decimal precision Corvane takes.
-constexpr uint64_t DecimalPrecisionLimit(bool decimalV3) { return decimalV3 ? 38 : 27; }
-
-// A decimal's precision cut to what Corvane takes, and its scale to fit.
-struct ClampedDecimal {
-  uint64_t precision = 0;
-  uint64_t scale = 0;
-  std::string Type() const;  // "DECIMAL(P, S)"
-};
-ClampedDecimal ClampDecimal(uint64_t precision, uint64_t scale, bool decimalV3);
-
 // Pointers to each element, for handing owned records to the rule matching.
 template <class R>
-std::vector<R*> Pointers(std::deque<R>& records) {
-  std::vector<R*> out;
+std::vector<const R*> Pointers(const std::deque<R>& records) {
+  std::vector<const R*> out;
   out.reserve(records.size());
-  for (R& record : records) out.push_back(&record);
+  for (const R& record : records) out.push_back(&record);
   return out;
 }
 

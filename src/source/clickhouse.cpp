@@ -13,6 +13,7 @@
 #include "common/error.h"
 #include "common/quote.h"
 #include "db/clickhouse/connection.h"
+#include "db/clickhouse/types.h"
 #include "db/scan.h"
 
 namespace cddl {
@@ -106,148 +107,6 @@ std::vector<std::string> FirstColumn(db::Connection& connection, std::string_vie
   return out;
 }
 
-// --- types -----------------------------------------------------------------
-
-constexpr std::string_view kNullable = "Nullable(";
-constexpr std::string_view kLowCardinality = "LowCardinality(";
-
-// Removes every `wrapper` from `type`, then the first ")" of what remains.
-bool Unwrap(std::string& type, std::string_view wrapper) {
-  if (type.find(wrapper) == std::string::npos) return false;
-  for (size_t at; (at = type.find(wrapper)) != std::string::npos;) type.erase(at, wrapper.size());
-  if (size_t close = type.find(')'); close != std::string::npos) type.erase(close, 1);
-  return true;
-}
-
-struct NamedType {
-  std::string_view source, corvane;
-};
-constexpr std::array kCorvaneTypes{
-    NamedType{"Int8", "TINYINT"},       NamedType{"Int16", "SMALLINT"},
-    NamedType{"UInt8", "SMALLINT"},     NamedType{"Int32", "INT"},
-    NamedType{"UInt16", "INT"},         NamedType{"Int64", "BIGINT"},
-    NamedType{"UInt32", "BIGINT"},      NamedType{"UInt64", "LARGEINT"},
-    NamedType{"Float", "FLOAT"},        NamedType{"Float32", "FLOAT"},
-    NamedType{"Float64", "DOUBLE"},     NamedType{"Double", "DOUBLE"},
-    NamedType{"Date", "DATE"},          NamedType{"Date32", "DATE"},
-    NamedType{"DateTime", "DATETIME"},  NamedType{"DateTime64", "DATETIME"},
-    NamedType{"Timestamp", "DATETIME"},
-};
-
-// Bits of the integer types, as a current server's numeric_precision has it.
-struct IntegerWidth {
-  std::string_view name;
-  uint64_t bits;
-};
-constexpr std::array kIntegerWidths{
-    IntegerWidth{"Int8", 8},     IntegerWidth{"UInt8", 8},     IntegerWidth{"Int16", 16},
-    IntegerWidth{"UInt16", 16},  IntegerWidth{"Int32", 32},    IntegerWidth{"UInt32", 32},
-    IntegerWidth{"Int64", 64},   IntegerWidth{"UInt64", 64},   IntegerWidth{"Int128", 128},
-    IntegerWidth{"UInt128", 128}, IntegerWidth{"Int256", 256}, IntegerWidth{"UInt256", 256},
-};
-
-// Maps a ClickHouse type (wrappers already removed) to its Corvane type;
-// empty for a type without one. `precision` and `scale` are a decimal's.
-std::string TransType(std::string_view type, uint64_t precision, uint64_t scale,
-                      bool decimalV3) {
-  if (type == "Decimal") return ClampDecimal(precision, scale, decimalV3).Type();
-  if (type.size() >= 6 && type.starts_with("Array(")) {
-    std::string inner(type.substr(6));
-    if (size_t close = inner.find(')'); close != std::string::npos) inner.erase(close, 1);
-    std::string element = TransType(inner, precision, scale, decimalV3);
-    return element.empty() ? "ARRAY<STRING>" : fmt::format("ARRAY<{}>", element);
-  }
-  for (const NamedType& named : kCorvaneTypes)
-    if (named.source == type) return std::string(named.corvane);
-  return "";
-}
-
-// "Decimal(10, 2)" and the like inside a longer type text (an array of
-// decimals): the first such type found.
-std::optional<std::pair<uint64_t, uint64_t>> InnerDecimal(std::string_view type) {
-  for (size_t at = type.find("Decimal"); at != std::string_view::npos;
-       at = type.find("Decimal", at + 1)) {
-    size_t open = type.find('(', at);
-    if (open == std::string_view::npos) return std::nullopt;
-    size_t close = type.find(')', open);
-    if (close == std::string_view::npos) return std::nullopt;
-    if (auto found = DecimalPrecisionScale(type.substr(at, close + 1 - at))) return found;
-  }
-  return std::nullopt;
-}
-
-// --- defaults --------------------------------------------------------------
-
-// The length of a plain literal at the start of `text`: a number, or a
-// single-quoted text with backslash escapes; 0 when there is none.
-size_t LiteralLength(std::string_view text) {
-  if (text.empty()) return 0;
-  if (text[0] == '\'') {
-    for (size_t i = 1; i < text.size(); ++i) {
-      if (text[i] == '\\') ++i;
-      else if (text[i] == '\'') return i + 1;
-    }
-    return 0;
-  }
-  size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
-  size_t digits = 0;
-  while (i < text.size() && ((text[i] >= '0' && text[i] <= '9') || text[i] == '.')) {
-    if (text[i] != '.') ++digits;
-    ++i;
-  }
-  if (digits == 0) return 0;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    size_t j = i + 1;
-    if (j < text.size() && (text[j] == '-' || text[j] == '+')) ++j;
-    size_t start = j;
-    while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
-    if (j > start) i = j;
-  }
-  return i;
-}
-
-// Older servers report `DEFAULT 42` on an Int32 column as
-// CAST(42, 'Int32'): the literal is the default that was written.
-std::string_view StripLiteralCast(std::string_view value) {
-  constexpr std::string_view kCast = "CAST(";
-  if (!value.starts_with(kCast) || !value.ends_with(')')) return value;
-  std::string_view inner = value.substr(kCast.size(), value.size() - kCast.size() - 1);
-  size_t literal = LiteralLength(inner);
-  if (literal == 0) return value;
-  std::string_view rest = inner.substr(literal);
-  // The type: ", 'T'" or " AS T".
-  bool typed = (rest.starts_with(", '") && rest.ends_with("'")) || rest.starts_with(" AS ");
-  return typed ? inner.substr(0, literal) : value;
-}
-
-void AppendDefaultClause(std::string& out, const Column& column) {
-  // Current servers report "" for a column without a default: no clause.
-  if (!column.COLUMN_DEFAULT || column.COLUMN_DEFAULT->empty()) return;
-  // A MATERIALIZED or ALIAS column is computed from others: its expression
-  // is no value a row could be loaded with.
-  if (column.DEFAULT_KIND == "MATERIALIZED" || column.DEFAULT_KIND == "ALIAS") return;
-  std::string_view value = StripLiteralCast(*column.COLUMN_DEFAULT);
-  if (value.starts_with("now(")) {
-    out += "DEFAULT ";
-    out += value;
-    return;
-  }
-  // Any other expression would reach Corvane as text of its own source, a
-  // value the column never held (or a type it cannot hold): no default.
-  if (LiteralLength(value) != value.size()) return;
-  out += "DEFAULT ";
-  if (value.starts_with('\'')) {
-    out += value;
-    return;
-  }
-  out += '\'';
-  for (char c : value) {
-    if (c == '\'') out += '\\';
-    out += c;
-  }
-  out += '\'';
-}
-
 // --- reading the catalog -----------------------------------------------------
 
 bool StartsWithInnerId(std::string_view name) { return name.starts_with(kInnerId); }
@@ -274,8 +133,7 @@ void CompleteColumns(std::deque<Column>& columns) {
       std::tie(column.NUMERIC_PRECISION, column.NUMERIC_SCALE) = *decimal;
       continue;
     }
-    for (const IntegerWidth& integer : kIntegerWidths)
-      if (integer.name == type) column.NUMERIC_PRECISION = integer.bits;
+    if (std::optional<uint64_t> bits = IntegerBits(type)) column.NUMERIC_PRECISION = *bits;
   }
   std::stable_sort(columns.begin(), columns.end(), [](const Column& a, const Column& b) {
     return a.ORDINAL_POSITION < b.ORDINAL_POSITION;
@@ -284,53 +142,7 @@ void CompleteColumns(std::deque<Column>& columns) {
 
 }  // namespace
 
-std::optional<std::pair<uint64_t, uint64_t>> DecimalPrecisionScale(std::string_view type) {
-  auto number = [](std::string_view text) -> std::optional<uint64_t> {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    uint64_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-      return std::nullopt;
-    return value;
-  };
-  if (!type.ends_with(')')) return std::nullopt;
-  struct Fixed {
-    std::string_view prefix;
-    uint64_t precision;
-  };
-  static constexpr std::array kFixed{Fixed{"Decimal32(", 9}, Fixed{"Decimal64(", 18},
-                                     Fixed{"Decimal128(", 38}, Fixed{"Decimal256(", 76}};
-  for (const Fixed& fixed : kFixed)
-    if (type.starts_with(fixed.prefix)) {
-      auto scale = number(type.substr(fixed.prefix.size(),
-                                      type.size() - fixed.prefix.size() - 1));
-      if (!scale) return std::nullopt;
-      return std::pair{fixed.precision, *scale};
-    }
-  constexpr std::string_view kDecimal = "Decimal(";
-  if (!type.starts_with(kDecimal)) return std::nullopt;
-  std::string_view args = type.substr(kDecimal.size(), type.size() - kDecimal.size() - 1);
-  size_t comma = args.find(',');
-  auto precision = number(args.substr(0, comma));
-  if (!precision) return std::nullopt;
-  if (comma == std::string_view::npos) return std::pair{*precision, uint64_t{0}};
-  auto scale = number(args.substr(comma + 1));
-  if (!scale) return std::nullopt;
-  return std::pair{*precision, *scale};
-}
-
 ClickHouseSource::ClickHouseSource(const Config& config) : DBSource(config) {}
-
-SourceTraits ClickHouseSource::Traits() const {
-  // A plain MergeTree's key does not make rows unique; a summing table
-  // aggregates.
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kEngines{{
-      {"MergeTree", "DUPLICATE KEY"},
-      {"SummingMergeTree", "AGGREGATE KEY"},
-  }};
-  return {.engineKeyModels = kEngines};
-}
 
 ClickHouseSource::ClickHouseSource(const Config& config, std::unique_ptr<db::Connection> connection)
     : ClickHouseSource(config) {
@@ -409,7 +221,7 @@ ClickHouseSource::Catalog ClickHouseSource::probeCatalog(db::Connection& connect
   return catalog;
 }
 
-DBSource::CatalogRecords ClickHouseSource::readCatalog(const Time&) {
+CatalogRecords ClickHouseSource::readCatalog(const Time&) {
   db::Connection& connection = this->connection();
   views_.clear();
 
@@ -468,7 +280,7 @@ DBSource::CatalogRecords ClickHouseSource::readCatalog(const Time&) {
   ReadCatalog(connection, statements.columns, columns_, statements.columnsArgs);
   if (columns_.empty()) throw Error(std::string(kColumnsStep));
   if (!catalog.informationSchema) CompleteColumns(columns_);
-  std::vector<Column*> columns;
+  std::vector<const Column*> columns;
   columns.reserve(columns_.size());
   for (Column& column : columns_) {
     // Some servers say YES and NO; the column line tests for "1".
@@ -496,7 +308,7 @@ DBSource::CatalogRecords ClickHouseSource::readCatalog(const Time&) {
     key.CONSTRAINT_NAME = "PRIMARY";
   }
 
-  return {std::move(kept), std::move(columns), Pointers(keyColumns_)};
+  return {{kept.begin(), kept.end()}, std::move(columns), Pointers(keyColumns_)};
 }
 
 std::vector<std::string> ClickHouseSource::Databases() {
@@ -538,39 +350,8 @@ std::vector<SampleRow> ClickHouseSource::Sample(const std::string& database, con
   return out;
 }
 
-MappedColumn ClickHouseSource::Map(const Table& table, const Column& column) const {
-  std::string unwrapped = column.DATA_TYPE;
-  // 1.
-  if (unwrapped.find("AggregateFunction(") != std::string::npos)
-    throw Error("Columns with `AggregateFunction` are not supported.");
-  // 2-4.
-  Unwrap(unwrapped, kNullable);
-  Unwrap(unwrapped, kLowCardinality);
-  uint64_t precision = column.NUMERIC_PRECISION, scale = column.NUMERIC_SCALE;
-  if (unwrapped.find("Decimal(") != std::string::npos) {
-    // A decimal inside an array has no precision in the catalog: take the
-    // one its type states rather than write DECIMAL(0, 0).
-    if (precision == 0)
-      if (auto decimal = InnerDecimal(unwrapped)) std::tie(precision, scale) = *decimal;
-    unwrapped = "Decimal";
-  }
-  MappedColumn mapped = MappedOf(column);
-  // 5.
-  mapped.type = TransType(unwrapped, precision, scale, config.UseDecimalV3);
-  if (mapped.type.empty()) mapped.type = "STRING";
-  // 6-10. A sorting key column is never NULL; a summing table sums the rest.
-  mapped.aggregate = table.ENGINE == "SummingMergeTree" && !column.IsInSortingKey
-                         ? std::string_view("SUM")
-                         : std::string_view();
-  mapped.nullable = !column.IsInSortingKey && column.IS_NULLABLE == "1";
-  AppendDefaultClause(mapped.defaultClause, column);
-  return mapped;
-}
-
-std::string ClickHouseDefaultClause(const Column& column) {
-  std::string clause;
-  AppendDefaultClause(clause, column);
-  return clause;
+void ClickHouseSource::markPrimaryKeys(std::deque<KeyColumnUsage>& keys) const {
+  for (KeyColumnUsage& key : keys) key.IS_PRIMARY_KEY = true;
 }
 
 }  // namespace cddl

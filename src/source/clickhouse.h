@@ -36,16 +36,9 @@ class ClickHouseSource : public DBSource {
   std::vector<std::string> Tables(const std::string& database,
                                   const std::string& schema) override;
 
-  bool CombineSchemaName() const override { return false; }
-  // No Flink type: the kind writes no Flink jobs. Throws Error for
-  // AggregateFunction columns.
-  MappedColumn Map(const Table& table, const Column& column) const override;
-  SourceTraits Traits() const override;
-  std::string GetFlinkConnectorName() const override { return "jdbc"; }
   std::optional<PropertyMap> GetFlinkSpecialProps(const TableRule&) override {
     return std::nullopt;
   }
-  int ResultConventers() const override { return kCorvaneConverter; }
 
   // What the server's catalog offers, as Build finds out before reading it.
   struct Catalog {
@@ -67,6 +60,8 @@ class ClickHouseSource : public DBSource {
 
  protected:
   CatalogRecords readCatalog(const Time& now) override;
+  // The sorting key is the primary key: every key record read is of it.
+  void markPrimaryKeys(std::deque<KeyColumnUsage>& keys) const override;
   // For tests: a source over an already open connection.
   ClickHouseSource(const Config& config, std::unique_ptr<db::Connection> connection);
   std::unique_ptr<db::Connection> openConnection(const std::string& database) override;
@@ -78,12 +73,5 @@ class ClickHouseSource : public DBSource {
   std::deque<Table> views_;
 };
 
-// The precision and scale of a Decimal(P, S), Decimal32(S), Decimal64(S),
-// Decimal128(S) or Decimal256(S) type text; nullopt for any other text.
-std::optional<std::pair<uint64_t, uint64_t>> DecimalPrecisionScale(std::string_view type);
-
-// The default clause of a Corvane column line ("DEFAULT ...", or empty for
-// none) from the default expression the catalog reports for `column`.
-std::string ClickHouseDefaultClause(const Column& column);
 
 }  // namespace cddl

@@ -86,31 +86,6 @@ std::vector<uint64_t> DigitRuns(std::string_view text) {
 // Hive's precision and scale of a decimal without them.
 constexpr uint64_t kDefaultDecimalPrecision = 10;
 
-struct HiveType {
-  std::string_view name;
-  std::string_view corvane;
-  std::string_view flink;
-};
-
-constexpr std::array kHiveTypes{
-    HiveType{"tinyint", "TINYINT", "TINYINT"},   HiveType{"smallint", "SMALLINT", "SMALLINT"},
-    HiveType{"int", "INT", "INT"},               HiveType{"integer", "INT", "INT"},
-    HiveType{"bigint", "BIGINT", "BIGINT"},      HiveType{"float", "FLOAT", "FLOAT"},
-    HiveType{"double", "DOUBLE", "DOUBLE"},      HiveType{"boolean", "BOOLEAN", "BOOLEAN"},
-    HiveType{"date", "DATE", "DATE"},            HiveType{"time", "DATETIME", "TIMESTAMP"},
-    HiveType{"datetime", "DATETIME", "TIMESTAMP"}, HiveType{"timestamp", "DATETIME", "TIMESTAMP"},
-    HiveType{"char", "STRING", "STRING"},        HiveType{"varchar", "STRING", "STRING"},
-    HiveType{"string", "STRING", "STRING"},
-};
-
-std::string ConvertType(const Column& column, bool decimalV3, bool flink) {
-  if (column.DATA_TYPE == "decimal")
-    return ClampDecimal(column.NUMERIC_PRECISION, column.NUMERIC_SCALE, decimalV3).Type();
-  for (const HiveType& type : kHiveTypes)
-    if (type.name == column.DATA_TYPE) return std::string(flink ? type.flink : type.corvane);
-  return "STRING";
-}
-
 constexpr std::array<std::string_view, 7> kWeekdays{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr std::array<std::string_view, 12> kMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -378,7 +353,7 @@ void HiveSource::describeTable(Table& table, std::vector<Column>& columns,
            });
 }
 
-DBSource::CatalogRecords HiveSource::readCatalog(const Time&) {
+CatalogRecords HiveSource::readCatalog(const Time&) {
   std::vector<std::string> databases = getDatabases();
   std::vector<Table> listed = getTables(databases);
 
@@ -402,7 +377,7 @@ DBSource::CatalogRecords HiveSource::readCatalog(const Time&) {
   return ownRecords();
 }
 
-void HiveSource::afterSelection() { metaStoreURI_ = readMetaStoreURI(); }
+void HiveSource::Settle(const std::vector<const TableRule*>&) { metaStoreURI_ = readMetaStoreURI(); }
 
 std::string HiveSource::readMetaStoreURI() {
   std::string last;
@@ -474,15 +449,6 @@ std::vector<SampleRow> HiveSource::Sample(const std::string& database, const std
              }
            });
   return out;
-}
-
-MappedColumn HiveSource::Map(const Table&, const Column& column) const {
-  MappedColumn mapped = MappedOf(column);
-  // Hive enforces no NOT NULL: any column may hold NULL.
-  mapped.nullable = mapped.flinkNullable = true;
-  mapped.type = ConvertType(column, config.UseDecimalV3, false);
-  mapped.flinkType = ConvertType(column, config.UseDecimalV3, true);
-  return mapped;
 }
 
 }  // namespace cddl

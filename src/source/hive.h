@@ -36,19 +36,9 @@ class HiveSource : public DBSource, public IMetaStoreProvider {
   std::vector<std::string> Tables(const std::string& database,
                                   const std::string& schema) override;
 
-  bool CombineSchemaName() const override { return false; }
-  MappedColumn Map(const Table& table, const Column& column) const override;
-  // Hive keys do not make rows unique; the Flink job reads the Hive table.
-  SourceTraits Traits() const override {
-    return {.keyModel = "DUPLICATE KEY", .externalEngine = "hive", .flinkReadsSourceTable = false};
-  }
   IMetaStoreProvider* MetaStore() override { return this; }
-  std::string GetFlinkConnectorName() const override { return ""; }
   std::optional<PropertyMap> GetFlinkSpecialProps(const TableRule&) override {
     return std::nullopt;
-  }
-  int ResultConventers() const override {
-    return kCorvaneConverter | kExternalConverter | kFlinkConverter;
   }
 
   // The metastore address ("...:port") for the external resource. Build
@@ -73,7 +63,7 @@ class HiveSource : public DBSource, public IMetaStoreProvider {
   CatalogRecords readCatalog(const Time& now) override;
   // Reads the metastore address before any result is written, rather than
   // in the external generator.
-  void afterSelection() override;
+  void Settle(const std::vector<const TableRule*>& selecting) override;
   std::unique_ptr<db::Connection> openConnection(const std::string& database) override;
 
  private:

@@ -23,16 +23,8 @@ class MySQLSource : public DBSource {
   std::vector<std::string> Tables(const std::string& database,
                                   const std::string& schema) override;
 
-  bool CombineSchemaName() const override { return false; }
-  // Never fails; does not read the table.
-  MappedColumn Map(const Table& table, const Column& column) const override;
-  SourceTraits Traits() const override;
-  std::string GetFlinkConnectorName() const override { return "mysql-cdc"; }
   std::optional<PropertyMap> GetFlinkSpecialProps(const TableRule&) override {
     return std::nullopt;
-  }
-  int ResultConventers() const override {
-    return kCorvaneConverter | kExternalConverter | kFlinkConverter;
   }
 
  protected:
@@ -41,6 +33,8 @@ class MySQLSource : public DBSource {
   // The three catalog statements side by side, over the databases a rule
   // names.
   CatalogRecords readCatalog(const Time& now) override;
+  // A MySQL primary key is named PRIMARY.
+  void markPrimaryKeys(std::deque<KeyColumnUsage>& keys) const override;
 
   // For tests and for TiDB: a source over an already open connection.
   // `mariaDB` says whether the catalog renders defaults the MariaDB way.
@@ -56,14 +50,5 @@ class MySQLSource : public DBSource {
 // quoted literal loses its quotes and escapes, current_timestamp() becomes
 // CURRENT_TIMESTAMP; numbers, bit literals and expressions stay.
 std::optional<std::string> NormalizeMariaDBDefault(std::optional<std::string> value);
-
-// The default clause of a Corvane column line and whether it makes the
-// column nullable, from the catalog's default text of `column` read by its
-// type (bit and date literals): empty when there is none to write.
-struct MySQLDefault {
-  std::string clause;
-  bool forceNullable = false;
-};
-MySQLDefault MySQLDefaultClause(const Column& column);
 
 }  // namespace cddl

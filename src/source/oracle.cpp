@@ -97,59 +97,6 @@ struct OwnedHash {
     return std::hash<std::string>()(o.owner) * 31 + std::hash<std::string>()(o.name);
   }
 };
-
-// --- type mapping -----------------------------------------------------------
-
-std::string BaseName(std::string_view type) {
-  type = type.substr(0, type.find('('));
-  while (!type.empty() && type.front() == ' ') type.remove_prefix(1);
-  while (!type.empty() && type.back() == ' ') type.remove_suffix(1);
-  std::string out(type);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-// NUMBER(P, S) as read: a NUMBER without precision or scale (P 0) is a
-// floating number no fixed scale holds, a scale above the precision needs
-// that many digits.
-std::string NumberType(uint64_t precision, uint64_t scale, bool decimalV3) {
-  if (precision == 0) return "STRING";
-  if (scale > precision) precision = scale;
-  if (precision == 1 && scale == 0) return "BOOLEAN";
-  if (!decimalV3 && precision > 27) return "STRING";
-  if (scale == 0) {
-    if (precision < 3) return "TINYINT";
-    if (precision < 5) return "SMALLINT";
-    if (precision < 10) return "INT";
-    if (precision < 19) return "BIGINT";
-  }
-  if (precision <= 38) return fmt::format("DECIMAL({}, {})", precision, scale);
-  return "STRING";
-}
-
-// Flink's spelling of a timestamp with a zone is TIMESTAMP_LTZ(p).
-std::string FlinkTimestamp(const std::string& dataType) {
-  if (dataType.find("TIME ZONE") == std::string::npos) return dataType;
-  size_t open = dataType.find('(');
-  size_t close = dataType.find(')');
-  std::string digits = open != std::string::npos && close > open
-                           ? dataType.substr(open + 1, close - open - 1)
-                           : "6";
-  return fmt::format("TIMESTAMP_LTZ({})", digits);
-}
-
-std::string ConvertType(const Column& column, bool decimalV3, bool flink) {
-  std::string base = BaseName(column.DATA_TYPE);
-  if (base == "number") return NumberType(column.NUMERIC_PRECISION, column.NUMERIC_SCALE, decimalV3);
-  if (base == "float" || base == "binary_float")
-    return column.NUMERIC_PRECISION < 24 ? "FLOAT" : "DOUBLE";
-  if (base == "date") return flink ? "TIMESTAMP" : "DATETIME";
-  if (base == "timestamp") return flink ? FlinkTimestamp(column.DATA_TYPE) : "DATETIME";
-  if (base == "interval") return "BIGINT";
-  return "STRING";
-}
-
 }  // namespace
 
 std::unique_ptr<db::Connection> OracleSource::openConnection(const std::string& service) {
@@ -297,7 +244,7 @@ void OracleSource::readRule(const TableRule& rule) {
     uint64_t length = Unsigned(rows.Get(5));
     std::optional<int64_t> precision = Signed(rows.Get(6));
     std::optional<int64_t> scale = Signed(rows.Get(7));
-    if (BaseName(column.DATA_TYPE) == "number") {
+    if (TypeNameOf(column.DATA_TYPE) == "number") {
       // NUMBER(*, S) has no precision: Oracle's maximum, 38. A plain
       // NUMBER has neither and stays without one (a floating number).
       int64_t p = precision ? *precision : (scale ? 38 : 0);
@@ -328,7 +275,7 @@ void OracleSource::readRule(const TableRule& rule) {
   });
 }
 
-DBSource::CatalogRecords OracleSource::readCatalog(const Time&) {
+CatalogRecords OracleSource::readCatalog(const Time&) {
   readTables_.clear();
 
   for (const TableRule& rule : config.TableRules) {
@@ -338,16 +285,14 @@ DBSource::CatalogRecords OracleSource::readCatalog(const Time&) {
 
   if (tables_.empty()) return {};
   if (columns_.empty()) throw Error("Failed to get rows from information_schema.columns.");
-  for (KeyColumnUsage& key : keyColumns_)
-    if (key.CONSTRAINT_NAME == "P" || key.CONSTRAINT_NAME == "p") key.CONSTRAINT_NAME = "PRIMARY";
   return ownRecords();
 }
 
-MappedColumn OracleSource::Map(const Table&, const Column& column) const {
-  MappedColumn mapped = MappedOf(column);
-  mapped.type = ConvertType(column, config.UseDecimalV3, false);
-  mapped.flinkType = ConvertType(column, config.UseDecimalV3, true);
-  return mapped;
+void OracleSource::markPrimaryKeys(std::deque<KeyColumnUsage>& keys) const {
+  for (KeyColumnUsage& key : keys) {
+    const std::string& name = key.CONSTRAINT_NAME;
+    key.IS_PRIMARY_KEY = name == "P" || name == "p" || name == "PRIMARY";
+  }
 }
 
 std::map<std::string, std::string> OracleSource::snapshotFacts() {

@@ -27,15 +27,13 @@ class OracleSource : public DBSource {
   std::vector<std::string> Tables(const std::string& database,
                                   const std::string& schema) override;
 
-  bool CombineSchemaName() const override { return true; }
-  MappedColumn Map(const Table& table, const Column& column) const override;
-  SourceTraits Traits() const override { return {}; }
-  std::string GetFlinkConnectorName() const override { return "oracle-cdc"; }
   std::optional<PropertyMap> GetFlinkSpecialProps(const TableRule& rule) override;
-  int ResultConventers() const override { return kCorvaneConverter | kFlinkConverter; }
 
  protected:
   CatalogRecords readCatalog(const Time& now) override;
+  // Only primary keys are read; their constraint type P stands as the name
+  // (snapshots of earlier builds name them PRIMARY).
+  void markPrimaryKeys(std::deque<KeyColumnUsage>& keys) const override;
   // Logs in to the service and checks the session with the banner query.
   std::unique_ptr<db::Connection> openConnection(const std::string& service) override;
 

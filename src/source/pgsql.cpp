@@ -105,93 +105,6 @@ void AddOnce(std::vector<std::string>& list, std::unordered_set<std::string>& se
   if (seen.insert(name).second) list.push_back(name);
 }
 
-// --- type mapping ---------------------------------------------------------
-
-enum class Rule { Plain, Decimal, Money, Bit };
-
-struct TypeMapping {
-  std::string_view name;  // lower case, without "_"
-  Rule rule;
-  std::string_view corvane;
-  std::string_view flink;
-};
-
-constexpr std::array kTypeMappings{
-    TypeMapping{"smallint", Rule::Plain, "SMALLINT", "SMALLINT"},
-    TypeMapping{"int2", Rule::Plain, "SMALLINT", "SMALLINT"},
-    TypeMapping{"smallserial", Rule::Plain, "SMALLINT", "SMALLINT"},
-    TypeMapping{"integer", Rule::Plain, "INT", "INT"},
-    TypeMapping{"int4", Rule::Plain, "INT", "INT"},
-    TypeMapping{"serial", Rule::Plain, "INT", "INT"},
-    TypeMapping{"bigint", Rule::Plain, "BIGINT", "BIGINT"},
-    TypeMapping{"int8", Rule::Plain, "BIGINT", "BIGINT"},
-    TypeMapping{"bigserial", Rule::Plain, "BIGINT", "BIGINT"},
-    TypeMapping{"real", Rule::Plain, "FLOAT", "FLOAT"},
-    TypeMapping{"float4", Rule::Plain, "FLOAT", "FLOAT"},
-    TypeMapping{"float", Rule::Plain, "FLOAT", "FLOAT"},
-    TypeMapping{"double precision", Rule::Plain, "DOUBLE", "DOUBLE"},
-    TypeMapping{"double", Rule::Plain, "DOUBLE", "DOUBLE"},
-    TypeMapping{"float8", Rule::Plain, "DOUBLE", "DOUBLE"},
-    TypeMapping{"boolean", Rule::Plain, "BOOLEAN", "BOOLEAN"},
-    TypeMapping{"date", Rule::Plain, "DATE", "DATE"},
-    TypeMapping{"timestamp", Rule::Plain, "DATETIME", "TIMESTAMP"},
-    TypeMapping{"timestamp without time zone", Rule::Plain, "DATETIME", "TIMESTAMP"},
-    TypeMapping{"timestamp with time zone", Rule::Plain, "DATETIME", "TIMESTAMP"},
-    TypeMapping{"numeric", Rule::Decimal, "", ""},
-    TypeMapping{"decimal", Rule::Decimal, "", ""},
-    TypeMapping{"money", Rule::Money, "", ""},
-    TypeMapping{"bit", Rule::Bit, "", ""},
-    TypeMapping{"bit varying", Rule::Bit, "", ""},
-};
-
-constexpr std::string_view kFallbackType = "STRING";
-
-std::string NormalizeTypeName(std::string_view name) {
-  std::string out;
-  out.reserve(name.size());
-  for (char c : name) {
-    if (c == '_') continue;
-    out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  }
-  return out;
-}
-
-std::string DecimalType(const Column& column, bool decimalV3) {
-  // A numeric without precision takes any: the widest Corvane has.
-  uint64_t precision = column.NUMERIC_PRECISION == 0 ? DecimalPrecisionLimit(decimalV3)
-                                                     : column.NUMERIC_PRECISION;
-  return ClampDecimal(precision, column.NUMERIC_SCALE, decimalV3).Type();
-}
-
-std::string BitType(const Column& column) {
-  // The server leaves the precision of bit types empty and keeps their
-  // width as the length.
-  uint64_t bits = column.NUMERIC_PRECISION != 0 ? column.NUMERIC_PRECISION
-                                                : column.CHARACTER_MAXIMUM_LENGTH;
-  if (bits < 8) return "TINYINT";
-  if (bits < 16) return "SMALLINT";
-  if (bits < 32) return "INT";
-  if (bits < 64) return "BIGINT";
-  return "LARGEINT";
-}
-
-std::string convertType(const Column& column, bool decimalV3, bool flink) {
-  std::string name = NormalizeTypeName(column.DATA_TYPE);
-  auto found = std::find_if(kTypeMappings.begin(), kTypeMappings.end(),
-                            [&](const TypeMapping& m) { return m.name == name; });
-  if (found == kTypeMappings.end()) return std::string(kFallbackType);
-  switch (found->rule) {
-    case Rule::Plain: return std::string(flink ? found->flink : found->corvane);
-    case Rule::Decimal: return DecimalType(column, decimalV3);
-    case Rule::Money: return "DECIMAL(27, 2)";
-    case Rule::Bit: return BitType(column);
-  }
-  return std::string(kFallbackType);
-}
-
-bool IsServerPrimaryKeyName(std::string_view name) {
-  return name.size() >= 5 && name.ends_with("_pkey");
-}
 
 }  // namespace
 
@@ -226,7 +139,7 @@ std::vector<SampleRow> PostgreSQLSource::Sample(const std::string& database,
   return sampleRows(sql, args);
 }
 
-DBSource::CatalogRecords PostgreSQLSource::readCatalog(const Time& now) {
+CatalogRecords PostgreSQLSource::readCatalog(const Time& now) {
   const Time created = Time::Local(now.unix - kYearSeconds);
 
   std::vector<std::string> databases = Databases();
@@ -292,17 +205,14 @@ DBSource::CatalogRecords PostgreSQLSource::readCatalog(const Time& now) {
   if (tables_.empty()) throw Error("Failed to get rows from information_schema.tables.");
   if (columns_.empty()) throw Error("Failed to get rows from information_schema.columns.");
 
-  // The server names a primary key "<table>_pkey" unless told otherwise.
-  for (KeyColumnUsage& key : keyColumns_)
-    if (IsServerPrimaryKeyName(key.CONSTRAINT_NAME)) key.CONSTRAINT_NAME = "PRIMARY";
   return ownRecords();
 }
 
-MappedColumn PostgreSQLSource::Map(const Table&, const Column& column) const {
-  MappedColumn mapped = MappedOf(column);
-  mapped.type = convertType(column, config.UseDecimalV3, false);
-  mapped.flinkType = convertType(column, config.UseDecimalV3, true);
-  return mapped;
+void PostgreSQLSource::markPrimaryKeys(std::deque<KeyColumnUsage>& keys) const {
+  for (KeyColumnUsage& key : keys) {
+    std::string_view name = key.CONSTRAINT_NAME;
+    key.IS_PRIMARY_KEY = (name.size() >= 5 && name.ends_with("_pkey")) || name == "PRIMARY";
+  }
 }
 
 }  // namespace cddl

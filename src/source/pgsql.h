@@ -23,19 +23,15 @@ class PostgreSQLSource : public DBSource {
   std::vector<std::string> Tables(const std::string& database,
                                   const std::string& schema) override;
 
-  bool CombineSchemaName() const override { return true; }
-  MappedColumn Map(const Table& table, const Column& column) const override;
-  SourceTraits Traits() const override { return {}; }
-  std::string GetFlinkConnectorName() const override { return "postgres-cdc"; }
   std::optional<PropertyMap> GetFlinkSpecialProps(const TableRule&) override {
     return PropertyMap{{"decoding.plugin.name", "pgoutput"}};
-  }
-  int ResultConventers() const override {
-    return kCorvaneConverter | kFlinkConverter;
   }
 
  protected:
   CatalogRecords readCatalog(const Time& now) override;
+  // The server names a primary key "<table>_pkey" unless told otherwise
+  // (snapshots of earlier builds name it PRIMARY).
+  void markPrimaryKeys(std::deque<KeyColumnUsage>& keys) const override;
   std::unique_ptr<db::Connection> openConnection(const std::string& database) override;
 };
 

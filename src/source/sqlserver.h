@@ -25,17 +25,14 @@ class SQLServerSource : public DBSource {
   std::vector<std::string> Tables(const std::string& database,
                                   const std::string& schema) override;
 
-  bool CombineSchemaName() const override { return true; }
-  MappedColumn Map(const Table& table, const Column& column) const override;
-  SourceTraits Traits() const override { return {}; }
-  std::string GetFlinkConnectorName() const override { return "sqlserver-cdc"; }
   std::optional<PropertyMap> GetFlinkSpecialProps(const TableRule&) override {
     return std::nullopt;
   }
-  int ResultConventers() const override { return kCorvaneConverter | kFlinkConverter; }
 
  protected:
   CatalogRecords readCatalog(const Time& now) override;
+  // The server names a primary key PK__<table>__<hash> unless told otherwise.
+  void markPrimaryKeys(std::deque<KeyColumnUsage>& keys) const override;
   std::unique_ptr<db::Connection> openConnection(const std::string& database) override;
 
  private:
@@ -43,14 +40,5 @@ class SQLServerSource : public DBSource {
   // neither master.sys.databases nor sys.databases can be read.
   std::vector<std::string> listDatabases(std::string* why);
 };
-
-// The default clause of a Corvane column line and whether it makes the
-// column nullable, from SQL Server's default text: empty when there is
-// none to write.
-struct SQLServerDefault {
-  std::string clause;
-  bool forceNullable = false;
-};
-SQLServerDefault ConvertSQLServerDefault(const Column& column);
 
 }  // namespace cddl

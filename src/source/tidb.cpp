@@ -22,9 +22,9 @@ TiDBSource::TiDBSource(const Config& config) : MySQLSource(config) {}
 TiDBSource::TiDBSource(const Config& config, std::unique_ptr<db::Connection> connection)
     : MySQLSource(config, std::move(connection)) {}
 
-void TiDBSource::afterSelection() {
-  for (const RuledTables& ruled : ruledTablesMap) {
-    if (!ruled.Rule->FlinkSourceProps.contains(std::string(kPdAddresses))) {
+void TiDBSource::Settle(const std::vector<const TableRule*>& selecting) {
+  for (const TableRule* rule : selecting) {
+    if (!rule->FlinkSourceProps.contains(std::string(kPdAddresses))) {
       pdAddress_ = pdInstance();
       break;
     }

@@ -12,11 +12,6 @@ class TiDBSource : public MySQLSource {
   // A source over an already open connection (tests).
   TiDBSource(const Config& config, std::unique_ptr<db::Connection> connection);
 
-  std::string GetFlinkConnectorName() const override { return "tidb-cdc"; }
-  // The Flink jobs reach the cluster through the placement driver.
-  SourceTraits Traits() const override {
-    return {.externalEngine = "mysql", .flinkConnectsToHost = false};
-  }
   std::optional<PropertyMap> GetFlinkSpecialProps(const TableRule& rule) override;
 
   // The address of the placement driver node that started last.
@@ -26,7 +21,7 @@ class TiDBSource : public MySQLSource {
   // When a selected rule leaves the placement driver's address to the
   // cluster, asks for it once, so that a cluster that cannot tell fails the
   // run before any result is written.
-  void afterSelection() override;
+  void Settle(const std::vector<const TableRule*>& selecting) override;
   std::map<std::string, std::string> snapshotFacts() override;
   void restoreFacts(const std::map<std::string, std::string>& facts) override;
 

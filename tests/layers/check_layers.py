@@ -3,16 +3,17 @@
 
     check_layers.py SRC_DIR
 
-The layers, lowest first: common, conf, model, db, source, convert; the
-driver (the files directly in SRC_DIR) sits on top of them all. A layer may
-include its own headers and those of the layers below it, never one above:
-records know nothing of the database, sources nothing of the generators.
+The layers, lowest first: common, conf, model, db, source, select, map,
+render, report; the driver (the files directly in SRC_DIR) sits on top of
+them all. A layer may include its own headers and those of the layers below
+it, never one above: records know nothing of the database, readers nothing
+of the mapping, mappers nothing of the SQL the renderers write.
 """
 import os
 import re
 import sys
 
-LAYERS = ["common", "conf", "model", "db", "source", "convert"]
+LAYERS = ["common", "conf", "model", "db", "source", "select", "map", "render", "report"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/')
 
 

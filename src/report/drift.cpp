@@ -1,4 +1,4 @@
-#include "convert/drift.h"
+#include "report/drift.h"
 
 #include <fmt/format.h>
 
@@ -13,9 +13,11 @@
 
 #include "common/csv.h"
 #include "common/text.h"
-#include "convert/corvane_external.h"
-#include "convert/flink.h"
-#include "convert/render.h"
+#include "render/columns.h"
+#include "render/corvane.h"
+#include "render/corvane_external.h"
+#include "render/flink.h"
+#include "report/mapping_report.h"
 
 namespace cddl {
 namespace {
@@ -103,17 +105,23 @@ std::string CommentOut(std::string_view text) {
   return out;
 }
 
-std::string KeyClause(const MappedTable& table) {
-  return fmt::format("{}({})", table.keyModel, table.keyList);
-}
-
 std::string QualifiedName(std::string_view database, std::string_view name) {
   return fmt::format("{}.{}", QuoteName(database), QuoteName(name));
 }
 
+// A table's columns in its statement's order.
+using StatementColumns = std::vector<const MappedColumn*>;
+
+StatementColumns InStatementOrder(const MappedTable& table) {
+  StatementColumns columns;
+  columns.reserve(table.keys.corvane.columns.size());
+  for (uint32_t i : table.keys.corvane.columns) columns.push_back(&table.columns[i]);
+  return columns;
+}
+
 // "FIRST" or "AFTER `previous`": where the column at `index` stands.
-std::string Position(const std::vector<MappedColumn>& columns, size_t index) {
-  return index == 0 ? "FIRST" : "AFTER " + QuoteName(columns[index - 1].name);
+std::string Position(const StatementColumns& columns, size_t index) {
+  return index == 0 ? "FIRST" : "AFTER " + QuoteName(columns[index - 1]->name);
 }
 
 // The indices into `sequence` of one longest strictly increasing
@@ -143,6 +151,8 @@ class TableComparison {
   TableComparison(const MappedTable& before, const MappedTable& after, TableDrift& drift)
       : before_(before),
         after_(after),
+        beforeColumns_(InStatementOrder(before)),
+        afterColumns_(InStatementOrder(after)),
         drift_(drift),
         target_(QualifiedName(after.database, after.name)),
         keys_(before.keyColumns.begin(), before.keyColumns.end()) {
@@ -152,15 +162,15 @@ class TableComparison {
   void Run() {
     compareTable();
     std::unordered_map<std::string_view, size_t> earlier;
-    earlier.reserve(before_.columns.size());
-    for (size_t i = 0; i < before_.columns.size(); ++i) earlier.emplace(before_.columns[i].name, i);
+    earlier.reserve(beforeColumns_.size());
+    for (size_t i = 0; i < beforeColumns_.size(); ++i) earlier.emplace(beforeColumns_[i]->name, i);
 
     // Where each column that stays was, in today's order.
     std::vector<size_t> kept, keptAt;
-    found_.assign(after_.columns.size(), SIZE_MAX);
-    std::vector<bool> stays(before_.columns.size(), false);
-    for (size_t i = 0; i < after_.columns.size(); ++i) {
-      auto it = earlier.find(after_.columns[i].name);
+    found_.assign(afterColumns_.size(), SIZE_MAX);
+    std::vector<bool> stays(beforeColumns_.size(), false);
+    for (size_t i = 0; i < afterColumns_.size(); ++i) {
+      auto it = earlier.find(afterColumns_[i]->name);
       if (it == earlier.end()) continue;
       found_[i] = it->second;
       stays[it->second] = true;
@@ -168,25 +178,25 @@ class TableComparison {
       keptAt.push_back(i);
     }
     std::vector<bool> inOrder = LongestIncreasing(kept);
-    std::vector<bool> moved(after_.columns.size(), false);
+    std::vector<bool> moved(afterColumns_.size(), false);
     for (size_t k = 0; k < kept.size(); ++k) moved[keptAt[k]] = !inOrder[k];
 
-    for (size_t i = 0; i < after_.columns.size(); ++i) {
-      const MappedColumn& column = after_.columns[i];
+    for (size_t i = 0; i < afterColumns_.size(); ++i) {
+      const MappedColumn& column = *afterColumns_[i];
       if (found_[i] == SIZE_MAX) {
         add(column.name, DriftChange::kColumnAdded, "", Definition(column));
         inPlace_.push_back(fmt::format("ALTER TABLE {} ADD COLUMN {} {}", target_,
-                                       Definition(column), Position(after_.columns, i)));
+                                       Definition(column), Position(afterColumns_, i)));
         continue;
       }
-      compareColumn(before_.columns[found_[i]], column);
+      compareColumn(*beforeColumns_[found_[i]], column);
       if (moved[i])
-        note(column.name, DriftChange::kPositionChanged, Position(before_.columns, found_[i]),
-             Position(after_.columns, i));
+        note(column.name, DriftChange::kPositionChanged, Position(beforeColumns_, found_[i]),
+             Position(afterColumns_, i));
     }
-    for (size_t i = 0; i < before_.columns.size(); ++i) {
+    for (size_t i = 0; i < beforeColumns_.size(); ++i) {
       if (stays[i]) continue;
-      const MappedColumn& column = before_.columns[i];
+      const MappedColumn& column = *beforeColumns_[i];
       add(column.name, DriftChange::kColumnGone, Definition(column), "");
       inPlace_.push_back(CommentOut(fmt::format("column {} of {} is gone at the source",
                                                 QuoteName(column.name), target_)) +
@@ -207,17 +217,20 @@ class TableComparison {
     if (keyChanged) add("", DriftChange::kKeyChanged, KeyClause(before_), KeyClause(after_), true);
     // Whether a table is partitioned at all follows its planned size;
     // only a partitioned table's column is its design.
-    if (!before_.partitionColumn.empty() && !after_.partitionColumn.empty() &&
-        before_.partitionColumn != after_.partitionColumn)
+    std::string wasPartitioned = PartitionColumnText(before_);
+    std::string isPartitioned = PartitionColumnText(after_);
+    if (!wasPartitioned.empty() && !isPartitioned.empty() && wasPartitioned != isPartitioned)
       add("", DriftChange::kPartitioningChanged,
-          fmt::format("PARTITION BY RANGE ({})", before_.partitionColumn),
-          fmt::format("PARTITION BY RANGE ({})", after_.partitionColumn), true);
+          fmt::format("PARTITION BY RANGE ({})", wasPartitioned),
+          fmt::format("PARTITION BY RANGE ({})", isPartitioned), true);
     // The distribution follows the key unless configured: a changed key
     // says it already.
-    if (!keyChanged && before_.distributedBy != after_.distributedBy)
+    std::string wasDistributed = DistributionList(before_);
+    std::string isDistributed = DistributionList(after_);
+    if (!keyChanged && wasDistributed != isDistributed)
       add("", DriftChange::kPartitioningChanged,
-          fmt::format("DISTRIBUTED BY HASH({})", before_.distributedBy),
-          fmt::format("DISTRIBUTED BY HASH({})", after_.distributedBy), true);
+          fmt::format("DISTRIBUTED BY HASH({})", wasDistributed),
+          fmt::format("DISTRIBUTED BY HASH({})", isDistributed), true);
     const std::string& was = before_.source->Table->TABLE_COMMENT;
     const std::string& is = after_.source->Table->TABLE_COMMENT;
     if (was != is) {
@@ -244,8 +257,8 @@ class TableComparison {
            fmt::format("Flink {}", Nullability(was.flinkNullable)),
            fmt::format("Flink {}", Nullability(is.flinkNullable)));
     }
-    if (was.defaultClause != is.defaultClause)
-      add(is.name, DriftChange::kDefaultChanged, was.defaultClause, is.defaultClause, key);
+    if (was.defaultValue != is.defaultValue)
+      add(is.name, DriftChange::kDefaultChanged, DefaultClause(was), DefaultClause(is), key);
     if (was.comment != is.comment)
       add(is.name, DriftChange::kCommentChanged, std::string(was.comment), std::string(is.comment),
           key);
@@ -300,10 +313,10 @@ class TableComparison {
       reasons += '\n';
     }
     std::string common;
-    for (size_t i = 0; i < after_.columns.size(); ++i) {
+    for (size_t i = 0; i < afterColumns_.size(); ++i) {
       if (found_[i] == SIZE_MAX) continue;
       if (!common.empty()) common += ", ";
-      AppendQuotedName(common, after_.columns[i].name);
+      AppendQuotedName(common, afterColumns_[i]->name);
     }
     std::string rebuilt = after_.name + "__rebuild", old = after_.name + "__old";
     std::string rebuiltTarget = QualifiedName(after_.database, rebuilt);
@@ -323,6 +336,8 @@ class TableComparison {
 
   const MappedTable& before_;
   const MappedTable& after_;
+  StatementColumns beforeColumns_;
+  StatementColumns afterColumns_;
   TableDrift& drift_;
   std::string target_;
   std::unordered_set<std::string_view> keys_;  // of either side's key
@@ -381,15 +396,11 @@ TableDrift CompareTables(const MappedTable* before, const MappedTable* after) {
   return drift;
 }
 
-// Today's provider with only the tables whose external tables and Flink
-// jobs are written anew.
-
 namespace {
 
-// A side's table by target name.
+// An earlier table by target name.
 struct Entry {
-  const RuledTables* ruled;
-  const TableColumns* table;
+  const MappedTable* table;
   bool matched = false;
 };
 
@@ -404,30 +415,27 @@ std::string TargetKey(std::string_view database, std::string_view name) {
 
 }  // namespace
 
-SchemaDrift::SchemaDrift(const Config& config, IDBSourceProvider& before, IDBSourceProvider& after,
-                         const Time& now)
-    : config_(config), after_(after) {
+SchemaDrift::SchemaDrift(const Config& config, const SourceTraits& traits,
+                         const MappedSelection& before, const MappedSelection& after,
+                         IDBSourceProvider& facts)
+    : config_(config), traits_(traits), after_(after), facts_(facts) {
   // The earlier tables by name; a name taken twice keeps its first table,
   // as CREATE TABLE IF NOT EXISTS did.
   std::vector<Entry> earlier;
   std::unordered_map<std::string, size_t> byName;
   std::unordered_set<std::string_view> earlierDatabases;
-  for (const RuledTables& ruled : before.GetRuledTablesMap())
-    for (const TableColumns& table : ruled.Tables) {
-      const Table& source = *table.Table;
-      std::string key = TargetKey(source.TABLE_CATALOG, TargetTableName(ruled, source, before));
-      if (byName.emplace(std::move(key), earlier.size()).second)
-        earlier.push_back(Entry{&ruled, &table, false});
-      earlierDatabases.insert(source.TABLE_CATALOG);
+  for (const MappedRule& rule : before)
+    for (const MappedTable& table : rule.tables) {
+      if (byName.emplace(TargetKey(table.database, table.name), earlier.size()).second)
+        earlier.push_back(Entry{&table, false});
+      earlierDatabases.insert(table.database);
     }
 
   // Each rule's changed tables in today's order, then its gone tables.
   std::unordered_map<const TableRule*, std::vector<TableDrift>> today, gone;
-  Corvane mapBefore(config, before, now), mapAfter(config, after, now);
   std::unordered_set<std::string> seen;
-  for (const RuledTables& ruled : after.GetRuledTablesMap())
-    for (const TableColumns& table : ruled.Tables) {
-      MappedTable mapped = mapAfter.MapTable(ruled, table);
+  for (const MappedRule& rule : after)
+    for (const MappedTable& mapped : rule.tables) {
       std::string key = TargetKey(mapped.database, mapped.name);
       if (!seen.insert(key).second) continue;
       TableDrift drift;
@@ -437,17 +445,15 @@ SchemaDrift::SchemaDrift(const Config& config, IDBSourceProvider& before, IDBSou
       } else {
         Entry& entry = earlier[found->second];
         entry.matched = true;
-        MappedTable was = mapBefore.MapTable(*entry.ruled, *entry.table);
-        drift = CompareTables(&was, &mapped);
+        drift = CompareTables(entry.table, &mapped);
       }
       if (drift.changes.empty()) continue;
       drift.newDatabase = drift.Added() && !earlierDatabases.contains(mapped.database);
-      today[ruled.Rule].push_back(std::move(drift));
+      today[rule.ruled->Rule].push_back(std::move(drift));
     }
   for (const Entry& entry : earlier) {
     if (entry.matched) continue;
-    MappedTable was = mapBefore.MapTable(*entry.ruled, *entry.table);
-    gone[entry.ruled->Rule].push_back(CompareTables(&was, nullptr));
+    gone[entry.table->ruled->Rule].push_back(CompareTables(entry.table, nullptr));
   }
   for (const TableRule& rule : config.TableRules)
     for (auto* side : {&today, &gone})
@@ -494,9 +500,9 @@ std::string SchemaDrift::ReportCsv() const {
 std::vector<std::unique_ptr<IConverter>> SchemaDrift::Converters() {
   std::vector<std::unique_ptr<IConverter>> converters;
   if (rewritten_.empty()) return converters;
-  int set = after_.ResultConventers();
+  int set = traits_.converters;
   if (set & kExternalConverter) {
-    auto external = std::make_unique<CorvaneExternal>(config_, after_);
+    auto external = std::make_unique<CorvaneExternal>(config_, traits_, facts_, after_);
     external->Only(rewritten_);
     std::unordered_set<const Table*> existing;
     for (const TableDrift& drift : tables_)
@@ -505,7 +511,7 @@ std::vector<std::unique_ptr<IConverter>> SchemaDrift::Converters() {
     converters.push_back(std::move(external));
   }
   if (set & kFlinkConverter) {
-    auto flink = std::make_unique<Flink>(config_, after_);
+    auto flink = std::make_unique<Flink>(config_, traits_, facts_, after_);
     flink->Only(rewritten_);
     converters.push_back(std::move(flink));
   }

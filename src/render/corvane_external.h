@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "convert/base.h"
+#include "render/base.h"
 
 namespace cddl {
 
@@ -25,18 +25,13 @@ class CorvaneExternal : public Converter {
   void DropFirst(std::unordered_set<const Table*> tables) { dropFirst_ = std::move(tables); }
 
  protected:
-  // For a Hive source, the resource statement, first in the all-statements
-  // list and in no rule's list. Throws Error when the provider has no
-  // metastore address to give.
+  // For a kind whose tables read through a metastore, the resource
+  // statement, first in the all-statements list and in no rule's list.
+  // Throws Error when the source has no metastore address to give.
   void beginWalk(StatementLists& out) override;
-  void convertTable(const RuledTables& ruled, const TableColumns& table,
-                    StatementLists& out) override;
+  void convertTable(const MappedTable& table, StatementLists& out) override;
 
  private:
-  // Whether the tables reach their data through the Hive resource rather
-  // than carrying the source server and account.
-  bool throughHive() const { return traits.externalEngine == "hive"; }
-
   std::unordered_set<const Table*> dropFirst_;
 };
 

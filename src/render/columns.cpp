@@ -1,8 +1,30 @@
-#include "convert/render.h"
+#include "render/columns.h"
 
 #include "common/quote.h"
 
 namespace cddl {
+namespace {
+
+void AppendDefaultClause(std::string& out, const MappedColumn& column) {
+  if (!column.defaultValue) return;
+  const MappedDefault& value = *column.defaultValue;
+  if (value.form == DefaultForm::kText) {
+    out += "DEFAULT \"";
+    AppendDoubleQuotedEscaped(out, value.value);
+    out += '"';
+  } else {
+    out += "DEFAULT ";
+    out += value.value;
+  }
+}
+
+}  // namespace
+
+std::string DefaultClause(const MappedColumn& column) {
+  std::string clause;
+  AppendDefaultClause(clause, column);
+  return clause;
+}
 
 void AppendCorvaneColumnLine(std::string& out, const MappedColumn& column) {
   out += "  ";
@@ -14,7 +36,7 @@ void AppendCorvaneColumnLine(std::string& out, const MappedColumn& column) {
     out += *column.aggregate;
   }
   out += column.nullable ? " NULL " : " NOT NULL ";
-  out += column.defaultClause;
+  AppendDefaultClause(out, column);
   out += " COMMENT \"";
   AppendEncodedComment(out, column.comment);
   out += '"';
@@ -27,20 +49,6 @@ void AppendFlinkColumnLine(std::string& out, const MappedColumn& column) {
   out += ' ';
   out += column.flinkType;
   out += column.flinkNullable ? " NULL" : " NOT NULL";
-}
-
-std::string FormatCorvaneColumnDef(const IDBSourceProvider& provider, const Table& table,
-                                   const Column& column) {
-  std::string line;
-  AppendCorvaneColumnLine(line, provider.Map(table, column));
-  return line;
-}
-
-std::string FormatFlinkColumnDef(const IDBSourceProvider& provider, const Table& table,
-                                 const Column& column) {
-  std::string line;
-  AppendFlinkColumnLine(line, provider.Map(table, column));
-  return line;
 }
 
 }  // namespace cddl

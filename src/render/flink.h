@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "convert/base.h"
+#include "render/base.h"
 
 namespace cddl {
 
@@ -24,10 +24,9 @@ class Flink : public Converter {
 
  protected:
   void beginRule(const TableRule& rule) override;
-  void convertTable(const RuledTables& ruled, const TableColumns& table,
-                    StatementLists& out) override;
+  void convertTable(const MappedTable& table, StatementLists& out) override;
   // A table left out still takes its server id.
-  void skipTable(const RuledTables&, const TableColumns&) override {
+  void skipTable(const MappedTable&) override {
     if (serverId_ > 0) ++serverId_;
   }
 

@@ -1,11 +1,11 @@
-#include "convert/flink.h"
+#include "render/flink.h"
 
 #include <fmt/format.h>
 
 #include <charconv>
 #include <iterator>
 
-#include "convert/render.h"
+#include "render/columns.h"
 
 namespace cddl {
 namespace {
@@ -60,7 +60,7 @@ PropertyMap Flink::sourceOptions(const RuledTables& ruled, const Table& table) {
   const TableRule& rule = *ruled.Rule;
   const PropertyMap& configured = rule.FlinkSourceProps;
   PropertyMap options = configured;
-  options["connector"] = dbProvider.GetFlinkConnectorName();
+  options["connector"] = traits.flinkConnector;
   if (traits.flinkConnectsToHost) {
     options["hostname"] = config.DBHost;
     options["port"] = std::to_string(config.DBPort);
@@ -68,7 +68,7 @@ PropertyMap Flink::sourceOptions(const RuledTables& ruled, const Table& table) {
     options["password"] = config.ScriptPassword();
   }
   if (serverId_ > 0) options["server-id"] = std::to_string(serverId_++);
-  bool withSchema = dbProvider.CombineSchemaName();
+  bool withSchema = traits.combineSchemaName;
   if (ruled.FromShardingSrc) {
     // One job reads every shard: the connector takes the rule's patterns.
     options["database-name"] = trimRegex(rule.DatabasePattern);
@@ -79,7 +79,7 @@ PropertyMap Flink::sourceOptions(const RuledTables& ruled, const Table& table) {
     options["table-name"] = table.TABLE_NAME;
     if (withSchema) options["schema-name"] = table.TABLE_SCHEMA;
   }
-  if (!specialProps_) specialProps_ = dbProvider.GetFlinkSpecialProps(rule);
+  if (!specialProps_) specialProps_ = facts.GetFlinkSpecialProps(rule);
   if (const auto& special = *specialProps_) {
     for (const auto& [key, value] : *special)
       if (!configured.contains(key)) options[key] = value;
@@ -87,24 +87,24 @@ PropertyMap Flink::sourceOptions(const RuledTables& ruled, const Table& table) {
   return options;
 }
 
-void Flink::convertTable(const RuledTables& ruled, const TableColumns& table,
-                         StatementLists& out) {
-  const Table& source = *table.Table;
+void Flink::convertTable(const MappedTable& table, StatementLists& out) {
+  const RuledTables& ruled = *table.ruled;
+  const Table& source = *table.source->Table;
   const std::string& database = source.TABLE_CATALOG;
   std::string catalogDatabase =
       fmt::format("{}.{}", QuoteName(kCatalog), QuoteName(database));
   out.AddDatabase(fmt::format("CREATE DATABASE IF NOT EXISTS {}", catalogDatabase));
 
-  KeySelection key = generatorKey(table, kFlinkConverter);
+  const KeySelection& key = table.keys.flink;
   std::string keyNames = joinKeyNames(key.keyNames);
   std::string columnLines;
   for (size_t i = 0; i < key.columns.size(); ++i) {
     if (i > 0) columnLines += ",\n";
-    AppendFlinkColumnLine(columnLines, mapping->Map(table, *key.columns[i]));
+    AppendFlinkColumnLine(columnLines, table.columns[key.columns[i]]);
   }
 
   PropertyMap sourceOptions = this->sourceOptions(ruled, source);
-  std::string name = targetTableName(ruled, source);
+  const std::string& name = table.name;
   PropertyMap sinkOptions = ruled.Rule->FlinkSinkProps;
   sinkOptions["connector"] = "corvane";
   sinkOptions["database-name"] = database;

@@ -1,4 +1,4 @@
-#include "convert/corvane_external.h"
+#include "render/corvane_external.h"
 
 #include <fmt/format.h>
 
@@ -14,11 +14,11 @@ constexpr std::string_view kHiveResource = "hive_external_resource";
 }  // namespace
 
 void CorvaneExternal::beginWalk(StatementLists& out) {
-  if (!throughHive()) return;
-  IMetaStoreProvider* metaStore = dbProvider.MetaStore();
+  if (!traits.externalThroughResource) return;
+  IMetaStoreProvider* metaStore = facts.MetaStore();
   if (metaStore == nullptr)
-    throw Error(
-        "the hive source gives no metastore address for its external tables");
+    throw Error(fmt::format("the {} source gives no metastore address for its external tables",
+                            traits.externalEngine));
   std::string address = metaStore->GetMetaStoreURI();
   size_t colon = address.rfind(':');
   std::string port =
@@ -34,13 +34,12 @@ void CorvaneExternal::beginWalk(StatementLists& out) {
       EscapeDoubleQuoted(port)));
 }
 
-void CorvaneExternal::convertTable(const RuledTables& ruled, const TableColumns& table,
-                                   StatementLists& out) {
-  const Table& source = *table.Table;
+void CorvaneExternal::convertTable(const MappedTable& table, StatementLists& out) {
+  const Table& source = *table.source->Table;
   std::string_view engine = traits.externalEngine;
 
-  PropertyMap properties = ruled.Rule->ExternalProperties;
-  if (throughHive()) {
+  PropertyMap properties = table.ruled->Rule->ExternalProperties;
+  if (traits.externalThroughResource) {
     properties["database"] = source.TABLE_CATALOG;
     properties["table"] = source.TABLE_NAME;
     properties["resource"] = kHiveResource;
@@ -57,17 +56,15 @@ void CorvaneExternal::convertTable(const RuledTables& ruled, const TableColumns&
       QuoteName(fmt::format("{}_external_{}", engine, source.TABLE_CATALOG));
   out.AddDatabase(fmt::format("CREATE DATABASE IF NOT EXISTS {}", database));
 
-  std::string name = QuoteName(targetTableName(ruled, source));
+  std::string name = QuoteName(table.name);
   if (dropFirst_.contains(&source))
     out.Add(fmt::format("DROP TABLE IF EXISTS {}.{}", database, name));
 
-  KeySelection key = generatorKey(table, kExternalConverter);
-
   std::string statement;
-  statement.reserve(statementCapacity(table));
+  statement.reserve(1024 + 128 * table.columns.size());
   auto it = std::back_inserter(statement);
   fmt::format_to(it, "CREATE EXTERNAL TABLE {}.{} (\n", database, name);
-  appendCorvaneColumnLines(statement, table, key.columns);
+  appendCorvaneColumnLines(statement, table, table.keys.external.columns);
   fmt::format_to(it, "\n) ENGINE={}\n", engine);
   fmt::format_to(it, "COMMENT \"{}\"\n", encodeComment(source.TABLE_COMMENT));
   fmt::format_to(it, "PROPERTIES (\n{}\n)", formatProperties(properties));

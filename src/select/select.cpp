@@ -1,7 +1,5 @@
-// Rule matching and shard merging: which rule selects each table, what
-// belongs to each selected table, and which rules' tables are shards of one
-// logical table. Linear in the catalog: one hash index on the name triple,
-// one pass over the columns and one over the key columns.
+// Rule matching and shard merging, linear in the catalog: one hash index on
+// the name triple, one pass over the columns and one over the key columns.
 #include <fmt/format.h>
 #include <glog/logging.h>
 
@@ -13,9 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "common/error.h"
 #include "common/patterns.h"
 #include "common/text.h"
-#include "source/base.h"
+#include "select/selection.h"
 
 namespace cddl {
 namespace {
@@ -75,7 +74,7 @@ class TripleIndex {
  public:
   // `selectedOf[i]`: the position among the selected tables of input table
   // i, or kNone when it was dropped.
-  TripleIndex(const std::vector<Table*>& tables,
+  TripleIndex(const std::vector<const Table*>& tables,
               const std::vector<uint32_t>& selectedOf, size_t selectedCount)
       : tables_(tables), headOf_(tables.size()), next_(selectedCount, kNone) {
     size_t capacity = 16;
@@ -109,7 +108,7 @@ class TripleIndex {
     explicit Cursor(const TripleIndex& index) : index_(index) {}
 
     uint32_t Head(const ModelBase& record) {
-      const std::vector<Table*>& tables = index_.tables_;
+      const std::vector<const Table*>& tables = index_.tables_;
       size_t end = std::min(tables.size(), at_ + kLookAhead);
       for (size_t i = at_; i < end; ++i) {
         if (SameTriple(*tables[i], record)) {
@@ -158,7 +157,7 @@ class TripleIndex {
     }
   }
 
-  const std::vector<Table*>& tables_;
+  const std::vector<const Table*>& tables_;
   std::vector<Slot> slots_;
   std::vector<uint32_t> headOf_;
   std::vector<uint32_t> next_;
@@ -170,7 +169,7 @@ constexpr size_t kPrefetch = 16;
 // Files every record of `records` with each selected table of its triple,
 // in input order. Counts first so that each list is allocated once.
 template <class Record, class Target>
-void Gather(const std::vector<Record*>& records, const TripleIndex& index,
+void Gather(const std::vector<const Record*>& records, const TripleIndex& index,
             std::vector<TableColumns>& tables, Target target) {
   std::vector<uint32_t> heads(records.size());
   std::vector<uint32_t> counts(tables.size() * 2, 0);
@@ -198,18 +197,14 @@ void Gather(const std::vector<Record*>& records, const TripleIndex& index,
 
 struct ColumnTarget {
   static int Which(const Column&) { return 0; }
-  static std::vector<Column*>& List(TableColumns& table, int) {
+  static std::vector<const Column*>& List(TableColumns& table, int) {
     return table.Columns;
   }
 };
 
 struct KeyColumnTarget {
-  // Primary keys: MySQL's "PRIMARY" and SQL Server's generated "PK__…".
-  static int Which(const KeyColumnUsage& key) {
-    std::string_view name = key.CONSTRAINT_NAME;
-    return name == "PRIMARY" || name.starts_with("PK__") ? 0 : 1;
-  }
-  static std::vector<KeyColumnUsage*>& List(TableColumns& table, int which) {
+  static int Which(const KeyColumnUsage& key) { return key.IS_PRIMARY_KEY ? 0 : 1; }
+  static std::vector<const KeyColumnUsage*>& List(TableColumns& table, int which) {
     return which == 0 ? table.PrimaryKCU : table.UniqueKCU;
   }
 };
@@ -219,7 +214,7 @@ struct KeyColumnTarget {
 // table with columns. Leading tables without columns are passed over.
 bool AreShards(const std::vector<TableColumns>& tables) {
   if (tables.size() == 1) return false;
-  const std::vector<Column*>* reference = nullptr;
+  const std::vector<const Column*>* reference = nullptr;
   for (const TableColumns& table : tables) {
     if (reference == nullptr) {
       if (!table.Columns.empty()) reference = &table.Columns;
@@ -244,19 +239,9 @@ std::string MergedName(const std::vector<std::string>& names,
   return common + "_auto_shard";
 }
 
-void Rename(ModelBase& record, const SharedText& catalog, const SharedText& schema,
-            const SharedText& name) {
-  record.TABLE_CATALOG = catalog;
-  record.TABLE_SCHEMA = schema;
-  record.TABLE_NAME = name;
-}
-
-// Folds the shards into the first: summed size, earliest creation time,
-// the common names; the other shards leave the result.
-// Merges the shards into the first, renaming its records; a copy of the
-// first shard's table as read goes to `firstShards`.
-void MergeShards(std::vector<TableColumns>& tables, const Time& now,
-                 std::deque<Table>& firstShards) {
+// Merges the shards into one table of `merged`: summed size, earliest
+// creation time, the common names; the other shards leave the result.
+void MergeShards(std::vector<TableColumns>& tables, const Time& now, std::deque<Table>& merged) {
   std::vector<std::string> catalogs, schemas, names;
   catalogs.reserve(tables.size());
   schemas.reserve(tables.size());
@@ -272,20 +257,17 @@ void MergeShards(std::vector<TableColumns>& tables, const Time& now,
     earliest = std::min(earliest, table.CREATE_TIME.unix);
   }
 
-  const SharedText catalog(MergedName(catalogs, "db_auto_shard"));
-  const SharedText schema(MergedName(schemas, "schema_auto_shard"));
-  const SharedText name(MergedName(names, "table_auto_shard"));
-
   TableColumns& survivor = tables.front();
-  survivor.FirstShard = &firstShards.emplace_back(*survivor.Table);
+  Table& table = merged.emplace_back(*survivor.Table);
+  table.TABLE_CATALOG = SharedText(MergedName(catalogs, "db_auto_shard"));
+  table.TABLE_SCHEMA = SharedText(MergedName(schemas, "schema_auto_shard"));
+  table.TABLE_NAME = SharedText(MergedName(names, "table_auto_shard"));
+  table.DATA_LENGTH = size;
+  table.CREATE_TIME = Time::Local(earliest);
+  survivor.FirstShard = survivor.Table;
   survivor.LastShard = tables.back().Table;
-  survivor.Table->DATA_LENGTH = size;
-  survivor.Table->CREATE_TIME = Time::Local(earliest);
+  survivor.Table = &table;
   survivor.Shards = tables.size();
-  Rename(*survivor.Table, catalog, schema, name);
-  for (KeyColumnUsage* key : survivor.PrimaryKCU) Rename(*key, catalog, schema, name);
-  for (KeyColumnUsage* key : survivor.UniqueKCU) Rename(*key, catalog, schema, name);
-  for (Column* column : survivor.Columns) Rename(*column, catalog, schema, name);
   tables.erase(tables.begin() + 1, tables.end());
 }
 
@@ -304,18 +286,16 @@ void NoteOverlap(const Config& config, std::vector<RuleMatcher>& matchers, size_
 
 }  // namespace
 
-void DBSource::calculateRuledTablesMap(const std::vector<Table*>& tables,
-                                       const std::vector<Column*>& columns,
-                                       const std::vector<KeyColumnUsage*>& keyColumns,
-                                       const Time& now) {
-  // A snapshot holds the records as read: the shard merge below changes them.
-  if (!config.DumpCatalogPath.empty()) {
-    read_.emplace();
-    for (const Table* table : tables) read_->tables.push_back(*table);
-    for (const Column* column : columns) read_->columns.push_back(*column);
-    for (const KeyColumnUsage* key : keyColumns) read_->keyColumns.push_back(*key);
-  }
+std::vector<const TableRule*> Selection::SelectingRules() const {
+  std::vector<const TableRule*> rules;
+  rules.reserve(tables.size());
+  for (const RuledTables& ruled : tables) rules.push_back(ruled.Rule);
+  return rules;
+}
 
+Selection Select(const Config& config, const CatalogRecords& records, const Time& now) {
+  const std::vector<const Table*>& tables = records.tables;
+  Selection out;
   std::vector<RuleMatcher> matchers;
   matchers.reserve(config.TableRules.size());
   for (const TableRule& rule : config.TableRules) matchers.emplace_back(rule);
@@ -325,7 +305,7 @@ void DBSource::calculateRuledTablesMap(const std::vector<Table*>& tables,
   std::vector<TableColumns> selected;
   std::vector<uint32_t> ruleOf;
   std::vector<uint32_t> selectedOf(tables.size(), kNone);
-  summary_ = SelectionSummary{.tablesRead = tables.size()};
+  out.summary = SelectionSummary{.tablesRead = tables.size()};
   for (size_t i = 0; i < tables.size(); ++i) {
     for (size_t r = matchers.size(); r-- > 0;) {
       if (matchers[r].Matches(*tables[i])) {
@@ -333,7 +313,7 @@ void DBSource::calculateRuledTablesMap(const std::vector<Table*>& tables,
         selected.emplace_back().Table = tables[i];
         ruleOf.push_back(static_cast<uint32_t>(r));
         // Only a preview asks which other rules a table matches.
-        if (config.ListOnly) NoteOverlap(config, matchers, r, *tables[i], summary_);
+        if (config.ListOnly) NoteOverlap(config, matchers, r, *tables[i], out.summary);
         break;
       }
     }
@@ -341,8 +321,8 @@ void DBSource::calculateRuledTablesMap(const std::vector<Table*>& tables,
 
   {
     TripleIndex index(tables, selectedOf, selected.size());
-    Gather(columns, index, selected, ColumnTarget{});
-    Gather(keyColumns, index, selected, KeyColumnTarget{});
+    Gather(records.columns, index, selected, ColumnTarget{});
+    Gather(records.keyColumns, index, selected, KeyColumnTarget{});
   }
 
   std::vector<std::vector<TableColumns>> byRule(matchers.size());
@@ -350,7 +330,6 @@ void DBSource::calculateRuledTablesMap(const std::vector<Table*>& tables,
     byRule[ruleOf[i]].push_back(std::move(selected[i]));
   selected = {};
 
-  RuledTablesMap result;
   for (size_t r = 0; r < byRule.size(); ++r) {
     if (byRule[r].empty()) continue;
     const TableRule& rule = config.TableRules[r];
@@ -366,11 +345,12 @@ void DBSource::calculateRuledTablesMap(const std::vector<Table*>& tables,
                                  ? "merged as shards of one table"
                                  : "kept apart");
     }
-    if (shards) MergeShards(byRule[r], now, firstShards_);
-    result.push_back(
+    if (shards) MergeShards(byRule[r], now, out.merged);
+    out.tables.push_back(
         RuledTables{.Rule = &rule, .Tables = std::move(byRule[r]), .FromShardingSrc = shards});
   }
-  ruledTablesMap = std::move(result);
+  if (out.tables.empty()) throw Error(std::string(kNoMatch));
+  return out;
 }
 
 }  // namespace cddl

@@ -15,10 +15,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "common/time.h"
 #include "conf/config.h"
-#include "convert/base.h"
-#include "convert/corvane.h"
+#include "map/table.h"
+#include "render/base.h"
 
 namespace cddl {
 
@@ -93,11 +92,10 @@ class SchemaDrift {
   static constexpr std::string_view kAlterPrefix = "corvane-alter";
   static constexpr std::string_view kReportFileName = "drift-report.csv";
 
-  // Maps and compares the selected tables of the two providers with the
-  // configuration's rules; `now` is the run's current time. Throws Error
-  // when a column cannot be mapped.
-  SchemaDrift(const Config& config, IDBSourceProvider& before, IDBSourceProvider& after,
-              const Time& now);
+  // Compares the two catalogs as the configuration maps them; `facts` are
+  // today's source's, for its scripts. Holds all of its arguments.
+  SchemaDrift(const Config& config, const SourceTraits& traits, const MappedSelection& before,
+              const MappedSelection& after, IDBSourceProvider& facts);
 
   const std::vector<TableDrift>& Tables() const { return tables_; }
   bool Empty() const { return tables_.empty(); }
@@ -119,7 +117,9 @@ class SchemaDrift {
 
  private:
   const Config& config_;
-  IDBSourceProvider& after_;
+  const SourceTraits& traits_;
+  const MappedSelection& after_;
+  IDBSourceProvider& facts_;
   std::vector<TableDrift> tables_;
   // Today's tables whose external table and Flink job are written anew.
   std::unordered_set<const Table*> rewritten_;

@@ -1,11 +1,12 @@
-#include "convert/preview.h"
+#include "report/preview.h"
 
 #include <fmt/format.h>
 
 #include <iterator>
 #include <unordered_set>
 
-#include "convert/corvane.h"
+#include "render/corvane.h"
+#include "report/mapping_report.h"
 
 namespace cddl {
 namespace {
@@ -25,44 +26,40 @@ std::string Cell(std::string_view text) {
 
 }  // namespace
 
-std::string ListSelection(const Config& config, IDBSourceProvider& provider, const Time& now,
-                          std::shared_ptr<const ColumnMapping> mapping) {
+std::string ListSelection(const Config& config, const MappedSelection& selection,
+                          const SelectionSummary& summary) {
   std::string out =
       "rule\tsource\ttarget_table\tkey\tdistributed_by\tbuckets\tpartitioning\tcolumns\tnotes\n";
   auto it = std::back_inserter(out);
-  bool flink = (provider.ResultConventers() & kFlinkConverter) != 0;
-  Corvane corvane(config, provider, now, mapping);
   std::unordered_set<const TableRule*> selecting;
   size_t selected = 0;
-  for (const RuledTables& ruled : provider.GetRuledTablesMap()) {
-    selecting.insert(ruled.Rule);
-    for (const TableColumns& table : ruled.Tables) {
+  for (const MappedRule& rule : selection) {
+    selecting.insert(rule.ruled->Rule);
+    for (const MappedTable& mapped : rule.tables) {
+      const TableColumns& table = *mapped.source;
       selected += table.Shards;
-      MappedTable mapped = corvane.MapTable(ruled, table);
       std::string source =
           table.FirstShard != nullptr
               ? fmt::format("{} shards: {} .. {}", table.Shards, Triple(*table.FirstShard),
                             Triple(*table.LastShard))
               : Triple(*table.Table);
       std::string partitioning =
-          mapped.partitionColumn.empty()
-              ? "none"
-              : fmt::format("{}, {} ranges", mapped.partitionColumn, mapped.partitionCount);
+          mapped.partitionColumn
+              ? fmt::format("{}, {} ranges", PartitionColumnText(mapped), mapped.partitionCount)
+              : "none";
+      // The columns the statement writes whose mapping changed something.
       size_t changed = 0;
-      for (size_t i = 0; i < mapped.columns.size(); ++i)
-        if (!MappingNotes(*mapped.sourceColumns[i], mapped.columns[i], table.Shards, flink)
-                 .empty())
-          ++changed;
-      fmt::format_to(it, "{}\t{}\t{}.{}\t{}({})\t{}\t{}\t{}\t{}\t{}\n", Cell(ruled.Rule->Seq),
-                     Cell(source), Cell(mapped.database), Cell(mapped.name), mapped.keyModel,
-                     Cell(mapped.keyList), Cell(mapped.distributedBy), mapped.buckets,
+      for (uint32_t i : mapped.keys.corvane.columns)
+        if (!MappingNotes(*table.Columns[i], mapped.columns[i], table.Shards).empty()) ++changed;
+      fmt::format_to(it, "{}\t{}\t{}.{}\t{}\t{}\t{}\t{}\t{}\t{}\n", Cell(rule.ruled->Rule->Seq),
+                     Cell(source), Cell(mapped.database), Cell(mapped.name),
+                     Cell(KeyClause(mapped)), Cell(DistributionList(mapped)), mapped.buckets,
                      Cell(partitioning), table.Columns.size(), changed);
     }
   }
   for (const TableRule& rule : config.TableRules)
     if (!selecting.contains(&rule))
       fmt::format_to(it, "# [table-rule.{}] selects no table\n", Cell(rule.Seq));
-  const SelectionSummary& summary = provider.Summary();
   for (const RuleOverlap& overlap : summary.overlaps)
     fmt::format_to(it, "# {} is matched by rules {}; rule {} takes it\n", Cell(overlap.table),
                    Cell(fmt::format("{}", fmt::join(overlap.rules, ", "))),

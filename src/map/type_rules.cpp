@@ -1,4 +1,4 @@
-#include "convert/type_rules.h"
+#include "map/type_rules.h"
 
 #include <fmt/format.h>
 #include <glog/logging.h>

@@ -1,0 +1,39 @@
+// The mapping report (-mapping_report): one row per column of every
+// selected table, saying what the column was, what the scripts make of it
+// and, in `note`, every change a person reviewing the migration must see.
+// Written as mapping-report.csv next to the scripts. It reads the mapped
+// selection the scripts are rendered from.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "map/kind.h"
+#include "map/table.h"
+
+namespace cddl {
+
+// The Corvane type as a person reads it: an unsigned MySQL type keeps the
+// blanks around the word it lost (and any word after it) in the line.
+std::string ShownType(const MappedColumn& column);
+
+// What the mapping of `column` changed that a person must see, from the
+// change notes of its mapping: fallbacks to STRING, clamped decimals,
+// widened unsigned types, dropped or rewritten defaults, changed
+// nullability, the type a rule set, and the shard merge of its table (of
+// `shards` tables).
+std::vector<std::string> MappingNotes(const Column& column, const MappedColumn& mapped,
+                                      size_t shards);
+
+class MappingReport {
+ public:
+  static constexpr std::string_view kFileName = "mapping-report.csv";
+
+  // The report in RFC 4180 form (CRLF line ends, fields quoted when they
+  // hold a comma, a quote or a line break): a header row, then the columns
+  // table by table in rule order, each table's columns in source order.
+  static std::string Csv(const SourceTraits& traits, const MappedSelection& selection);
+};
+
+}  // namespace cddl
