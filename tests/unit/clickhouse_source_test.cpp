@@ -10,7 +10,7 @@
 
 #include "common/error.h"
 #include "common/text.h"
-#include "convert/render.h"
+#include "render/columns.h"
 #include "scripted_connection.h"
 #include "source/clickhouse.h"
 #include "error_of.h"

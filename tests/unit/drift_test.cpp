@@ -1,6 +1,6 @@
 // Schema drift: what counts as a change, which changes Corvane makes in
 // place and which rebuild the table, the statements and the report.
-#include "convert/drift.h"
+#include "report/drift.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
-// An in-memory provider for the generator tests: it owns a small catalog
-// built by the test, hands it out as the ruled tables map, and maps columns
-// simply and predictably: the Corvane type is the DATA_TYPE, the Flink type
-// the same in upper case, nullable when IS_NULLABLE is "YES", no default.
-// A column whose DATA_TYPE is "unsupported" cannot be mapped. Its traits
-// are those of the source kind `kind`.
+// An in-memory source for the generator tests: it owns a small catalog
+// built by the test as a selection, gives the server's facts, and maps
+// columns simply and predictably: the Corvane type is the DATA_TYPE, the
+// Flink type the same in upper case, nullable when IS_NULLABLE is "YES", no
+// default. A column whose DATA_TYPE is "unsupported" cannot be mapped. Its
+// other traits are those of the source kind `kind`.
 #pragma once
 
 #include <fmt/format.h>
@@ -19,8 +19,10 @@
 #include "common/error.h"
 #include "common/time.h"
 #include "conf/config.h"
-#include "convert/base.h"
-#include "convert/corvane_external.h"
+#include "map/kind.h"
+#include "map/table.h"
+#include "render/base.h"
+#include "render/corvane_external.h"
 #include "source/base.h"
 
 namespace cddl::testing {
@@ -80,17 +82,18 @@ class FakeProvider : public IDBSourceProvider {
       entry.Columns.push_back(&column);
     }
     auto addKeys = [&](const std::vector<FakeKey>& keys,
-                       std::vector<KeyColumnUsage*>& out) {
+                       std::vector<const KeyColumnUsage*>& out, bool primary) {
       for (const FakeKey& k : keys) {
         KeyColumnUsage& usage = keys_.emplace_back();
         static_cast<ModelBase&>(usage) = table;
         usage.CONSTRAINT_NAME = k.constraint;
         usage.COLUMN_NAME = k.column;
+        usage.IS_PRIMARY_KEY = primary;
         out.push_back(&usage);
       }
     };
-    addKeys(def.primary, entry.PrimaryKCU);
-    addKeys(def.unique, entry.UniqueKCU);
+    addKeys(def.primary, entry.PrimaryKCU, true);
+    addKeys(def.unique, entry.UniqueKCU, false);
 
     auto it = std::find_if(map_.begin(), map_.end(),
                            [&](const RuledTables& r) { return r.Rule == &rule; });
@@ -103,8 +106,7 @@ class FakeProvider : public IDBSourceProvider {
     return it->Tables.back();
   }
 
-  bool CombineSchemaName() const override { return combineSchemaName; }
-  MappedColumn Map(const Table&, const Column& column) const override {
+  static MappedColumn FakeMap(const Table&, const Column& column, const MapOptions&) {
     if (column.DATA_TYPE == "unsupported")
       throw Error(fmt::format("unsupported type of column {}", column.COLUMN_NAME));
     MappedColumn mapped = MappedOf(column);
@@ -114,28 +116,26 @@ class FakeProvider : public IDBSourceProvider {
                    [](unsigned char c) { return std::toupper(c); });
     return mapped;
   }
-  SourceTraits Traits() const override {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kEngines{{
-        {"MergeTree", "DUPLICATE KEY"},
-        {"SummingMergeTree", "AGGREGATE KEY"},
-    }};
-    switch (kind) {
-      case DBSourceType::MySQL: return {.externalEngine = "mysql", .flinkServerIds = true};
-      case DBSourceType::TiDB: return {.externalEngine = "mysql", .flinkConnectsToHost = false};
-      case DBSourceType::Hive:
-        return {.keyModel = "DUPLICATE KEY", .externalEngine = "hive",
-                .flinkReadsSourceTable = false};
-      case DBSourceType::ClickHouse: return {.engineKeyModels = kEngines};
-      default: return {};
-    }
+  // The traits of `kind` with this provider's settings and FakeMap.
+  const SourceTraits& Traits() {
+    traits_ = TraitsOf(kind);
+    traits_.map = FakeMap;
+    traits_.converters = converterSet;
+    traits_.combineSchemaName = combineSchemaName;
+    traits_.flinkConnector = connectorName;
+    return traits_;
   }
-  std::string GetFlinkConnectorName() const override { return connectorName; }
   std::optional<PropertyMap> GetFlinkSpecialProps(const TableRule&) override {
     if (specialPropsError) throw Error(*specialPropsError);
     return specialProps;
   }
-  RuledTablesMap& GetRuledTablesMap() override { return map_; }
-  int ResultConventers() const override { return converterSet; }
+  RuledTablesMap& GetRuledTablesMap() { return map_; }
+  // The selection mapped as a run maps it; kept for the generators.
+  const MappedSelection& Mapped(const Config& config, const Time& now = {}) {
+    ColumnMapping mapping(config, Traits());
+    mapped_ = MapSelection(config, mapping, map_, now);
+    return mapped_;
+  }
 
   DBSourceType kind = DBSourceType::MySQL;
   bool combineSchemaName = false;
@@ -149,7 +149,25 @@ class FakeProvider : public IDBSourceProvider {
   std::deque<Column> columns_;
   std::deque<KeyColumnUsage> keys_;
   RuledTablesMap map_;
+  SourceTraits traits_;
+  MappedSelection mapped_;
 };
+
+// The statements generator G renders of `provider`'s selection, mapped as
+// a run maps it; `now` is the run's current time.
+template <class G>
+DDLResult Render(const Config& config, FakeProvider& provider, const Time& now = {}) {
+  const MappedSelection& mapped = provider.Mapped(config, now);
+  return G(config, provider.Traits(), provider, mapped).ToCreateDDL();
+}
+
+// The generators of the provider's converter set over its mapped selection.
+inline std::vector<std::unique_ptr<IConverter>> Generators(const Config& config,
+                                                           FakeProvider& provider,
+                                                           const Time& now = {}) {
+  const MappedSelection& mapped = provider.Mapped(config, now);
+  return MakeConverters(config, provider.Traits(), provider, mapped);
+}
 
 // A Hive-like provider that reports its metastore address, or fails.
 class FakeHiveProvider : public FakeProvider, public IMetaStoreProvider {

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "convert/render.h"
+#include "render/columns.h"
 #include "common/error.h"
 #include "scripted_connection.h"
 #include "source/failure_report.h"

@@ -1,11 +1,11 @@
 // The mapping report: what it says of the changes the mapping makes, and
 // its CSV form.
-#include "convert/mapping_report.h"
+#include "report/mapping_report.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "convert/corvane.h"
+#include "render/corvane.h"
 #include "fake_provider.h"
 
 namespace cddl {

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "convert/render.h"
+#include "render/columns.h"
 #include "common/error.h"
 #include "db/oci.h"
 #include "scripted_connection.h"

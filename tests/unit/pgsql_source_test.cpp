@@ -16,7 +16,7 @@
 #include <optional>
 #include <sstream>
 
-#include "convert/render.h"
+#include "render/columns.h"
 #include "common/error.h"
 #include "db/connection.h"
 #include "db/pgsql.h"

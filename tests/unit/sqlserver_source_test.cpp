@@ -8,7 +8,7 @@
 #include <map>
 #include <sstream>
 
-#include "convert/render.h"
+#include "render/columns.h"
 #include "common/error.h"
 #include "scripted_connection.h"
 #include "source/sqlserver.h"

@@ -1,6 +1,6 @@
 // Matching columns against the type rules, the unmatched-rule warnings and
 // which Corvane types can hold a key.
-#include "convert/type_rules.h"
+#include "map/type_rules.h"
 
 #include <glog/logging.h>
 #include <gtest/gtest.h>

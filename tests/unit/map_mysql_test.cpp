@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "convert/render.h"
+#include "render/columns.h"
 #include "source/mysql.h"
 
 namespace cddl {

@@ -1,7 +1,7 @@
 // Partition planning and bucket counts of the target table generator.
 #include <gtest/gtest.h>
 
-#include "convert/corvane.h"
+#include "render/corvane.h"
 #include "fake_provider.h"
 
 namespace cddl {

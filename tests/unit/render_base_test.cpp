@@ -1,12 +1,12 @@
-// The generators' shared ground: quoting, key selection, the walk over the
-// ruled tables, target naming and the generator set.
+// The generators' shared ground: quoting, the walk over the mapped
+// selection, target naming and the generator set.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "convert/base.h"
-#include "convert/corvane.h"
-#include "convert/corvane_external.h"
-#include "convert/flink.h"
+#include "render/base.h"
+#include "render/corvane.h"
+#include "render/corvane_external.h"
+#include "render/flink.h"
 #include "fake_provider.h"
 
 namespace cddl {
@@ -34,109 +34,6 @@ TEST(QuotingTest, KeyNamesAndPropertyLines) {
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
 }
 
-// Key selection on records built from compact descriptions.
-struct KeyCase {
-  std::string name;
-  std::vector<FakeColumn> columns;
-  std::vector<FakeKey> keys;
-  std::vector<std::string> wantKeys;
-  std::vector<std::string> wantOrder;
-
-  friend void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
-};
-
-// More key names than a scan serves: one constraint per column, all but
-// the last on a nullable column.
-KeyCase ManyConstraints() {
-  KeyCase c{"ManyConstraints"};
-  for (int i = 0; i < 40; ++i) {
-    std::string name = "c" + std::to_string(i);
-    c.columns.push_back({name, "int", i < 39 ? "YES" : "NO"});
-    c.keys.push_back({"uk_" + name, name});
-    if (i < 39) c.wantOrder.push_back(name);
-  }
-  c.wantKeys = {"c39"};
-  c.wantOrder.insert(c.wantOrder.begin(), "c39");
-  return c;
-}
-
-class ReorderTableColumnsTest : public ::testing::TestWithParam<KeyCase> {};
-
-TEST_P(ReorderTableColumnsTest, ChoosesFirstNonNullableConstraint) {
-  const KeyCase& c = GetParam();
-  std::deque<Column> columns;
-  std::deque<KeyColumnUsage> keys;
-  std::vector<const Column*> columnList;
-  std::vector<KeyColumnUsage*> keyList;
-  for (const FakeColumn& def : c.columns) {
-    Column& column = columns.emplace_back();
-    column.COLUMN_NAME = def.name;
-    column.IS_NULLABLE = def.nullable;
-    columnList.push_back(&column);
-  }
-  for (const FakeKey& def : c.keys) {
-    KeyColumnUsage& key = keys.emplace_back();
-    key.CONSTRAINT_NAME = def.constraint;
-    key.COLUMN_NAME = def.column;
-    keyList.push_back(&key);
-  }
-
-  KeySelection got = Converter::reorderTableColumns(keyList, columnList);
-
-  EXPECT_EQ(got.keyNames, c.wantKeys);
-  std::vector<std::string> order;
-  for (const Column* column : got.columns) order.push_back(column->COLUMN_NAME);
-  EXPECT_EQ(order, c.wantOrder);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ReorderTableColumnsTest,
-    ::testing::Values(
-        KeyCase{"NoKeys", {{"a"}, {"b"}}, {}, {}, {"a", "b"}},
-        KeyCase{"KeyOrderFirst",
-                {{"a"}, {"b"}, {"c"}},
-                {{"PRIMARY", "c"}, {"PRIMARY", "a"}},
-                {"c", "a"},
-                {"c", "a", "b"}},
-        KeyCase{"OnlyConstraintNullable",
-                {{"a"}, {"b", "int", "YES"}, {"c"}},
-                {{"uk", "c"}, {"uk", "b"}},
-                {},
-                {"a", "b", "c"}},
-        KeyCase{"SecondConstraintWhenFirstNullable",
-                {{"a", "int", "YES"}, {"b"}, {"c"}},
-                {{"uk_a", "a"}, {"uk_c", "c"}},
-                {"c"},
-                {"c", "a", "b"}},
-        // Only the exact upper-case "YES" marks a nullable column.
-        KeyCase{"OtherNullableSpellingsCountAsNotNull",
-                {{"a", "int", "yes"}, {"b", "int", "1"}, {"c", "int", ""}},
-                {{"uk", "c"}, {"uk", "b"}, {"uk", "a"}},
-                {"c", "b", "a"},
-                {"c", "b", "a"}},
-        // A constraint's records need not be adjacent; it keeps the place of
-        // its first record.
-        KeyCase{"InterleavedConstraints",
-                {{"a"}, {"b", "int", "YES"}, {"c"}, {"d"}},
-                {{"uk1", "d"}, {"uk2", "c"}, {"uk1", "b"}, {"uk2", "a"}},
-                {"c", "a"},
-                {"c", "a", "b", "d"}},
-        // A key name no column holds (the hidden row_end of a
-        // system-versioned table) is left out of the key; a constraint of
-        // such names alone gives none.
-        KeyCase{"KeyNameWithoutColumnLeftOut",
-                {{"v"}, {"id"}},
-                {{"PRIMARY", "id"}, {"PRIMARY", "row_end"}},
-                {"id"},
-                {"id", "v"}},
-        KeyCase{"KeyOfMissingColumnsOnly",
-                {{"a"}, {"b"}},
-                {{"PRIMARY", "row_end"}},
-                {},
-                {"a", "b"}},
-        ManyConstraints()),
-    [](const auto& info) { return info.param.name; });
-
 class WalkTest : public ::testing::Test {
  protected:
   WalkTest() {
@@ -144,7 +41,7 @@ class WalkTest : public ::testing::Test {
     config.BENum = 3;
   }
   DDLResult RunCorvane() {
-    return Corvane(config, provider, At(2024, 5, 15, 10)).ToCreateDDL();
+    return Render<Corvane>(config, provider, At(2024, 5, 15, 10));
   }
 
   Config config;
@@ -201,19 +98,18 @@ TEST_F(WalkTest, RulesInConfigurationOrderKeyedBySeq) {
   EXPECT_EQ(got.perRule.at("2")[0], "CREATE DATABASE IF NOT EXISTS `y`");
 }
 
-TEST_F(WalkTest, ColumnLineErrorEndsTheGeneratorUnchanged) {
+// The selection is mapped before any generator runs: a column the kind
+// cannot map ends the run with the mapper's error, and no generator is made.
+TEST_F(WalkTest, AColumnThatCannotBeMappedEndsTheMapping) {
   TableRule& rule = AddRule(config, "1");
   provider.AddTable(rule, {.name = "good", .columns = {{"id"}}});
   provider.AddTable(rule, {.name = "bad", .columns = {{"id"}, {"x", "unsupported"}}});
 
-  for (auto& converter : MakeConverters(kCorvaneConverter | kExternalConverter | kFlinkConverter,
-                                        config, provider, At(2024, 5, 15))) {
-    try {
-      converter->ToCreateDDL();
-      ADD_FAILURE() << converter->ResultFilePrefix() << " did not fail";
-    } catch (const Error& error) {
-      EXPECT_STREQ(error.what(), "unsupported type of column x");
-    }
+  try {
+    Generators(config, provider, At(2024, 5, 15));
+    ADD_FAILURE() << "the mapping did not fail";
+  } catch (const Error& error) {
+    EXPECT_STREQ(error.what(), "unsupported type of column x");
   }
 }
 
@@ -235,7 +131,7 @@ TEST_F(WalkTest, TargetNameCarriesSchemaForShardsOrSchemaSources) {
     TableRule& rule = AddRule(config, "1", c.fromShardingSrc);
     provider.AddTable(rule, {.schema = "sales", .name = "orders", .columns = {{"id"}}});
 
-    DDLResult got = Corvane(config, provider, At(2024, 5, 15)).ToCreateDDL();
+    DDLResult got = Render<Corvane>(config, provider, At(2024, 5, 15));
 
     ASSERT_EQ(got.all.size(), 2u);
     EXPECT_THAT(got.all[1], ::testing::StartsWith(c.wantHead))
@@ -257,8 +153,9 @@ TEST(MakeConvertersTest, MakesTheSetInTargetExternalFlinkOrder) {
   Config config;
   FakeProvider provider;
   for (const Case& c : cases) {
+    provider.converterSet = c.set;
     std::vector<std::string> got;
-    for (const auto& converter : MakeConverters(c.set, config, provider, Time{}))
+    for (const auto& converter : Generators(config, provider))
       got.push_back(converter->ResultFilePrefix());
     EXPECT_EQ(got, c.want) << c.set;
   }
@@ -285,7 +182,7 @@ TEST(StableOutputTest, SameInputSameStatements) {
                                .created = At(2023, 1, 1)});
     }
     std::vector<DDLResult> results;
-    for (auto& converter : MakeConverters(7, config, provider, At(2024, 5, 15)))
+    for (auto& converter : Generators(config, provider, At(2024, 5, 15)))
       results.push_back(converter->ToCreateDDL());
     return results;
   };

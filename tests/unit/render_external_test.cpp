@@ -2,8 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "convert/corvane.h"
-#include "convert/corvane_external.h"
+#include "render/corvane.h"
+#include "render/corvane_external.h"
 #include "fake_provider.h"
 
 namespace cddl {
@@ -52,7 +52,7 @@ DDLResult MySQLFamilyRun(DBSourceType type, std::string placeholder = "") {
                            .columns = {{"id"}, {"note", "varchar", "YES"}, {"code", "varchar"}},
                            .unique = {{"uk_code", "code"}},
                            .comment = "the \"orders\""});
-  return CorvaneExternal(config, provider).ToCreateDDL();
+  return Render<CorvaneExternal>(config, provider);
 }
 
 TEST(CorvaneExternalTest, MySQLAndTiDBTablesCarryTheSourceAccount) {
@@ -85,7 +85,7 @@ TEST(CorvaneExternalTest, HiveResourceLeadsTheAllListOnly) {
   provider.AddTable(first, {.catalog = "dw", .name = "facts", .columns = {{"id", "int", "YES"}}});
   provider.AddTable(second, {.catalog = "dw", .name = "dims", .columns = {{"id", "int", "YES"}}});
 
-  DDLResult got = CorvaneExternal(config, provider).ToCreateDDL();
+  DDLResult got = Render<CorvaneExternal>(config, provider);
 
   const std::string resource =
       "CREATE EXTERNAL RESOURCE \"hive_external_resource\"\n"
@@ -130,7 +130,7 @@ TEST(CorvaneExternalTest, HivePortIsTheTextAfterTheLastColon) {
     provider.metaStoreUri = c.address;
     provider.AddTable(AddRule(config, "1"), {.name = "t", .columns = {{"id"}}});
 
-    DDLResult got = CorvaneExternal(config, provider).ToCreateDDL();
+    DDLResult got = Render<CorvaneExternal>(config, provider);
 
     ASSERT_FALSE(got.all.empty());
     EXPECT_THAT(got.all[0], ::testing::HasSubstr("\"hive.metastore.uris\" = \"" +
@@ -148,7 +148,7 @@ TEST(CorvaneExternalTest, HiveWithoutMetastoreAddressFails) {
   EXPECT_THROW(
       {
         try {
-          CorvaneExternal(config, failing).ToCreateDDL();
+          Render<CorvaneExternal>(config, failing);
         } catch (const Error& error) {
           EXPECT_STREQ(error.what(), "Error while executing query: no access");
           throw;
@@ -160,7 +160,7 @@ TEST(CorvaneExternalTest, HiveWithoutMetastoreAddressFails) {
   FakeProvider plain;
   plain.kind = DBSourceType::Hive;
   plain.AddTable(config.TableRules.front(), {.name = "t", .columns = {{"id"}}});
-  EXPECT_THROW(CorvaneExternal(config, plain).ToCreateDDL(), Error);
+  EXPECT_THROW(Render<CorvaneExternal>(config, plain), Error);
 }
 
 TEST(CorvaneExternalTest, MergedRuleNamesTableBySchemaPrefixedName) {
@@ -174,7 +174,7 @@ TEST(CorvaneExternalTest, MergedRuleNamesTableBySchemaPrefixedName) {
                            .name = "orders",
                            .columns = {{"id"}}});
 
-  DDLResult got = CorvaneExternal(config, provider).ToCreateDDL();
+  DDLResult got = Render<CorvaneExternal>(config, provider);
 
   ASSERT_EQ(got.all.size(), 2u);
   EXPECT_EQ(got.all[1],
@@ -195,9 +195,6 @@ TEST(CorvaneExternalTest, MergedRuleNamesTableBySchemaPrefixedName) {
 
 // Only the unique keys are looked at; without a qualifying one the table
 // keeps the order the target generator left (primary key first).
-// Each generator orders the columns from the order of the one before it:
-// the external table by its unique key after the target table's primary
-// key, the Flink tables by the primary key again.
 TEST(CorvaneExternalTest, ColumnOrderFollowsTheGeneratorsBefore) {
   Config config;
   SetSource(config, DBSourceType::MySQL);
@@ -211,24 +208,7 @@ TEST(CorvaneExternalTest, ColumnOrderFollowsTheGeneratorsBefore) {
                            .columns = {{"x"}, {"id"}, {"code", "int", "YES"}},
                            .primary = {{"PRIMARY", "id"}},
                            .unique = {{"uk", "code"}}});
-  auto names = [](const KeySelection& key) {
-    std::vector<std::string> out;
-    for (const Column* c : key.columns) out.push_back(c->COLUMN_NAME);
-    return out;
-  };
-  const TableColumns& withUnique = provider.GetRuledTablesMap()[0].Tables[0];
-  int all = kCorvaneConverter | kExternalConverter | kFlinkConverter;
-  EXPECT_THAT(names(Converter::GeneratorKey(withUnique, all, kCorvaneConverter)),
-              ElementsAre("id", "x", "code"));
-  EXPECT_THAT(names(Converter::GeneratorKey(withUnique, all, kExternalConverter)),
-              ElementsAre("code", "id", "x"));
-  EXPECT_THAT(names(Converter::GeneratorKey(withUnique, all, kFlinkConverter)),
-              ElementsAre("id", "code", "x"));
-  EXPECT_THAT(names(Converter::GeneratorKey(withUnique, kCorvaneConverter | kFlinkConverter,
-                                            kFlinkConverter)),
-              ElementsAre("id", "x", "code"));
-
-  DDLResult got = CorvaneExternal(config, provider).ToCreateDDL();
+  DDLResult got = Render<CorvaneExternal>(config, provider);
   ASSERT_EQ(got.all.size(), 3u);
   EXPECT_THAT(got.all[1], ::testing::HasSubstr("(\n  `code` int NOT NULL  COMMENT \"\",\n"
                                                "  `id` int NOT NULL  COMMENT \"\",\n"));
@@ -237,7 +217,7 @@ TEST(CorvaneExternalTest, ColumnOrderFollowsTheGeneratorsBefore) {
                                                "  `x` int NOT NULL  COMMENT \"\",\n"
                                                "  `code` int NULL  COMMENT \"\"\n)"));
   // The selection itself stays in source order.
-  EXPECT_EQ(withUnique.Columns[0]->COLUMN_NAME, "x");
+  EXPECT_EQ(provider.GetRuledTablesMap()[0].Tables[0].Columns[0]->COLUMN_NAME, "x");
 }
 
 }  // namespace

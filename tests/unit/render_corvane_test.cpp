@@ -2,7 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "convert/corvane.h"
+#include "render/corvane.h"
 #include "fake_provider.h"
 
 namespace cddl {
@@ -26,7 +26,7 @@ class CorvaneTest : public ::testing::Test {
     config.BENum = 3;
   }
 
-  DDLResult Run() { return Corvane(config, provider, kNow).ToCreateDDL(); }
+  DDLResult Run() { return Render<Corvane>(config, provider, kNow); }
 
   // The CREATE TABLE statement of a rule with this one table.
   std::string TableStatement(const FakeTable& def) {
@@ -300,7 +300,7 @@ TEST(CorvaneKeyModelTest, ByConfiguredSourceKindAndEngine) {
                              .primary = {{"PRIMARY", "k"}},
                              .engine = c.engine});
 
-    DDLResult got = Corvane(config, provider, kNow).ToCreateDDL();
+    DDLResult got = Render<Corvane>(config, provider, kNow);
 
     ASSERT_EQ(got.all.size(), 2u);
     EXPECT_THAT(got.all[1], HasSubstr(") ENGINE=olap\n" + c.wantKey +

@@ -1,12 +1,12 @@
 // The column mapping every output reads: type rules over the kind's
 // mapping, and what they leave of the rest of the line.
-#include "convert/mapping.h"
+#include "map/mapping.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "convert/corvane.h"
-#include "convert/render.h"
+#include "render/corvane.h"
+#include "render/columns.h"
 #include "fake_provider.h"
 
 namespace cddl {

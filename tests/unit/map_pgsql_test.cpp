@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/render.h"
+#include "render/columns.h"
 #include "db/connection.h"
 #include "db/pgsql.h"
 #include "source/pgsql.h"

@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-#include "convert/flink.h"
+#include "render/flink.h"
 #include "fake_provider.h"
 
 namespace cddl {
@@ -61,7 +61,7 @@ TEST(FlinkTest, MySQLTableStatements) {
                            .columns = {{"name", "varchar", "YES"}, {"id"}},
                            .primary = {{"PRIMARY", "id"}}});
 
-  DDLResult got = Flink(config, provider).ToCreateDDL();
+  DDLResult got = Render<Flink>(config, provider);
 
   ASSERT_EQ(got.all.size(), 4u);
   EXPECT_EQ(got.all[0], "CREATE DATABASE IF NOT EXISTS `default_catalog`.`shop`");
@@ -102,7 +102,7 @@ TEST(FlinkTest, MySQLTableStatements) {
 
   // The same job with the password left to be filled in at apply time.
   config.SecretPlaceholder = "SRC_PW";
-  DDLResult placeheld = Flink(config, provider).ToCreateDDL();
+  DDLResult placeheld = Render<Flink>(config, provider);
   std::string expected(got.all[1]);
   expected.replace(expected.find("'it''s'"), 7, "'${SRC_PW}'");
   EXPECT_EQ(placeheld.all[1], expected);
@@ -117,7 +117,7 @@ TEST(FlinkTest, KeylessTableHasNoPrimaryKeyPart) {
                     {.name = "log", .columns = {{"id"}, {"msg", "text", "YES"}},
                      .primary = {{"PRIMARY", "msg"}}});
 
-  DDLResult got = Flink(config, provider).ToCreateDDL();
+  DDLResult got = Render<Flink>(config, provider);
 
   ASSERT_EQ(got.all.size(), 4u);
   EXPECT_THAT(got.all[1], ::testing::StartsWith(
@@ -162,7 +162,7 @@ TEST(FlinkTest, ServerIdsCountPerRuleForMySQL) {
       provider.AddTable(second, {.name = name, .columns = {{"id"}}});
 
     std::vector<std::string> got;
-    for (const auto& s : SourceTables(Flink(config, provider).ToCreateDDL()))
+    for (const auto& s : SourceTables(Render<Flink>(config, provider)))
       got.push_back(Options(s)["server-id"]);
 
     EXPECT_EQ(got, c.want) << ToString(c.source) << " " << c.first;
@@ -176,7 +176,7 @@ TEST(FlinkTest, MySQLWithoutServerIdWritesNone) {
   provider.kind = DBSourceType::MySQL;
   provider.AddTable(AddRule(config, "1"), {.name = "a", .columns = {{"id"}}});
 
-  std::vector<std::string> sources = SourceTables(Flink(config, provider).ToCreateDDL());
+  std::vector<std::string> sources = SourceTables(Render<Flink>(config, provider));
 
   ASSERT_EQ(sources.size(), 1u);
   EXPECT_FALSE(Options(sources[0]).contains("server-id"));
@@ -205,7 +205,7 @@ TEST(FlinkTest, TiDBHasNoAccountAndSpecialEntriesYieldToConfiguredKeys) {
     rule.FlinkSourceProps = c.configured;
     provider.AddTable(rule, {.name = "t", .columns = {{"id"}}});
 
-    std::vector<std::string> sources = SourceTables(Flink(config, provider).ToCreateDDL());
+    std::vector<std::string> sources = SourceTables(Render<Flink>(config, provider));
 
     ASSERT_EQ(sources.size(), 1u);
     EXPECT_EQ(Options(sources[0]), c.want);
@@ -228,7 +228,7 @@ TEST(FlinkTest, SpecialEntriesReplaceGeneratedButNotConfiguredValues) {
   provider.AddTable(configuresHost, {.catalog = "PDB1", .schema = "HR", .name = "EMP", .columns = {{"id"}}});
   provider.AddTable(configuresDatabase, {.catalog = "PDB1", .schema = "HR", .name = "DEPT", .columns = {{"id"}}});
 
-  std::vector<std::string> sources = SourceTables(Flink(config, provider).ToCreateDDL());
+  std::vector<std::string> sources = SourceTables(Render<Flink>(config, provider));
 
   ASSERT_EQ(sources.size(), 2u);
   PropertyMap emp = Options(sources[0]), dept = Options(sources[1]);
@@ -254,7 +254,7 @@ TEST(FlinkTest, SchemaSourcesNameTheSchema) {
   provider.AddTable(plain, {.catalog = "app", .schema = "public", .name = "users", .columns = {{"id"}}});
   provider.AddTable(configured, {.catalog = "app", .schema = "sales", .name = "users", .columns = {{"id"}}});
 
-  DDLResult got = Flink(config, provider).ToCreateDDL();
+  DDLResult got = Render<Flink>(config, provider);
 
   ASSERT_EQ(got.all.size(), 7u);
   EXPECT_EQ(got.all[0], "CREATE DATABASE IF NOT EXISTS `default_catalog`.`app`");
@@ -299,7 +299,7 @@ TEST(FlinkTest, MergedRuleReadsThePatterns) {
                              .name = "orders_auto_shard",
                              .columns = {{"id"}}});
 
-    DDLResult got = Flink(config, provider).ToCreateDDL();
+    DDLResult got = Render<Flink>(config, provider);
 
     ASSERT_EQ(got.all.size(), 4u);
     PropertyMap options = Options(got.all[1]);
@@ -319,7 +319,7 @@ TEST(FlinkTest, HiveJobReadsTheHiveTable) {
   provider.AddTable(rule, {.catalog = "dw", .schema = "dw", .name = "facts",
                            .columns = {{"id", "int", "YES"}}});
 
-  DDLResult got = Flink(config, provider).ToCreateDDL();
+  DDLResult got = Render<Flink>(config, provider);
 
   const std::string insert =
       "INSERT INTO `default_catalog`.`dw`.`facts_sink` SELECT * FROM `dw`.`facts`";
@@ -356,7 +356,7 @@ TEST(FlinkTest, QuotesOptionTextsAndNames) {
   provider.AddTable(rule, {.catalog = "s`h", .name = "t`1", .columns = {{"i`d"}},
                            .primary = {{"PRIMARY", "i`d"}}});
 
-  DDLResult got = Flink(config, provider).ToCreateDDL();
+  DDLResult got = Render<Flink>(config, provider);
 
   ASSERT_EQ(got.all.size(), 4u);
   EXPECT_EQ(got.all[0], "CREATE DATABASE IF NOT EXISTS `default_catalog`.`s``h`");
@@ -384,7 +384,7 @@ TEST(FlinkTest, SpecialPropsErrorPropagates) {
   provider.specialPropsError = "Failed to get pd address: no rows";
   provider.AddTable(AddRule(config, "1"), {.name = "t", .columns = {{"id"}}});
   try {
-    Flink(config, provider).ToCreateDDL();
+    Render<Flink>(config, provider);
     FAIL() << "no error";
   } catch (const Error& error) {
     EXPECT_STREQ(error.what(), "Failed to get pd address: no rows");
