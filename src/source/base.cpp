@@ -98,7 +98,9 @@ CatalogRecords DBSource::BuildFromSnapshot(CatalogSnapshot snapshot) {
   keyColumns_ = std::move(snapshot.keyColumns);
   markPrimaryKeys(keyColumns_);
   restoreFacts(snapshot.facts);
-  return ownRecords();
+  CatalogRecords records = ownRecords();
+  if (!config.DumpCatalogPath.empty()) offered_ = records;
+  return records;
 }
 
 CatalogRecords DBSource::Build(const Time& now) {

@@ -59,11 +59,12 @@ class HiveSource : public DBSource, public IMetaStoreProvider {
   void describeTable(Table& table, std::vector<Column>& columns,
                      std::vector<KeyColumnUsage>& keyColumns);
 
- protected:
-  CatalogRecords readCatalog(const Time& now) override;
   // Reads the metastore address before any result is written, rather than
   // in the external generator.
   void Settle(const std::vector<const TableRule*>& selecting) override;
+
+ protected:
+  CatalogRecords readCatalog(const Time& now) override;
   std::unique_ptr<db::Connection> openConnection(const std::string& database) override;
 
  private:

@@ -17,11 +17,12 @@ class TiDBSource : public MySQLSource {
   // The address of the placement driver node that started last.
   std::string pdInstance();
 
- protected:
   // When a selected rule leaves the placement driver's address to the
   // cluster, asks for it once, so that a cluster that cannot tell fails the
   // run before any result is written.
   void Settle(const std::vector<const TableRule*>& selecting) override;
+
+ protected:
   std::map<std::string, std::string> snapshotFacts() override;
   void restoreFacts(const std::map<std::string, std::string>& facts) override;
 

@@ -5,6 +5,7 @@
 
 #include "common/error.h"
 #include "conf/config.h"
+#include "map/kind.h"
 #include "source/base.h"
 
 namespace cddl {
@@ -40,11 +41,11 @@ TEST(Create, EveryKindAnswersItsConstants) {
     Config config = WithRule(c.type);
     std::unique_ptr<IDBSource> source = Create(config);
     ASSERT_NE(source, nullptr) << ToString(c.type);
-    auto* provider = dynamic_cast<IDBSourceProvider*>(source.get());
-    ASSERT_NE(provider, nullptr);
-    EXPECT_EQ(provider->ResultConventers(), c.converters) << ToString(c.type);
-    EXPECT_EQ(provider->CombineSchemaName(), c.combineSchemaName) << ToString(c.type);
-    EXPECT_EQ(provider->GetFlinkConnectorName(), c.connector) << ToString(c.type);
+    const SourceTraits& traits = TraitsOf(c.type);
+    EXPECT_NE(traits.map, nullptr) << ToString(c.type);
+    EXPECT_EQ(traits.converters, c.converters) << ToString(c.type);
+    EXPECT_EQ(traits.combineSchemaName, c.combineSchemaName) << ToString(c.type);
+    EXPECT_EQ(traits.flinkConnector, c.connector) << ToString(c.type);
     // The configuration is the source's to read, not to change.
     EXPECT_EQ(config.TableRules[0].SchemaPattern, "^dbo$") << ToString(c.type);
   }

@@ -1,12 +1,12 @@
-// The MySQL column lines: type mapping, nullability, defaults, comments,
-// and the MariaDB defaults turned into MySQL's rendering.
+// The MySQL column mapping, through the lines rendered from it: types,
+// nullability, defaults, comments.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
+#include "map/mysql.h"
 #include "render/columns.h"
-#include "source/mysql.h"
 
 namespace cddl {
 namespace {
@@ -39,21 +39,22 @@ struct Col {
 
 class Lines {
  public:
-  explicit Lines(bool useDecimalV3 = false) {
-    config_.UseDecimalV3 = useDecimalV3;
-  }
+  explicit Lines(bool useDecimalV3 = false) { options_.decimalV3 = useDecimalV3; }
   std::string Corvane(const Col& spec) {
     Column column = spec.Make();
-    return FormatCorvaneColumnDef(source_, table_, column);
+    std::string line;
+    AppendCorvaneColumnLine(line, MapMySQLColumn(table_, column, options_));
+    return line;
   }
   std::string Flink(const Col& spec) {
     Column column = spec.Make();
-    return FormatFlinkColumnDef(source_, table_, column);
+    std::string line;
+    AppendFlinkColumnLine(line, MapMySQLColumn(table_, column, options_));
+    return line;
   }
 
  private:
-  Config config_;
-  MySQLSource source_{config_};
+  MapOptions options_;
   Table table_;
 };
 
@@ -320,69 +321,6 @@ TEST(MySQLFlinkLine, NameAndNullabilityOnly) {
   // A date default that cannot be read leaves the Flink line alone.
   EXPECT_EQ(lines.Flink({.dataType = "datetime", .def = "CURRENT_TIMESTAMP"}),
             "  `c` TIMESTAMP NOT NULL");
-}
-
-TEST(NormalizeMariaDBDefault, GivesWhatMySQLShows) {
-  struct Case {
-    std::optional<std::string> mariaDB, mySQL;
-  };
-  const Case cases[] = {
-      {std::nullopt, std::nullopt},
-      {"NULL", std::nullopt},
-      {"'NULL'", "NULL"},
-      {"'abc'", "abc"},
-      {"'it''s'", "it's"},
-      {"''", ""},
-      {"''''", "'"},
-      {"'a\\\\b\"c'", "a\\b\"c"},
-      {"'x\\ny'", "x\ny"},
-      {"'r\\rr'", "r\rr"},
-      {"'x\\0y'", std::string("x\0y", 3)},
-      {"'\t'", "\t"},
-      {"'ü中'", "ü中"},
-      {"'0000-00-00'", "0000-00-00"},
-      {"'2020-01-02 03:04:05.000'", "2020-01-02 03:04:05.000"},
-      {"current_timestamp()", "CURRENT_TIMESTAMP"},
-      {"current_timestamp(3)", "CURRENT_TIMESTAMP(3)"},
-      {"0", "0"},
-      {"-1", "-1"},
-      {"1.50", "1.50"},
-      {"b'101'", "b'101'"},
-      {"(1 + 1)", "(1 + 1)"},
-      {"uuid()", "uuid()"},
-      {"concat('x',char(0),'y')", "concat('x',char(0),'y')"},
-      // Two literals are an expression, not one quoted value.
-      {"'a' = 'b'", "'a' = 'b'"},
-      {"'", "'"},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(NormalizeMariaDBDefault(c.mariaDB), c.mySQL) << c.mariaDB.value_or("(none)");
-}
-
-TEST(NormalizeMariaDBDefault, SameLinesAsMySQL) {
-  struct Case {
-    Col mariaDB;
-    std::optional<std::string> mySQLDefault;
-  };
-  const Case cases[] = {
-      {{.dataType = "bit", .columnType = "bit(3)", .def = "b'101'", .precision = 3}, "b'101'"},
-      {{.dataType = "varchar", .columnType = "varchar(9)", .nullable = "YES", .def = "NULL"},
-       std::nullopt},
-      {{.dataType = "varchar", .columnType = "varchar(9)", .def = "'NULL'"}, "NULL"},
-      {{.dataType = "datetime", .def = "current_timestamp()"}, "CURRENT_TIMESTAMP"},
-      {{.dataType = "date", .def = "'2020-02-03'"}, "2020-02-03"},
-      {{.dataType = "date", .def = "'0000-00-00'"}, "0000-00-00"},
-      {{.dataType = "varchar", .columnType = "varchar(9)", .def = "'a\\\\b\"c'"}, "a\\b\"c"},
-      {{.dataType = "varchar", .columnType = "varchar(9)", .def = "''"}, ""},
-  };
-  Lines lines;
-  for (const Case& c : cases) {
-    Col normalized = c.mariaDB;
-    normalized.def = NormalizeMariaDBDefault(c.mariaDB.def);
-    Col mySQL = c.mariaDB;
-    mySQL.def = c.mySQLDefault;
-    EXPECT_EQ(lines.Corvane(normalized), lines.Corvane(mySQL)) << c.mariaDB.def.value_or("");
-  }
 }
 
 }  // namespace

@@ -10,7 +10,10 @@
 #include <sstream>
 
 #include "common/error.h"
+#include "map/mysql.h"
+#include "render/columns.h"
 #include "scripted_connection.h"
+#include "selected.h"
 #include "source/mysql.h"
 #include "error_of.h"
 
@@ -160,7 +163,7 @@ class MySQLSourceTest : public ::testing::Test {
   }
 
   std::string BuildError(TestSource& source) {
-    return ErrorOf([&] { source.Build(kNow); });
+    return ErrorOf([&] { testing::ReadAndSelect(source, config_, kNow); });
   }
 
   Config config_;
@@ -173,8 +176,7 @@ class MySQLSourceTest : public ::testing::Test {
 
 TEST_F(MySQLSourceTest, ReadsTheCatalogInThreeStatements) {
   TestSource& source = Source();
-  IDBSourceProvider& provider = source.Build(kNow);
-  EXPECT_EQ(&provider, static_cast<IDBSourceProvider*>(&source));
+  Selection selected = testing::ReadAndSelect(source, config_, kNow);
 
   // One statement each, on the first connection and on at most two more:
   // never more than the pool's three. (Statements this quick may all run
@@ -212,7 +214,7 @@ TEST_F(MySQLSourceTest, ReadsTheCatalogInThreeStatements) {
 
   // The rule selects shop's two tables, each with its columns in ordinal
   // order and its keys split into primary and other.
-  const RuledTablesMap& ruled = source.GetRuledTablesMap();
+  const RuledTablesMap& ruled = selected.tables;
   ASSERT_EQ(ruled.size(), 1u);
   ASSERT_EQ(ruled[0].Tables.size(), 2u);
   const TableColumns& items = ruled[0].Tables[0];
@@ -300,7 +302,7 @@ TEST_F(MySQLSourceTest, ReadsOnlyTheDatabasesTheRulesName) {
               "REFERENCED_TABLE_NAME IS NULL and TABLE_SCHEMA in (?, ?) ORDER BY TABLE_SCHEMA, "
               "TABLE_NAME, CONSTRAINT_NAME, ORDINAL_POSITION"] = Keys();
   });
-  source.Build(kNow);
+  Selection selected = testing::ReadAndSelect(source, config_, kNow);
   const std::vector<db::Param> names{std::string("crm"), std::string("shop")};
   auto calls = source.calls();
   ASSERT_EQ(calls.size(), 4u);
@@ -309,7 +311,7 @@ TEST_F(MySQLSourceTest, ReadsOnlyTheDatabasesTheRulesName) {
     ASSERT_GE(call.args.size(), 2u) << call.sql;
     EXPECT_EQ(std::vector<db::Param>(call.args.end() - 2, call.args.end()), names) << call.sql;
   }
-  EXPECT_EQ(source.GetRuledTablesMap().size(), 2u);
+  EXPECT_EQ(selected.tables.size(), 2u);
 
   config_.TableRules.pop_back();
   TestSource& none = Source(false, [](ScriptedConnection& c) {
@@ -322,8 +324,8 @@ TEST_F(MySQLSourceTest, ReadsOnlyTheDatabasesTheRulesName) {
 
 TEST_F(MySQLSourceTest, NoKeyColumnsIsNoError) {
   TestSource& source = Source(false, [](ScriptedConnection& c) { c.answers[kKeys].rows.clear(); });
-  source.Build(kNow);
-  for (const TableColumns& table : source.GetRuledTablesMap()[0].Tables) {
+  Selection selected = testing::ReadAndSelect(source, config_, kNow);
+  for (const TableColumns& table : selected.tables[0].Tables) {
     EXPECT_TRUE(table.PrimaryKCU.empty());
     EXPECT_TRUE(table.UniqueKCU.empty());
   }
@@ -451,12 +453,99 @@ TEST_F(MySQLSourceTest, TheFirstFailureInStatementOrderEndsTheRun) {
   }
 }
 
-TEST_F(MySQLSourceTest, ConstantAnswers) {
+TEST_F(MySQLSourceTest, NoSpecialFlinkOptions) {
   MySQLSource source(config_);
-  EXPECT_EQ(source.ResultConventers(), 7);
-  EXPECT_FALSE(source.CombineSchemaName());
-  EXPECT_EQ(source.GetFlinkConnectorName(), "mysql-cdc");
   EXPECT_EQ(source.GetFlinkSpecialProps(config_.TableRules[0]), std::nullopt);
+}
+
+// A column of shop.t, for the default cases.
+struct Col {
+  std::string dataType;
+  std::string columnType;
+  std::string nullable = "NO";
+  std::optional<std::string> def;
+  uint64_t precision = 0;
+
+  Column Make() const {
+    Column column;
+    column.TABLE_CATALOG = column.TABLE_SCHEMA = "shop";
+    column.TABLE_NAME = "t";
+    column.COLUMN_NAME = "c";
+    column.DATA_TYPE = dataType;
+    column.COLUMN_TYPE = columnType.empty() ? dataType : columnType;
+    column.IS_NULLABLE = nullable;
+    column.COLUMN_DEFAULT = def;
+    column.NUMERIC_PRECISION = precision;
+    return column;
+  }
+};
+
+TEST(NormalizeMariaDBDefault, GivesWhatMySQLShows) {
+  struct Case {
+    std::optional<std::string> mariaDB, mySQL;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt},
+      {"NULL", std::nullopt},
+      {"'NULL'", "NULL"},
+      {"'abc'", "abc"},
+      {"'it''s'", "it's"},
+      {"''", ""},
+      {"''''", "'"},
+      {"'a\\\\b\"c'", "a\\b\"c"},
+      {"'x\\ny'", "x\ny"},
+      {"'r\\rr'", "r\rr"},
+      {"'x\\0y'", std::string("x\0y", 3)},
+      {"'\t'", "\t"},
+      {"'ü中'", "ü中"},
+      {"'0000-00-00'", "0000-00-00"},
+      {"'2020-01-02 03:04:05.000'", "2020-01-02 03:04:05.000"},
+      {"current_timestamp()", "CURRENT_TIMESTAMP"},
+      {"current_timestamp(3)", "CURRENT_TIMESTAMP(3)"},
+      {"0", "0"},
+      {"-1", "-1"},
+      {"1.50", "1.50"},
+      {"b'101'", "b'101'"},
+      {"(1 + 1)", "(1 + 1)"},
+      {"uuid()", "uuid()"},
+      {"concat('x',char(0),'y')", "concat('x',char(0),'y')"},
+      // Two literals are an expression, not one quoted value.
+      {"'a' = 'b'", "'a' = 'b'"},
+      {"'", "'"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(NormalizeMariaDBDefault(c.mariaDB), c.mySQL) << c.mariaDB.value_or("(none)");
+}
+
+TEST(NormalizeMariaDBDefault, SameLinesAsMySQL) {
+  struct Case {
+    Col mariaDB;
+    std::optional<std::string> mySQLDefault;
+  };
+  const Case cases[] = {
+      {{.dataType = "bit", .columnType = "bit(3)", .def = "b'101'", .precision = 3}, "b'101'"},
+      {{.dataType = "varchar", .columnType = "varchar(9)", .nullable = "YES", .def = "NULL"},
+       std::nullopt},
+      {{.dataType = "varchar", .columnType = "varchar(9)", .def = "'NULL'"}, "NULL"},
+      {{.dataType = "datetime", .def = "current_timestamp()"}, "CURRENT_TIMESTAMP"},
+      {{.dataType = "date", .def = "'2020-02-03'"}, "2020-02-03"},
+      {{.dataType = "date", .def = "'0000-00-00'"}, "0000-00-00"},
+      {{.dataType = "varchar", .columnType = "varchar(9)", .def = "'a\\\\b\"c'"}, "a\\b\"c"},
+      {{.dataType = "varchar", .columnType = "varchar(9)", .def = "''"}, ""},
+  };
+  auto line = [](const Col& spec) {
+    Column column = spec.Make();
+    std::string out;
+    AppendCorvaneColumnLine(out, MapMySQLColumn(Table{}, column, MapOptions{}));
+    return out;
+  };
+  for (const Case& c : cases) {
+    Col normalized = c.mariaDB;
+    normalized.def = NormalizeMariaDBDefault(c.mariaDB.def);
+    Col mySQL = c.mariaDB;
+    mySQL.def = c.mySQLDefault;
+    EXPECT_EQ(line(normalized), line(mySQL)) << c.mariaDB.def.value_or("");
+  }
 }
 
 }  // namespace

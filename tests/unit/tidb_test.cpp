@@ -7,6 +7,7 @@
 
 #include "common/error.h"
 #include "scripted_connection.h"
+#include "select/selection.h"
 #include "source/tidb.h"
 
 #include <unistd.h>
@@ -149,24 +150,17 @@ TEST_F(TiDBTest, BuildFailsEarlyWhenTheClusterCannotTell) {
     connection_->answers[
         "SELECT * FROM information_schema.key_column_usage WHERE REFERENCED_TABLE_NAME IS NULL "
         "ORDER BY TABLE_SCHEMA, TABLE_NAME, CONSTRAINT_NAME, ORDINAL_POSITION"] = {};
+    Selection selected = Select(config_, source.Build(kNow), kNow);
     if (ruleHasAddress) {
-      IDBSourceProvider& provider = source.Build(kNow);
-      EXPECT_EQ(provider.GetFlinkConnectorName(), "tidb-cdc");
+      source.Settle(selected.SelectingRules());
       // The listing and the three catalog statements; the cluster is not asked.
       EXPECT_EQ(statements_.size(), 4u);
       EXPECT_THAT(statements_, ::testing::Not(::testing::Contains(kPd)));
     } else {
-      EXPECT_THROW(source.Build(kNow), Error);
+      EXPECT_THROW(source.Settle(selected.SelectingRules()), Error);
       EXPECT_EQ(connection_->calls.back().sql, kPd);
     }
   }
-}
-
-TEST_F(TiDBTest, ConstantAnswers) {
-  TiDBSource tidb(config_);
-  EXPECT_EQ(tidb.GetFlinkConnectorName(), "tidb-cdc");
-  EXPECT_EQ(tidb.ResultConventers(), 7);
-  EXPECT_FALSE(tidb.CombineSchemaName());
 }
 
 // A run from a snapshot finds the address there and asks no server.
@@ -186,8 +180,8 @@ TEST_F(TiDBTest, SnapshotCarriesTheAddress) {
   column.COLUMN_NAME = "id";
   snapshot.facts["tidb.pd_address"] = "10.0.0.7:2379";
   TiDBSource source(config_);
-  IDBSourceProvider& provider = source.BuildFromSnapshot(snapshot, kNow);
-  EXPECT_EQ(provider.GetFlinkSpecialProps(config_.TableRules[0]),
+  source.BuildFromSnapshot(snapshot);
+  EXPECT_EQ(source.GetFlinkSpecialProps(config_.TableRules[0]),
             PropertyMap({{"pd-addresses", "10.0.0.7:2379"}}));
 
   char path[] = "/tmp/cddl-tidb-snapshot.XXXXXX";
