@@ -1,19 +1,17 @@
-// PostgreSQL column lines and type mapping; the libpq client's connection
-// string and placeholder numbering.
+// The PostgreSQL column mapping, through the lines rendered from it.
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
-#include "render/columns.h"
-#include "db/connection.h"
-#include "db/pgsql.h"
-#include "source/pgsql.h"
+#include "lines.h"
+#include "map/pgsql.h"
 
 namespace cddl {
 namespace {
+
+using testing::CorvaneLine;
+using testing::FlinkLine;
 
 struct TypeCase {
   std::string dataType;
@@ -119,18 +117,17 @@ TEST(PgsqlMapping, TypesByNameAndParameters) {
       {"int", 0, 0, 0, "STRING", "STRING", "STRING"},
       {"", 0, 0, 0, "STRING", "STRING", "STRING"},
   };
-  Config clear, v3;
-  v3.UseDecimalV3 = true;
-  PostgreSQLSource plain(clear), decimalV3(v3);
   Table table;
   for (const TypeCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.dataType << " p=" << c.precision << " s=" << c.scale
                                     << " len=" << c.length);
     Column column = MakeColumn(c);
     const Column before = column;
-    EXPECT_EQ(TypeOf(FormatCorvaneColumnDef(plain, table, column)), c.corvane);
-    EXPECT_EQ(TypeOf(FormatCorvaneColumnDef(decimalV3, table, column)), c.corvaneV3);
-    EXPECT_EQ(TypeOf(FormatFlinkColumnDef(plain, table, column)), c.flink);
+    MappedColumn plain = MapPostgreSQLColumn(table, column, {});
+    EXPECT_EQ(TypeOf(CorvaneLine(plain)), c.corvane);
+    EXPECT_EQ(TypeOf(CorvaneLine(MapPostgreSQLColumn(table, column, {.decimalV3 = true}))),
+              c.corvaneV3);
+    EXPECT_EQ(TypeOf(FlinkLine(plain)), c.flink);
     // The mapping leaves the record as it was.
     EXPECT_EQ(column.NUMERIC_PRECISION, before.NUMERIC_PRECISION);
     EXPECT_EQ(column.NUMERIC_SCALE, before.NUMERIC_SCALE);
@@ -156,8 +153,6 @@ TEST(PgsqlMapping, LineFormats) {
       {"Mixed", "timestamp with time zone", "NO", "",
        "  `Mixed` DATETIME NOT NULL  COMMENT \"\"", "  `Mixed` TIMESTAMP NOT NULL"},
   };
-  Config config;
-  PostgreSQLSource source(config);
   Table table;
   for (const LineCase& c : cases) {
     Column column;
@@ -165,136 +160,10 @@ TEST(PgsqlMapping, LineFormats) {
     column.DATA_TYPE = c.dataType;
     column.IS_NULLABLE = c.nullable;
     column.COLUMN_COMMENT = c.comment;
-    EXPECT_EQ(FormatCorvaneColumnDef(source, table, column), c.corvane);
-    EXPECT_EQ(FormatFlinkColumnDef(source, table, column), c.flink);
+    MappedColumn mapped = MapPostgreSQLColumn(table, column, {});
+    EXPECT_EQ(CorvaneLine(mapped), c.corvane);
+    EXPECT_EQ(FlinkLine(mapped), c.flink);
   }
-}
-
-TEST(PgsqlMapping, ConstantAnswers) {
-  Config config;
-  PostgreSQLSource source(config);
-  TableRule rule;
-  EXPECT_EQ(source.ResultConventers(), 3);
-  EXPECT_TRUE(source.CombineSchemaName());
-  EXPECT_EQ(source.GetFlinkConnectorName(), "postgres-cdc");
-  EXPECT_EQ(source.GetFlinkSpecialProps(rule),
-            (PropertyMap{{"decoding.plugin.name", "pgoutput"}}));
-}
-
-// What libpq itself reads out of a connection string.
-std::map<std::string, std::string> Parse(const std::string& conninfo) {
-  char* error = nullptr;
-  PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &error);
-  std::map<std::string, std::string> out;
-  if (options == nullptr) {
-    ADD_FAILURE() << "libpq refused " << conninfo << ": " << (error ? error : "");
-    PQfreemem(error);
-    return out;
-  }
-  for (PQconninfoOption* o = options; o->keyword != nullptr; ++o)
-    if (o->val != nullptr) out[o->keyword] = o->val;
-  PQconninfoFree(options);
-  return out;
-}
-
-TEST(PgsqlClient, ConnInfoKeepsEveryValueWhole) {
-  const std::vector<std::string> awkward = {
-      "plain",
-      "with blank",
-      "it's",
-      "back\\slash",
-      "trailing\\",
-      "x' host='evil",
-      "pw dbname=other",
-      "'",
-      "\\'",
-      "",
-      "ünïcode ✓",
-  };
-  for (const std::string& value : awkward) {
-    SCOPED_TRACE(value);
-    db::ConnectParams params{.host = value,
-                        .port = 15432,
-                        .user = "u " + value,
-                        .password = value,
-                        .database = value + " db",
-                        .timeoutSeconds = 0};
-    std::map<std::string, std::string> parsed = Parse(db::PgConnInfo(params));
-    EXPECT_EQ(parsed["host"], params.host);
-    EXPECT_EQ(parsed["user"], params.user);
-    EXPECT_EQ(parsed["password"], params.password);
-    EXPECT_EQ(parsed["dbname"], params.database);
-    EXPECT_EQ(parsed["port"], "15432");
-    EXPECT_EQ(parsed["sslmode"], "disable");
-    EXPECT_EQ(parsed["client_encoding"], "UTF8");
-    // Nothing that the values could have smuggled in.
-    EXPECT_EQ(parsed.size(), 7u) << db::PgConnInfo(params);
-  }
-}
-
-TEST(PgsqlClient, ConnInfoDefaultsAndTimeout) {
-  db::ConnectParams params{.host = "127.0.0.1",
-                      .port = 5432,
-                      .user = "tester",
-                      .password = "pw",
-                      .database = "",
-                      .timeoutSeconds = 7};
-  std::map<std::string, std::string> parsed = Parse(db::PgConnInfo(params));
-  // No database: the one the server would pick, the user's own.
-  EXPECT_EQ(parsed["dbname"], "tester");
-  EXPECT_EQ(parsed["connect_timeout"], "7");
-  EXPECT_EQ(parsed["options"], "-c statement_timeout=7000");
-}
-
-TEST(PgsqlClient, QuoteConnValue) {
-  EXPECT_EQ(db::PgQuoteConnValue(""), "''");
-  EXPECT_EQ(db::PgQuoteConnValue("a b"), "'a b'");
-  EXPECT_EQ(db::PgQuoteConnValue("it's"), "'it\\'s'");
-  EXPECT_EQ(db::PgQuoteConnValue("a\\b"), "'a\\\\b'");
-}
-
-TEST(PgsqlClient, PlaceholdersNumberedAfterListExpansion) {
-  struct Case {
-    std::string sql;
-    std::vector<db::Param> args;
-    std::string numbered;
-    size_t flat;
-  };
-  using List = std::vector<std::string>;
-  const std::vector<Case> cases = {
-      {"SELECT 1", {}, "SELECT 1", 0},
-      {"a = ?", {std::string("x")}, "a = $1", 1},
-      {"a = ? and b in ? and c in ?",
-       {std::string("db"), List{"t1", "t2", "t3"}, List{"s"}},
-       "a = $1 and b in ($2, $3, $4) and c in ($5)", 5},
-      {"b in ? and a = ?", {List{}, int64_t{5}}, "b in (NULL) and a = $1", 1},
-      // Marks inside quoted text stay as they are.
-      {"format('%I.%I?', x) = ? and \"we?rd\" = ?",
-       {std::string("a"), std::string("b")},
-       "format('%I.%I?', x) = $1 and \"we?rd\" = $2", 2},
-      {"x = '?' and y = ? and z = ''''", {int64_t{1}}, "x = '?' and y = $1 and z = ''''", 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.sql);
-    std::vector<db::Param> flat;
-    std::string expanded = db::ExpandListParams(c.sql, c.args, db::Dialect{}, flat);
-    EXPECT_EQ(db::PgNumberPlaceholders(expanded), c.numbered);
-    EXPECT_EQ(flat.size(), c.flat);
-  }
-}
-
-TEST(PgsqlClient, QuoteIdentifier) {
-  struct Case {
-    std::string name, quoted;
-  };
-  const std::vector<Case> cases = {
-      {"orders", "\"orders\""},
-      {"Mixed Case", "\"Mixed Case\""},
-      {"we\"ird", "\"we\"\"ird\""},
-      {"a.b", "\"a.b\""},
-      {"", "\"\""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(db::PgQuoteIdentifier(c.name), c.quoted);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// The PostgreSQL client against a real server, when CDDL_PG_PORT names one
-// (scripts/test.sh starts it): rows arrive one by one as the server sends
-// them, a result left early leaves the connection usable, and a statement
-// interrupted from another thread ends at once.
+// The PostgreSQL client: its connection string and placeholder numbering;
+// against a real server, when CDDL_PG_PORT names one (scripts/test.sh
+// starts it), rows arrive one by one as the server sends them, a result
+// left early leaves the connection usable, and a statement interrupted from
+// another thread ends at once.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,7 +11,14 @@
 #include <sstream>
 #include <thread>
 
+#include <libpq-fe.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
 #include "common/error.h"
+#include "db/connection.h"
 #include "db/pgsql.h"
 
 namespace cddl {
@@ -107,6 +115,122 @@ TEST_F(PgServerTest, InterruptEndsAStatementAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_TRUE(connection_->Interrupted());
   EXPECT_EQ(reports_.str(), "");
+}
+
+// What libpq itself reads out of a connection string.
+std::map<std::string, std::string> Parse(const std::string& conninfo) {
+  char* error = nullptr;
+  PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &error);
+  std::map<std::string, std::string> out;
+  if (options == nullptr) {
+    ADD_FAILURE() << "libpq refused " << conninfo << ": " << (error ? error : "");
+    PQfreemem(error);
+    return out;
+  }
+  for (PQconninfoOption* o = options; o->keyword != nullptr; ++o)
+    if (o->val != nullptr) out[o->keyword] = o->val;
+  PQconninfoFree(options);
+  return out;
+}
+
+TEST(PgsqlClient, ConnInfoKeepsEveryValueWhole) {
+  const std::vector<std::string> awkward = {
+      "plain",
+      "with blank",
+      "it's",
+      "back\\slash",
+      "trailing\\",
+      "x' host='evil",
+      "pw dbname=other",
+      "'",
+      "\\'",
+      "",
+      "ünïcode ✓",
+  };
+  for (const std::string& value : awkward) {
+    SCOPED_TRACE(value);
+    db::ConnectParams params{.host = value,
+                        .port = 15432,
+                        .user = "u " + value,
+                        .password = value,
+                        .database = value + " db",
+                        .timeoutSeconds = 0};
+    std::map<std::string, std::string> parsed = Parse(db::PgConnInfo(params));
+    EXPECT_EQ(parsed["host"], params.host);
+    EXPECT_EQ(parsed["user"], params.user);
+    EXPECT_EQ(parsed["password"], params.password);
+    EXPECT_EQ(parsed["dbname"], params.database);
+    EXPECT_EQ(parsed["port"], "15432");
+    EXPECT_EQ(parsed["sslmode"], "disable");
+    EXPECT_EQ(parsed["client_encoding"], "UTF8");
+    // Nothing that the values could have smuggled in.
+    EXPECT_EQ(parsed.size(), 7u) << db::PgConnInfo(params);
+  }
+}
+
+TEST(PgsqlClient, ConnInfoDefaultsAndTimeout) {
+  db::ConnectParams params{.host = "127.0.0.1",
+                      .port = 5432,
+                      .user = "tester",
+                      .password = "pw",
+                      .database = "",
+                      .timeoutSeconds = 7};
+  std::map<std::string, std::string> parsed = Parse(db::PgConnInfo(params));
+  // No database: the one the server would pick, the user's own.
+  EXPECT_EQ(parsed["dbname"], "tester");
+  EXPECT_EQ(parsed["connect_timeout"], "7");
+  EXPECT_EQ(parsed["options"], "-c statement_timeout=7000");
+}
+
+TEST(PgsqlClient, QuoteConnValue) {
+  EXPECT_EQ(db::PgQuoteConnValue(""), "''");
+  EXPECT_EQ(db::PgQuoteConnValue("a b"), "'a b'");
+  EXPECT_EQ(db::PgQuoteConnValue("it's"), "'it\\'s'");
+  EXPECT_EQ(db::PgQuoteConnValue("a\\b"), "'a\\\\b'");
+}
+
+TEST(PgsqlClient, PlaceholdersNumberedAfterListExpansion) {
+  struct Case {
+    std::string sql;
+    std::vector<db::Param> args;
+    std::string numbered;
+    size_t flat;
+  };
+  using List = std::vector<std::string>;
+  const std::vector<Case> cases = {
+      {"SELECT 1", {}, "SELECT 1", 0},
+      {"a = ?", {std::string("x")}, "a = $1", 1},
+      {"a = ? and b in ? and c in ?",
+       {std::string("db"), List{"t1", "t2", "t3"}, List{"s"}},
+       "a = $1 and b in ($2, $3, $4) and c in ($5)", 5},
+      {"b in ? and a = ?", {List{}, int64_t{5}}, "b in (NULL) and a = $1", 1},
+      // Marks inside quoted text stay as they are.
+      {"format('%I.%I?', x) = ? and \"we?rd\" = ?",
+       {std::string("a"), std::string("b")},
+       "format('%I.%I?', x) = $1 and \"we?rd\" = $2", 2},
+      {"x = '?' and y = ? and z = ''''", {int64_t{1}}, "x = '?' and y = $1 and z = ''''", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    std::vector<db::Param> flat;
+    std::string expanded = db::ExpandListParams(c.sql, c.args, db::Dialect{}, flat);
+    EXPECT_EQ(db::PgNumberPlaceholders(expanded), c.numbered);
+    EXPECT_EQ(flat.size(), c.flat);
+  }
+}
+
+TEST(PgsqlClient, QuoteIdentifier) {
+  struct Case {
+    std::string name, quoted;
+  };
+  const std::vector<Case> cases = {
+      {"orders", "\"orders\""},
+      {"Mixed Case", "\"Mixed Case\""},
+      {"we\"ird", "\"we\"\"ird\""},
+      {"a.b", "\"a.b\""},
+      {"", "\"\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(db::PgQuoteIdentifier(c.name), c.quoted);
 }
 
 }  // namespace

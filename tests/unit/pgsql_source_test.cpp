@@ -16,7 +16,9 @@
 #include <optional>
 #include <sstream>
 
-#include "render/columns.h"
+#include "lines.h"
+#include "map/pgsql.h"
+#include "selected.h"
 #include "common/error.h"
 #include "db/connection.h"
 #include "db/pgsql.h"
@@ -30,9 +32,9 @@ namespace {
 // The run's current time, fixed.
 const Time kNow = Time::Local(1700000000);
 
-using testing::ElementsAre;
-using testing::HasSubstr;
-using testing::Not;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 struct Result {
   std::vector<std::string> columns;
@@ -236,7 +238,7 @@ Server ShopServer() {
   return server;
 }
 
-class PgsqlSourceTest : public testing::Test {
+class PgsqlSourceTest : public ::testing::Test {
  protected:
   void SetUp() override { db::Connection::SetReportStream(&reports_); }
   void TearDown() override { db::Connection::SetReportStream(nullptr); }
@@ -253,7 +255,7 @@ TEST_F(PgsqlSourceTest, BuildReadsARuledDatabaseTablesFirst) {
   TestSource source(config, server);
   source.InitDB();
   const Time now = Time::Local(1700000000);
-  source.Build(now);
+  Selection selected = cddl::testing::ReadAndSelect(source, config, now);
 
   const std::string columns =
       "shop: SELECT * FROM information_schema.columns WHERE table_catalog = ? and "
@@ -282,12 +284,12 @@ TEST_F(PgsqlSourceTest, BuildReadsARuledDatabaseTablesFirst) {
   EXPECT_EQ(std::count(rest.begin(), rest.end(), columns), 1);
   EXPECT_EQ(std::count(rest.begin(), rest.end(), keys), 1);
   for (const std::string& entry : rest)
-    EXPECT_THAT(entry, testing::AnyOf(columns, keys, "open shop", "close shop"));
+    EXPECT_THAT(entry, ::testing::AnyOf(columns, keys, "open shop", "close shop"));
   EXPECT_LE(server.mostOpen, 2);
   // Connected to the last database read.
   EXPECT_EQ(server.open, 1);
 
-  const RuledTablesMap& map = source.GetRuledTablesMap();
+  const RuledTablesMap& map = selected.tables;
   ASSERT_EQ(map.size(), 1u);
   ASSERT_EQ(map[0].Tables.size(), 3u);
   const TableColumns& orders = map[0].Tables[0];
@@ -302,16 +304,17 @@ TEST_F(PgsqlSourceTest, BuildReadsARuledDatabaseTablesFirst) {
   EXPECT_EQ(orders.Columns[1]->CHARACTER_MAXIMUM_LENGTH, 12u);
   EXPECT_EQ(orders.Columns[0]->COLUMN_DEFAULT, "nextval('orders_id_seq'::regclass)");
   EXPECT_FALSE(orders.Columns[1]->COLUMN_DEFAULT.has_value());
-  // The server's own primary-key name becomes PRIMARY; others stay.
+  // The server's own primary-key name marks a primary key; others stay
+  // unique keys. Names are kept as read.
   ASSERT_EQ(orders.PrimaryKCU.size(), 1u);
-  EXPECT_EQ(orders.PrimaryKCU[0]->CONSTRAINT_NAME, "PRIMARY");
+  EXPECT_EQ(orders.PrimaryKCU[0]->CONSTRAINT_NAME, "orders_pkey");
   const TableColumns& pkNamed = map[0].Tables[1];
   EXPECT_TRUE(pkNamed.PrimaryKCU.empty());
   ASSERT_EQ(pkNamed.UniqueKCU.size(), 1u);
   EXPECT_EQ(pkNamed.UniqueKCU[0]->CONSTRAINT_NAME, "pk_x");
   const TableColumns& salesOrders = map[0].Tables[2];
   ASSERT_EQ(salesOrders.PrimaryKCU.size(), 1u);  // "_pkey", five characters
-  EXPECT_EQ(salesOrders.PrimaryKCU[0]->CONSTRAINT_NAME, "PRIMARY");
+  EXPECT_EQ(salesOrders.PrimaryKCU[0]->CONSTRAINT_NAME, "_pkey");
   ASSERT_EQ(salesOrders.UniqueKCU.size(), 1u);   // "pkey" is too short
   EXPECT_EQ(salesOrders.UniqueKCU[0]->CONSTRAINT_NAME, "pkey");
   EXPECT_FALSE(map[0].FromShardingSrc);
@@ -324,32 +327,32 @@ TEST_F(PgsqlSourceTest, BuildVisitsEveryRuledDatabaseInServerOrder) {
   config.TableRules.push_back(Rule("2", "^shop$", "^sales$", "orders"));
   TestSource source(config, server);
   source.InitDB();
-  source.Build(kNow);
+  Selection selected = cddl::testing::ReadAndSelect(source, config, kNow);
   std::vector<std::string> opened;
   for (const std::string& line : server.Log())
     if (line.starts_with("open ")) opened.push_back(line);
   ASSERT_GE(opened.size(), 3u);
   EXPECT_EQ(opened[0], "open ");
   EXPECT_THAT(std::vector<std::string>(opened.begin() + 1, opened.end()),
-              testing::Each(testing::AnyOf("open shop", "open crm")));
-  EXPECT_THAT(opened, testing::Contains("open shop"));
-  EXPECT_THAT(opened, testing::Contains("open crm"));
+              ::testing::Each(::testing::AnyOf("open shop", "open crm")));
+  EXPECT_THAT(opened, ::testing::Contains("open shop"));
+  EXPECT_THAT(opened, ::testing::Contains("open crm"));
   // Each rule names its schemas: only those the rules select are read.
   std::vector<std::string> tableReads;
   for (const std::string& line : server.Log())
     if (line.find("FROM information_schema.tables") != std::string::npos) tableReads.push_back(line);
-  EXPECT_THAT(tableReads, testing::UnorderedElementsAre(
-                              testing::AllOf(testing::StartsWith("shop: "),
-                                             testing::EndsWith("table_schema in (?) ORDER BY "
+  EXPECT_THAT(tableReads, ::testing::UnorderedElementsAre(
+                              ::testing::AllOf(::testing::StartsWith("shop: "),
+                                             ::testing::EndsWith("table_schema in (?) ORDER BY "
                                                                "TABLE_SCHEMA asc, TABLE_NAME asc "
                                                                "| BASE TABLE sales")),
-                              testing::AllOf(testing::StartsWith("crm: "),
-                                             testing::EndsWith("| BASE TABLE public"))));
+                              ::testing::AllOf(::testing::StartsWith("crm: "),
+                                             ::testing::EndsWith("| BASE TABLE public"))));
   // The records come in server order: shop's, then crm's.
   std::vector<std::string> tables;
   for (const Table& table : source.tables()) tables.push_back(table.TABLE_CATALOG);
   EXPECT_THAT(tables, ElementsAre("shop", "crm"));
-  const RuledTablesMap& map = source.GetRuledTablesMap();
+  const RuledTablesMap& map = selected.tables;
   ASSERT_EQ(map.size(), 2u);
   EXPECT_EQ(map[0].Rule->Seq, "1");
   EXPECT_EQ(map[0].Tables[0].Table->TABLE_NAME, "contacts");
@@ -400,12 +403,11 @@ TEST_F(PgsqlSourceTest, BuildFailures) {
     TestSource source(config, server);
     source.InitDB();
     try {
-      source.Build(kNow);
+      cddl::testing::ReadAndSelect(source, config, kNow);
       ADD_FAILURE() << "Build succeeded";
     } catch (const Error& error) {
       EXPECT_EQ(std::string(error.what()), c.message);
     }
-    EXPECT_TRUE(source.GetRuledTablesMap().empty());
   }
 }
 
@@ -443,7 +445,7 @@ TEST_F(PgsqlSourceTest, Listings) {
   EXPECT_EQ(rows[0].at("note"), std::nullopt);
   EXPECT_THAT(
       server.log,
-      testing::IsSupersetOf(std::vector<std::string>{
+      ::testing::IsSupersetOf(std::vector<std::string>{
           "shop: SELECT table_schema FROM information_schema.tables WHERE table_type=? and "
            "table_catalog = ? and table_schema not in ('information_schema', 'pg_catalog') "
            "ORDER BY TABLE_SCHEMA asc, TABLE_NAME asc | BASE TABLE shop",
@@ -494,8 +496,8 @@ Server ThreeDatabases() {
 // Every table of every database.
 TableRule EveryTable() { return Rule("1", ".*", ".*", ".*"); }
 
-std::string BuildError(TestSource& source) {
-  return ErrorOf([&] { source.Build(kNow); });
+std::string BuildError(TestSource& source, const Config& config) {
+  return ErrorOf([&] { cddl::testing::ReadAndSelect(source, config, kNow); });
 }
 
 // shop's tables come back last of all, yet its records come first: the
@@ -600,7 +602,7 @@ TEST_F(PgsqlSourceTest, TheFirstFailureInDatabaseOrderEndsTheRun) {
     config.TableRules.push_back(EveryTable());
     TestSource source(config, server);
     source.InitDB();
-    EXPECT_EQ(BuildError(source), c.message);
+    EXPECT_EQ(BuildError(source, config), c.message);
     for (const std::string& relation : c.neverSent)
       for (const std::string& entry : server.Log())
         EXPECT_THAT(entry, Not(HasSubstr(relation)));
@@ -644,7 +646,7 @@ TEST_F(PgsqlSourceTest, ManyDatabasesOnAtMostThreeConnections) {
 
 // --- against the real server that scripts/test.sh starts -------------------
 
-class PgsqlRealServer : public testing::Test {
+class PgsqlRealServer : public ::testing::Test {
  protected:
   static constexpr const char* kDatabase = "cddl_unit_pgsql";
 
@@ -873,8 +875,8 @@ TEST_F(PgsqlRealServer, SourceListingsAndBuild) {
   PostgreSQLSource source(config);
   // The server has a database named after the user postgres.
   source.InitDB();
-  EXPECT_THAT(source.Databases(), testing::Contains(kDatabase));
-  EXPECT_THAT(source.Databases(), Not(testing::Contains("template1")));
+  EXPECT_THAT(source.Databases(), ::testing::Contains(kDatabase));
+  EXPECT_THAT(source.Databases(), Not(::testing::Contains("template1")));
   EXPECT_THAT(source.Schemas(kDatabase), ElementsAre("odd schema", "public", "public"));
   EXPECT_THAT(source.Tables(kDatabase, "public"), ElementsAre("MixedCase", "empty"));
   std::vector<SampleRow> rows = source.Sample(kDatabase, "odd schema", "it's \"x\"", 5);
@@ -884,8 +886,8 @@ TEST_F(PgsqlRealServer, SourceListingsAndBuild) {
   EXPECT_EQ(rows[1].at("v"), "");
   EXPECT_EQ(source.Sample(kDatabase, "public", "MixedCase", 3).size(), 3u);
 
-  source.Build(kNow);
-  const RuledTablesMap& map = source.GetRuledTablesMap();
+  Selection selected = cddl::testing::ReadAndSelect(source, config, kNow);
+  const RuledTablesMap& map = selected.tables;
   ASSERT_EQ(map.size(), 1u);
   std::map<std::string, const TableColumns*> byName;
   for (const TableColumns& table : map[0].Tables)
@@ -897,11 +899,13 @@ TEST_F(PgsqlRealServer, SourceListingsAndBuild) {
   EXPECT_GT(mixed.Table->INDEX_LENGTH, 0u);
   ASSERT_EQ(mixed.Columns.size(), 3u);
   ASSERT_EQ(mixed.PrimaryKCU.size(), 1u);
-  EXPECT_EQ(mixed.PrimaryKCU[0]->CONSTRAINT_NAME, "PRIMARY");
+  EXPECT_EQ(mixed.PrimaryKCU[0]->CONSTRAINT_NAME, "MixedCase_pkey");
+  EXPECT_TRUE(mixed.PrimaryKCU[0]->IS_PRIMARY_KEY);
   Table table;
-  EXPECT_EQ(FormatCorvaneColumnDef(source, table, *mixed.Columns[1]),
+  EXPECT_EQ(cddl::testing::CorvaneLine(MapPostgreSQLColumn(table, *mixed.Columns[1], {})),
             "  `flags` SMALLINT NULL  COMMENT \"\"");
-  EXPECT_EQ(FormatFlinkColumnDef(source, table, *mixed.Columns[2]), "  `wide` BIGINT NULL");
+  EXPECT_EQ(cddl::testing::FlinkLine(MapPostgreSQLColumn(table, *mixed.Columns[2], {})),
+            "  `wide` BIGINT NULL");
   const TableColumns& odd = *byName.at("odd schema__it's \"x\"");
   ASSERT_EQ(odd.UniqueKCU.size(), 1u);
   EXPECT_EQ(odd.UniqueKCU[0]->CONSTRAINT_NAME, "k_pk");
@@ -925,7 +929,7 @@ TEST_F(PgsqlRealServer, ALoginWithoutADatabaseLandsOnPostgres) {
   config.DBPassword = login.password;
   PostgreSQLSource source(config);
   source.InitDB();
-  EXPECT_THAT(source.Databases(), testing::Contains(kDatabase));
+  EXPECT_THAT(source.Databases(), ::testing::Contains(kDatabase));
 }
 
 // Only a missing database moves on: "postgres" refused for this login ends
@@ -936,7 +940,7 @@ TEST_F(PgsqlRealServer, AFallbackRefusedReportsEveryAttempt) {
   reports_.str("");
   std::string message = FailureToConnect(login);
   EXPECT_THAT(message,
-              testing::StartsWith(fmt::format("tried database \"{}\": ", kNoPostgres)));
+              ::testing::StartsWith(fmt::format("tried database \"{}\": ", kNoPostgres)));
   EXPECT_THAT(message,
               HasSubstr(fmt::format("FATAL:  database \"{}\" does not exist; ", kNoPostgres)));
   EXPECT_THAT(message, HasSubstr("; database \"postgres\": "));
@@ -955,7 +959,7 @@ TEST_F(PgsqlRealServer, AFallbackRefusedReportsEveryAttempt) {
     db::PgConnection::Open(named);
     ADD_FAILURE() << "connected";
   } catch (const Error& error) {
-    EXPECT_THAT(error.what(), testing::StartsWith("connection to server at \"127.0.0.1\""));
+    EXPECT_THAT(error.what(), ::testing::StartsWith("connection to server at \"127.0.0.1\""));
     EXPECT_THAT(error.what(), HasSubstr("pg_hba.conf rejects connection"));
     EXPECT_THAT(error.what(), Not(HasSubstr("tried")));
   }
