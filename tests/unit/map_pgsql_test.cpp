@@ -119,7 +119,7 @@ TEST(PgsqlMapping, TypesByNameAndParameters) {
   };
   Table table;
   for (const TypeCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.dataType << " p=" << c.precision << " s=" << c.scale
+    SCOPED_TRACE(::testing::Message() << c.dataType << " p=" << c.precision << " s=" << c.scale
                                     << " len=" << c.length);
     Column column = MakeColumn(c);
     const Column before = column;
