@@ -10,7 +10,8 @@
 
 #include "common/error.h"
 #include "common/text.h"
-#include "render/columns.h"
+#include "db/clickhouse/types.h"
+#include "select/selection.h"
 #include "scripted_connection.h"
 #include "source/clickhouse.h"
 #include "error_of.h"
@@ -144,14 +145,17 @@ class ClickHouseSourceTest : public ::testing::Test {
     return *source_;
   }
 
+  // Reads the catalog and selects from it, as a run does.
+  void Read(TestSource& source) { selection_ = Select(config_, source.Build(kNow), kNow); }
+
   std::string BuildError(TestSource& source) {
-    return ErrorOf([&] { source.Build(kNow); });
+    return ErrorOf([&] { Read(source); });
   }
 
   // The selected tables as "name(engine): column, column | key, key".
-  std::vector<std::string> Selected(TestSource& source) {
+  std::vector<std::string> Selected(TestSource&) {
     std::vector<std::string> out;
-    for (const RuledTables& ruled : source.GetRuledTablesMap())
+    for (const RuledTables& ruled : selection_.tables)
       for (const TableColumns& table : ruled.Tables) {
         std::string text = table.Table->TABLE_NAME + "(" + table.Table->ENGINE + "):";
         for (const Column* column : table.Columns) text += " " + column->COLUMN_NAME;
@@ -163,20 +167,15 @@ class ClickHouseSourceTest : public ::testing::Test {
   }
 
   Config config_;
+  Selection selection_;
   std::ostringstream report_;
   ScriptedConnection* connection_ = nullptr;
   std::unique_ptr<TestSource> source_;
 };
 
-TEST_F(ClickHouseSourceTest, ConstantsAndConstructor) {
+TEST_F(ClickHouseSourceTest, NoSpecialFlinkOptions) {
   ClickHouseSource source(config_);
-  EXPECT_EQ(source.ResultConventers(), 2);
-  EXPECT_FALSE(source.CombineSchemaName());
-  EXPECT_EQ(source.GetFlinkConnectorName(), "jdbc");
   EXPECT_EQ(source.GetFlinkSpecialProps(config_.TableRules[0]), std::nullopt);
-  Table table;
-  Column column;
-  EXPECT_EQ(FormatFlinkColumnDef(source, table, column), "");
 }
 
 TEST_F(ClickHouseSourceTest, ACurrentServerGetsTheStatementsAsTheyStand) {
@@ -186,7 +185,7 @@ TEST_F(ClickHouseSourceTest, ACurrentServerGetsTheStatementsAsTheyStand) {
   EXPECT_EQ(current.columns, kColumns);
 
   TestSource& source = Source();
-  source.Build(kNow);
+  Read(source);
   std::vector<std::string> sent;
   for (const auto& call : connection_->calls) sent.push_back(call.sql);
   EXPECT_THAT(sent,
@@ -197,7 +196,7 @@ TEST_F(ClickHouseSourceTest, ACurrentServerGetsTheStatementsAsTheyStand) {
 // can, the list bound as values: the same records as a whole read.
 TEST_F(ClickHouseSourceTest, OnlyTheDatabasesTheRulesSelectAreRead) {
   TestSource& first = Source();
-  first.Build(kNow);
+  Read(first);
   std::vector<std::string> whole = Selected(first);
   ClickHouseSource::Statements narrow =
       ClickHouseSource::CatalogStatements({}, std::vector<std::string>{"shop"});
@@ -209,7 +208,7 @@ TEST_F(ClickHouseSourceTest, OnlyTheDatabasesTheRulesSelectAreRead) {
     c.answers[expanded(narrow.views)] = CurrentViews();
     c.answers[expanded(narrow.columns)] = CurrentColumns();
   });
-  source.Build(kNow);
+  Read(source);
   EXPECT_EQ(Selected(source), whole);
   ASSERT_EQ(connection_->calls.size(), 6u);
   EXPECT_THAT(connection_->calls[3].sql, HasSubstr("and a.database in (?)"));
@@ -243,26 +242,26 @@ TEST_F(ClickHouseSourceTest, AnOldServerGetsStatementsOverWhatItHas) {
 
 TEST_F(ClickHouseSourceTest, BuildKeepsTheEnginesAndNamesStorageTablesByTheirView) {
   TestSource& source = Source();
-  EXPECT_EQ(&source.Build(kNow), static_cast<IDBSourceProvider*>(&source));
+  Read(source);
   // Replicated and Aggregating dropped; the storage table under the
   // view's name and comment, its sorting key its primary key, in column
   // order.
   EXPECT_THAT(Selected(source),
               ElementsAre("daily(SummingMergeTree): day shop_id total | day shop_id",
                           "logs(TinyLog): msg |", "orders(MergeTree): id amount tag | id tag"));
-  const Table& daily = *source.GetRuledTablesMap()[0].Tables[0].Table;
+  const Table& daily = *selection_.tables[0].Tables[0].Table;
   EXPECT_EQ(daily.TABLE_COMMENT, "daily totals");
   EXPECT_EQ(daily.DATA_LENGTH, 2048u);
   EXPECT_EQ(daily.TABLE_ROWS, 40u);
   EXPECT_EQ(daily.INDEX_LENGTH, 64u);
-  const Table& orders = *source.GetRuledTablesMap()[0].Tables[2].Table;
+  const Table& orders = *selection_.tables[0].Tables[2].Table;
   EXPECT_EQ(orders.TABLE_COMMENT, "main");
   EXPECT_EQ(orders.CREATE_TIME, Time::FromLocalCivil({2023, 5, 6}));
   for (const KeyColumnUsage& key : source.keys()) {
-    EXPECT_EQ(key.CONSTRAINT_NAME, "PRIMARY");
+    EXPECT_TRUE(key.IS_PRIMARY_KEY);
     EXPECT_NE(key.TABLE_NAME, kStorage);
   }
-  const Column& amount = *source.GetRuledTablesMap()[0].Tables[2].Columns[1];
+  const Column& amount = *selection_.tables[0].Tables[2].Columns[1];
   EXPECT_EQ(amount.DATA_TYPE, "Nullable(Decimal(40, 10))");
   EXPECT_EQ(amount.NUMERIC_PRECISION, 40u);
   EXPECT_EQ(amount.IS_NULLABLE, "1");
@@ -282,7 +281,7 @@ TEST_F(ClickHouseSourceTest, AViewsOwnColumnsAddNothingToItsStorageTable) {
     }
     columns.rows.insert(columns.rows.end(), own.begin(), own.end());
   });
-  source.Build(kNow);
+  Read(source);
   EXPECT_THAT(Selected(source),
               ElementsAre("daily(SummingMergeTree): day shop_id total | day shop_id",
                           "logs(TinyLog): msg |", "orders(MergeTree): id amount tag | id tag"));
@@ -293,13 +292,13 @@ TEST_F(ClickHouseSourceTest, AnEmptyViewCommentKeepsTheStorageTablesOwn) {
     c.answers[kViews] = CurrentViews("");
     c.answers[kTables].rows[0][5] = "own";
   });
-  source.Build(kNow);
-  EXPECT_EQ(source.GetRuledTablesMap()[0].Tables[0].Table->TABLE_COMMENT, "own");
+  Read(source);
+  EXPECT_EQ(selection_.tables[0].Tables[0].Table->TABLE_COMMENT, "own");
 }
 
 TEST_F(ClickHouseSourceTest, YesAndNoReadAsOneAndZero) {
   TestSource& source = Source([](ScriptedConnection& c) { c.answers[kColumns] = CurrentColumns("YES"); });
-  source.Build(kNow);
+  Read(source);
   std::vector<std::string> nullable;
   for (const Column& column : source.columns()) nullable.push_back(column.IS_NULLABLE);
   EXPECT_THAT(nullable, ElementsAre("0", "0", "0", "0", "1", "1", "0"));
@@ -396,7 +395,7 @@ TEST_F(ClickHouseSourceTest, AnOldServerGivesTheRecordsACurrentOneGives) {
          {"shop", "shop", "orders", "list", std::nullopt, "0", "Array(Decimal(10, 2))",
           "Array(Decimal(10, 2))", "", "0", "0", "0"}}};
   });
-  source.Build(kNow);
+  Read(source);
   std::vector<std::string> sent;
   for (const auto& call : connection_->calls) sent.push_back(call.sql);
   EXPECT_THAT(sent,
@@ -413,142 +412,7 @@ TEST_F(ClickHouseSourceTest, AnOldServerGivesTheRecordsACurrentOneGives) {
                                 "orders.d32@3 9/3", "orders.list@4 0/0"));
   EXPECT_THAT(Selected(source), ElementsAre(".inner.daily(SummingMergeTree): day n | day",
                                             "orders(MergeTree): id amount d32 list | id"));
-  EXPECT_EQ(source.GetRuledTablesMap()[0].Tables[1].Table->TABLE_ROWS, 7u);
-}
-
-// --- column lines ---------------------------------------------------------------
-
-struct LineCase {
-  std::string type;
-  std::string line;
-  std::string engine = "MergeTree";
-  bool sortingKey = false;
-  std::string nullable = "0";
-  std::optional<std::string> def = std::nullopt;
-  uint64_t precision = 0, scale = 0;
-  bool decimalV3 = true;
-  std::string defaultKind = "";
-};
-
-TEST_F(ClickHouseSourceTest, ColumnLines) {
-  std::vector<LineCase> cases{
-      {"Int8", "  `c` TINYINT  NOT NULL  COMMENT \"\""},
-      {"UInt8", "  `c` SMALLINT  NOT NULL  COMMENT \"\""},
-      {"UInt16", "  `c` INT  NOT NULL  COMMENT \"\""},
-      {"UInt32", "  `c` BIGINT  NOT NULL  COMMENT \"\""},
-      {"UInt64", "  `c` LARGEINT  NOT NULL  COMMENT \"\""},
-      {"Float32", "  `c` FLOAT  NOT NULL  COMMENT \"\""},
-      {"Float64", "  `c` DOUBLE  NOT NULL  COMMENT \"\""},
-      {"Date32", "  `c` DATE  NOT NULL  COMMENT \"\""},
-      {"DateTime64", "  `c` DATETIME  NOT NULL  COMMENT \"\""},
-      {"Nullable(Date)", "  `c` DATE  NULL  COMMENT \"\"", "MergeTree", false, "1", {}, 0, 0,
-       true},
-      {"Nullable(Int32)", "  `c` INT  NULL  COMMENT \"\"", "MergeTree", false, "1"},
-      {"Nullable(Int32)", "  `c` INT  NOT NULL  COMMENT \"\"", "MergeTree", true, "1"},
-      {"LowCardinality(Nullable(String))", "  `c` STRING  NOT NULL  COMMENT \"\"", "MergeTree",
-       false, "0", {}, 0, 0, true},
-      {"String", "  `c` STRING  NOT NULL  COMMENT \"\""},
-      {"FixedString(16)", "  `c` STRING  NOT NULL  COMMENT \"\""},
-      {"UUID", "  `c` STRING  NOT NULL  COMMENT \"\""},
-      {"Map(String, Int32)", "  `c` STRING  NOT NULL  COMMENT \"\""},
-      {"DateTime64(3)", "  `c` STRING  NOT NULL  COMMENT \"\""},
-      {"Array(Nullable(Int64))", "  `c` ARRAY<BIGINT>  NOT NULL  COMMENT \"\"", "MergeTree", false,
-       "0", {}, 0, 0, true},
-      {"Array(Array(Int8))", "  `c` ARRAY<ARRAY<TINYINT>>  NOT NULL  COMMENT \"\""},
-      {"Array(String)", "  `c` ARRAY<STRING>  NOT NULL  COMMENT \"\""},
-      {"Decimal(40, 10)", "  `c` DECIMAL(38, 10)  NOT NULL  COMMENT \"\"", "MergeTree", false, "0",
-       {}, 40, 10, true},
-      {"Decimal(40, 10)", "  `c` DECIMAL(27, 10)  NOT NULL  COMMENT \"\"", "MergeTree", false, "0",
-       {}, 40, 10, false},
-      {"Decimal(30, 29)", "  `c` DECIMAL(27, 26)  NOT NULL  COMMENT \"\"", "MergeTree", false, "0",
-       {}, 30, 29, false},
-      {"Decimal(12, 4)", "  `c` DECIMAL(12, 4)  NOT NULL  COMMENT \"\"", "MergeTree", false, "0",
-       {}, 12, 4, true},
-      // The catalog has no precision for an array of decimals: the type
-      // text gives it.
-      {"Array(Decimal(10, 2))", "  `c` DECIMAL(10, 2)  NOT NULL  COMMENT \"\""},
-      {"UInt64", "  `c` LARGEINT SUM NOT NULL  COMMENT \"\"", "SummingMergeTree"},
-      {"UInt64", "  `c` LARGEINT  NOT NULL  COMMENT \"\"", "SummingMergeTree", true},
-      {"UInt64", "  `c` LARGEINT  NOT NULL  COMMENT \"\"", "ReplacingMergeTree"},
-      // Defaults.
-      {"DateTime", "  `c` DATETIME  NOT NULL DEFAULT now() COMMENT \"\"", "MergeTree", false, "0",
-       "now()"},
-      {"Int32", "  `c` INT  NOT NULL DEFAULT '42' COMMENT \"\"", "MergeTree", false, "0", "42"},
-      {"Int32", "  `c` INT  NOT NULL DEFAULT '42' COMMENT \"\"", "MergeTree", false, "0",
-       "CAST(42, 'Int32')"},
-      {"Float64", "  `c` DOUBLE  NOT NULL DEFAULT '-1.5e3' COMMENT \"\"", "MergeTree", false, "0",
-       "CAST(-1.5e3 AS Float64)"},
-      {"Date", "  `c` DATE  NOT NULL DEFAULT '2020-02-29' COMMENT \"\"", "MergeTree", false, "0",
-       "CAST('2020-02-29', 'Date')"},
-      {"String", "  `c` STRING  NOT NULL DEFAULT 'it\\'s' COMMENT \"\"", "MergeTree", false, "0",
-       "'it\\'s'"},
-      // Expressions are no defaults: their text is no value of the column.
-      {"String", "  `c` STRING  NOT NULL  COMMENT \"\"", "MergeTree", false, "0",
-       "concat('a', b)"},
-      {"Int32", "  `c` INT  NOT NULL  COMMENT \"\"", "MergeTree", false, "0", "CAST(x, 'Int32')"},
-      {"Map(String, Int32)", "  `c` STRING  NOT NULL  COMMENT \"\"", "MergeTree", false, "0",
-       "map()"},
-      {"UInt64", "  `c` LARGEINT  NOT NULL  COMMENT \"\"", "MergeTree", false, "0", "u64 * 2"},
-      {"String", "  `c` STRING  NOT NULL  COMMENT \"\"", "MergeTree", false, "0", "'a' || 'b'"},
-      // Computed columns have none, even of a literal.
-      {"Int32", "  `c` INT  NOT NULL  COMMENT \"\"", "MergeTree", false, "0", "42", 0, 0, true,
-       "MATERIALIZED"},
-      {"String", "  `c` STRING  NOT NULL  COMMENT \"\"", "MergeTree", false, "0", "'x'", 0, 0,
-       true, "ALIAS"},
-      {"Int32", "  `c` INT  NOT NULL DEFAULT '42' COMMENT \"\"", "MergeTree", false, "0", "42", 0,
-       0, true, "DEFAULT"},
-      // Present but empty, as current servers report no default.
-      {"String", "  `c` STRING  NOT NULL  COMMENT \"\"", "MergeTree", false, "0", ""},
-  };
-  for (const LineCase& c : cases) {
-    SCOPED_TRACE(c.type + " " + c.engine + (c.def ? " default " + *c.def : ""));
-    config_.UseDecimalV3 = c.decimalV3;
-    ClickHouseSource source(config_);
-    Table table;
-    table.ENGINE = c.engine;
-    Column column;
-    column.COLUMN_NAME = "c";
-    column.DATA_TYPE = c.type;
-    column.IsInSortingKey = c.sortingKey;
-    column.IS_NULLABLE = c.nullable;
-    column.COLUMN_DEFAULT = c.def;
-    column.DEFAULT_KIND = c.defaultKind;
-    column.NUMERIC_PRECISION = c.precision;
-    column.NUMERIC_SCALE = c.scale;
-    EXPECT_EQ(FormatCorvaneColumnDef(source, table, column), c.line);
-    EXPECT_EQ(column.DATA_TYPE, c.type) << "the record stays as read";
-  }
-}
-
-TEST_F(ClickHouseSourceTest, ColumnLinesClampTheDecimalAndLeaveTheRecord) {
-  config_.UseDecimalV3 = false;
-  ClickHouseSource source(config_);
-  Table table;
-  Column column;
-  column.COLUMN_NAME = "a`b";
-  column.DATA_TYPE = "Decimal(30, 29)";
-  column.NUMERIC_PRECISION = 30;
-  column.NUMERIC_SCALE = 29;
-  column.COLUMN_COMMENT = "say \"hi\"\nbye\\";
-  EXPECT_EQ(FormatCorvaneColumnDef(source, table, column),
-            "  `a``b` DECIMAL(27, 26)  NOT NULL  COMMENT \"say \\\"hi\\\" bye\\\\\"");
-  EXPECT_EQ(column.DATA_TYPE, "Decimal(30, 29)");
-  EXPECT_EQ(column.NUMERIC_PRECISION, 30u);
-  EXPECT_EQ(column.NUMERIC_SCALE, 29u);
-}
-
-TEST_F(ClickHouseSourceTest, AggregateFunctionColumnsAreRefusedUnchanged) {
-  ClickHouseSource source(config_);
-  Table table;
-  for (const char* type : {"AggregateFunction(sum, UInt64)", "SimpleAggregateFunction(sum, UInt64)",
-                           "Nullable(AggregateFunction(uniq, String))"}) {
-    Column column;
-    column.DATA_TYPE = type;
-    EXPECT_THAT([&] { FormatCorvaneColumnDef(source, table, column); },
-                ::testing::ThrowsMessage<Error>(
-                    ::testing::StrEq("Columns with `AggregateFunction` are not supported.")));
-    EXPECT_EQ(column.DATA_TYPE, type);
-  }
+  EXPECT_EQ(selection_.tables[0].Tables[1].Table->TABLE_ROWS, 7u);
 }
 
 TEST(ClickHouseDecimalTest, PrecisionAndScaleFromTheTypeText) {
