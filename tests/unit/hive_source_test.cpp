@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 
-#include "render/columns.h"
+#include "lines.h"
+#include "map/hive.h"
+#include "selected.h"
 #include "common/error.h"
 #include "scripted_connection.h"
 #include "source/failure_report.h"
@@ -273,15 +275,13 @@ TEST(HiveColumns, TypesInBothLines) {
            {"map<string,int>", false, "STRING", "STRING"},
            {"INT", false, "STRING", "STRING"},  // compared as it is
        }) {
-    Config config;
-    config.UseDecimalV3 = c.decimalV3;
-    HiveSource source(config);
     Described d = Describe({{"# col_name", "data_type", "comment"}, {"c", c.type, "a \"q\" \\ b"}});
     Column& column = d.columns.at(0);
-    EXPECT_EQ(FormatCorvaneColumnDef(source, d.table, column),
+    MappedColumn mapped = MapHiveColumn(d.table, column, {.decimalV3 = c.decimalV3});
+    EXPECT_EQ(cddl::testing::CorvaneLine(mapped),
               "  `c` " + c.corvane + " NULL  COMMENT \"a \\\"q\\\" \\\\ b\"")
         << c.type;
-    EXPECT_EQ(FormatFlinkColumnDef(source, d.table, column), "  `c` " + c.flink + " NULL") << c.type;
+    EXPECT_EQ(cddl::testing::FlinkLine(mapped), "  `c` " + c.flink + " NULL") << c.type;
   }
 }
 
@@ -351,13 +351,13 @@ TEST(HiveBuild, EachPickedTableDescribedOnceAndNoOther) {
   TestSource source(config);
   source.answers = Catalog();
   source.InitDB();
-  source.Build(kNow);
+  Selection selected = cddl::testing::ReadAndSelect(source, config, kNow);
   EXPECT_THAT(Statements(*source.connection),
               ElementsAre("show databases", "show tables from sales", "show tables from `odd-db`",
                           "describe formatted `sales`.`orders`",
                           "describe formatted `odd-db`.`select`", "set hive.metastore.uris"));
   // The later rule files the table both rules pick.
-  const RuledTablesMap& map = source.GetRuledTablesMap();
+  const RuledTablesMap& map = selected.tables;
   size_t filed = 0;
   for (const auto& ruled : map) filed += ruled.Tables.size();
   EXPECT_EQ(filed, 2u);
@@ -379,9 +379,9 @@ TEST(HiveBuild, ShardsMergeOnlyWhenTheirTypesAgree) {
     source.answers["describe formatted `logs`.`log_1`"] = Description({{"id", "bigint", ""}});
     source.answers["describe formatted `logs`.`log_2`"] = Description({{"id", c.secondType, ""}});
     source.InitDB();
-    source.Build(kNow);
-    ASSERT_EQ(source.GetRuledTablesMap().size(), 1u);
-    EXPECT_EQ(source.GetRuledTablesMap()[0].Tables.size(), c.tables) << c.secondType;
+    Selection selected = cddl::testing::ReadAndSelect(source, config, kNow);
+    ASSERT_EQ(selected.tables.size(), 1u);
+    EXPECT_EQ(selected.tables[0].Tables.size(), c.tables) << c.secondType;
   }
 }
 
@@ -427,7 +427,7 @@ TEST(HiveBuild, Failures) {
     source.answers[c.statement] = c.answer;
     source.InitDB();
     try {
-      source.Build(kNow);
+      cddl::testing::ReadAndSelect(source, config, kNow);
       ADD_FAILURE() << c.name << ": no error";
     } catch (const Error& error) {
       EXPECT_EQ(ReportFor(DBSourceType::Hive, error.Kind()).form, c.form) << c.name;
@@ -444,7 +444,7 @@ TEST(HiveBuild, NothingPicked) {
   EXPECT_THROW(
       {
         try {
-          source.Build(kNow);
+          cddl::testing::ReadAndSelect(source, config, kNow);
         } catch (const Error& error) {
           EXPECT_STREQ(error.what(), "No matching table columns found.");
           throw;

@@ -1,4 +1,5 @@
-// What a run makes of a source's catalog: read, then selected by the rules.
+// What a run makes of a source's catalog: read, selected by the rules, and
+// what the selection needs of the server settled.
 #pragma once
 
 #include "common/time.h"
@@ -9,7 +10,9 @@
 namespace cddl::testing {
 
 inline Selection ReadAndSelect(IDBSource& source, const Config& config, const Time& now) {
-  return Select(config, source.Build(now), now);
+  Selection selection = Select(config, source.Build(now), now);
+  source.Settle(selection.SelectingRules());
+  return selection;
 }
 
 }  // namespace cddl::testing
