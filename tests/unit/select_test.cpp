@@ -11,38 +11,11 @@
 
 #include "common/time.h"
 #include "conf/config.h"
-#include "source/base.h"
+#include "common/error.h"
+#include "select/selection.h"
 
 namespace cddl {
 namespace {
-
-// Only the rule matching is exercised; everything else is inert.
-class CatalogSource : public DBSource {
- public:
-  using DBSource::DBSource;
-  std::vector<std::string> Databases() override { return {}; }
-  void InitDB() override {}
-  std::vector<SampleRow> Sample(const std::string&, const std::string&,
-                                const std::string&, int64_t) override {
-    return {};
-  }
-  std::vector<std::string> Schemas(const std::string&) override { return {}; }
-  std::vector<std::string> Tables(const std::string&, const std::string&) override {
-    return {};
-  }
-  bool CombineSchemaName() const override { return false; }
-  MappedColumn Map(const Table&, const Column&) const override { return {}; }
-  SourceTraits Traits() const override { return {}; }
-  std::string GetFlinkConnectorName() const override { return {}; }
-  std::optional<PropertyMap> GetFlinkSpecialProps(const TableRule&) override {
-    return std::nullopt;
-  }
-  int ResultConventers() const override { return 0; }
-
- protected:
-  std::unique_ptr<db::Connection> openConnection(const std::string&) override { return nullptr; }
-  CatalogRecords readCatalog(const Time&) override { return {}; }
-};
 
 struct RuleSpec {
   std::string seq;
@@ -97,19 +70,30 @@ class RulesTest : public ::testing::Test {
     return column;
   }
 
+  // A key column, of the primary key when its constraint is named PRIMARY
+  // (as a MySQL reader marks it).
   KeyColumnUsage& AddKey(const ModelBase& owner, std::string constraint,
                          std::string column) {
     KeyColumnUsage& key = keys_.emplace_back();
     static_cast<ModelBase&>(key) = owner;
+    key.IS_PRIMARY_KEY = constraint == "PRIMARY";
     key.CONSTRAINT_NAME = std::move(constraint);
     key.COLUMN_NAME = std::move(column);
     return key;
   }
 
   const RuledTablesMap& Run() {
-    source_.calculateRuledTablesMap(Pointers(tables_), Pointers(columns_),
-                                    Pointers(keys_), kNow);
-    return source_.GetRuledTablesMap();
+    selection_ = Select(config_, {Pointers(tables_), Pointers(columns_), Pointers(keys_)}, kNow);
+    return selection_.tables;
+  }
+  // The error of a selection; empty when it selected a table.
+  std::string RunError() {
+    try {
+      Run();
+    } catch (const Error& error) {
+      return error.what();
+    }
+    return {};
   }
 
   // Rule Seq to the selected table names, in map order.
@@ -131,18 +115,18 @@ class RulesTest : public ::testing::Test {
   }
 
   Config config_;
-  CatalogSource source_{config_};
+  Selection selection_;
   std::deque<Table> tables_;
   std::deque<Column> columns_;
   std::deque<KeyColumnUsage> keys_;
 };
 
-using Selection = std::vector<std::pair<std::string, std::vector<std::string>>>;
+using Picked = std::vector<std::pair<std::string, std::vector<std::string>>>;
 
 TEST_F(RulesTest, LastMatchingRuleWins) {
   struct Case {
     std::vector<RuleSpec> rules;
-    Selection expected;
+    Picked expected;
   };
   const RuleSpec any{"1", ".*", ".*", ".*"};
   const RuleSpec orders{"2", ".*", ".*", "^orders"};
@@ -168,7 +152,7 @@ TEST_F(RulesTest, EachPatternTestsItsOwnName) {
   AddTable("sch_b", "cat_a", "t2");
   AddTable("cat_a", "sch_x", "t3");
   AddTable("cat_a", "sch_b", "x_t4");
-  EXPECT_EQ(Names(Run()), (Selection{{"1", {"sch_b.t1"}}}));
+  EXPECT_EQ(Names(Run()), (Picked{{"1", {"sch_b.t1"}}}));
 }
 
 TEST_F(RulesTest, UnmatchedTablesAreDroppedWithTheirRecords) {
@@ -181,7 +165,7 @@ TEST_F(RulesTest, UnmatchedTablesAreDroppedWithTheirRecords) {
   AddKey(kept, "PRIMARY", "id");
 
   const RuledTablesMap& map = Run();
-  ASSERT_EQ(Names(map), (Selection{{"1", {"shop.orders"}}}));
+  ASSERT_EQ(Names(map), (Picked{{"1", {"shop.orders"}}}));
   const TableColumns& table = map[0].Tables[0];
   EXPECT_EQ(table.Table, &kept);
   ASSERT_EQ(table.Columns.size(), 1u);
@@ -192,12 +176,12 @@ TEST_F(RulesTest, UnmatchedTablesAreDroppedWithTheirRecords) {
   EXPECT_TRUE(config_.TableRules[1].FromShardingSrc);
 }
 
-TEST_F(RulesTest, NoRulesOrNoMatchLeaveTheMapEmpty) {
+TEST_F(RulesTest, NoRulesOrNoMatchIsTheRunsError) {
   AddMySQLTable("shop", "orders");
   SetRules({});
-  EXPECT_TRUE(Run().empty());
+  EXPECT_EQ(RunError(), kNoMatch);
   SetRules({{"1", "^other$"}});
-  EXPECT_TRUE(Run().empty());
+  EXPECT_EQ(RunError(), kNoMatch);
 }
 
 TEST_F(RulesTest, ColumnsBelongByByteEqualTripleInInputOrder) {
@@ -224,25 +208,23 @@ TEST_F(RulesTest, ColumnsBelongByByteEqualTripleInInputOrder) {
   EXPECT_EQ(ColumnNames(map[0].Tables[1]), (std::vector<std::string>{"b1", "b2"}));
 }
 
-TEST_F(RulesTest, KeyColumnsFiledAsPrimaryOrUnique) {
+// Filed by the reader's mark alone: a name that looks like a primary key's
+// is no primary key, and any name can be one.
+TEST_F(RulesTest, KeyColumnsFiledByTheirPrimaryMark) {
   SetRules({{"1"}});
   Table& t = AddMySQLTable("shop", "orders");
-  KeyColumnUsage& p1 = AddKey(t, "PRIMARY", "id");
-  KeyColumnUsage& u1 = AddKey(t, "uk_code", "code");
-  KeyColumnUsage& p2 = AddKey(t, "PK__orders__3213E83F", "id2");
-  KeyColumnUsage& u2 = AddKey(t, "fk_customer", "customer_id");
-  KeyColumnUsage& u3 = AddKey(t, "primary", "x");
-  KeyColumnUsage& u4 = AddKey(t, "PRIMARY_2", "y");
-  KeyColumnUsage& u5 = AddKey(t, "pk__orders", "z");
-  KeyColumnUsage& u6 = AddKey(t, "XPK__orders", "w");
-  KeyColumnUsage& u7 = AddKey(t, "PK_orders", "v");
+  KeyColumnUsage& p1 = AddKey(t, "orders_pkey", "id");
+  KeyColumnUsage& u1 = AddKey(t, "PRIMARY", "code");
+  KeyColumnUsage& p2 = AddKey(t, "P", "id2");
+  KeyColumnUsage& u2 = AddKey(t, "PK__orders__3213E83F", "customer_id");
+  p1.IS_PRIMARY_KEY = p2.IS_PRIMARY_KEY = true;
+  u1.IS_PRIMARY_KEY = false;
 
   const RuledTablesMap& map = Run();
   ASSERT_EQ(map.size(), 1u);
   const TableColumns& table = map[0].Tables[0];
-  EXPECT_EQ(table.PrimaryKCU, (std::vector<KeyColumnUsage*>{&p1, &p2}));
-  EXPECT_EQ(table.UniqueKCU,
-            (std::vector<KeyColumnUsage*>{&u1, &u2, &u3, &u4, &u5, &u6, &u7}));
+  EXPECT_EQ(table.PrimaryKCU, (std::vector<const KeyColumnUsage*>{&p1, &p2}));
+  EXPECT_EQ(table.UniqueKCU, (std::vector<const KeyColumnUsage*>{&u1, &u2}));
 }
 
 TEST_F(RulesTest, DuplicateTriplesEachGatherEveryRecord) {
@@ -259,8 +241,8 @@ TEST_F(RulesTest, DuplicateTriplesEachGatherEveryRecord) {
   ASSERT_EQ(map[0].Tables.size(), 3u);
   EXPECT_FALSE(map[0].FromShardingSrc);
   for (int i : {0, 1}) {
-    EXPECT_EQ(map[0].Tables[i].Columns, (std::vector<Column*>{&c1, &c2})) << i;
-    EXPECT_EQ(map[0].Tables[i].PrimaryKCU, (std::vector<KeyColumnUsage*>{&k})) << i;
+    EXPECT_EQ(map[0].Tables[i].Columns, (std::vector<const Column*>{&c1, &c2})) << i;
+    EXPECT_EQ(map[0].Tables[i].PrimaryKCU, (std::vector<const KeyColumnUsage*>{&k})) << i;
   }
   EXPECT_EQ(map[0].Tables[0].Table, &first);
   EXPECT_EQ(map[0].Tables[1].Table, &second);
@@ -325,23 +307,25 @@ TEST_F(RulesTest, ShardsMergeIntoTheFirstTable) {
     EXPECT_TRUE(map[0].FromShardingSrc);
 
     const TableColumns& merged = map[0].Tables[0];
-    EXPECT_EQ(merged.Table, &tables_[0]);
+    EXPECT_EQ(merged.FirstShard, &tables_[0]);
+    EXPECT_EQ(merged.LastShard, &tables_.back());
     uint64_t sum = 1000 * c.shards.size() * (c.shards.size() + 1) / 2;
     EXPECT_EQ(merged.Table->DATA_LENGTH, sum);
     EXPECT_EQ(merged.Table->CREATE_TIME, Time::Local(c.earliest));
     EXPECT_EQ(merged.Table->CREATE_TIME.IsZero(), c.earliest == Time::kZeroUnix);
 
-    // The survivor and all of its records carry the merged names.
+    // The merged table carries the merged names; the records stay as read.
     auto names = [](const ModelBase& r) {
       return std::array<std::string, 3>{r.TABLE_CATALOG, r.TABLE_SCHEMA, r.TABLE_NAME};
     };
     EXPECT_EQ(names(*merged.Table), c.merged);
-    ASSERT_EQ(merged.Columns, (std::vector<Column*>{&columns_[0], &columns_[1]}));
-    ASSERT_EQ(merged.PrimaryKCU, (std::vector<KeyColumnUsage*>{&keys_[0]}));
-    ASSERT_EQ(merged.UniqueKCU, (std::vector<KeyColumnUsage*>{&keys_[1]}));
-    for (const Column* column : merged.Columns) EXPECT_EQ(names(*column), c.merged);
-    EXPECT_EQ(names(keys_[0]), c.merged);
-    EXPECT_EQ(names(keys_[1]), c.merged);
+    ASSERT_EQ(merged.Columns, (std::vector<const Column*>{&columns_[0], &columns_[1]}));
+    ASSERT_EQ(merged.PrimaryKCU, (std::vector<const KeyColumnUsage*>{&keys_[0]}));
+    ASSERT_EQ(merged.UniqueKCU, (std::vector<const KeyColumnUsage*>{&keys_[1]}));
+    EXPECT_EQ(names(tables_[0]), c.shards[0]);
+    EXPECT_EQ(tables_[0].DATA_LENGTH, 1000u);
+    for (const Column* column : merged.Columns) EXPECT_EQ(names(*column), c.shards[0]);
+    EXPECT_EQ(names(keys_[0]), c.shards[0]);
     // The other shards are out of the result and untouched.
     EXPECT_EQ(names(tables_[1]), c.shards[1]);
     EXPECT_EQ(names(columns_[2]), c.shards[1]);
@@ -374,7 +358,7 @@ TEST_F(RulesTest, ColumnDifferencesPreventTheMerge) {
     AddMySQLTable("shop", "orders_2", first, 30, Time::Local(1400000000));
     const RuledTablesMap& map = Run();
     EXPECT_EQ(Names(map),
-              (Selection{{"1", {"shop.orders_0", "shop.orders_1", "shop.orders_2"}}}));
+              (Picked{{"1", {"shop.orders_0", "shop.orders_1", "shop.orders_2"}}}));
     EXPECT_FALSE(map[0].FromShardingSrc);
     EXPECT_EQ(tables_[0].DATA_LENGTH, 10u);
     EXPECT_EQ(tables_[0].CREATE_TIME, Time::Local(1600000000));
@@ -391,8 +375,10 @@ TEST_F(RulesTest, OnlyColumnNamesAndFullTypesAreCompared) {
   other.DATA_TYPE = "bigint";
   other.COLUMN_DEFAULT = "0";
   AddKey(b, "PRIMARY", "id");  // keys are not compared either
-  EXPECT_EQ(Names(Run()), (Selection{{"1", {"shop.orders__auto_shard"}}}));
-  EXPECT_EQ(&a, source_.GetRuledTablesMap()[0].Tables[0].Table);
+  EXPECT_EQ(Names(Run()), (Picked{{"1", {"shop.orders__auto_shard"}}}));
+  // The merged table is the selection's own; the shards stay as read.
+  EXPECT_EQ(&a, selection_.tables[0].Tables[0].FirstShard);
+  EXPECT_EQ(a.TABLE_NAME, "orders_0");
 }
 
 TEST_F(RulesTest, SingleTableKeepsItsName) {
@@ -400,7 +386,7 @@ TEST_F(RulesTest, SingleTableKeepsItsName) {
   AddMySQLTable("shop", "orders_0", {{"id", "int"}}, 5, Time::Local(1600000000));
   AddMySQLTable("shop", "orders_1", {{"id", "int"}});
   const RuledTablesMap& map = Run();
-  EXPECT_EQ(Names(map), (Selection{{"1", {"shop.orders_0"}}}));
+  EXPECT_EQ(Names(map), (Picked{{"1", {"shop.orders_0"}}}));
   EXPECT_FALSE(map[0].FromShardingSrc);
   EXPECT_EQ(tables_[0].DATA_LENGTH, 5u);
   EXPECT_EQ(tables_[0].CREATE_TIME, Time::Local(1600000000));
@@ -429,11 +415,13 @@ TEST_F(RulesTest, LeadingTablesWithoutColumnsArePassedOver) {
     ASSERT_EQ(map.size(), 1u);
     EXPECT_EQ(map[0].FromShardingSrc, c.merged);
     EXPECT_EQ(map[0].Tables.size(), c.merged ? 1u : c.tables.size());
-    // The first table survives, even when it has no columns.
-    EXPECT_EQ(map[0].Tables[0].Table, &tables_[0]);
+    // The first table leads, even when it has no columns.
     if (c.merged) {
-      EXPECT_EQ(tables_[0].TABLE_NAME, "t__auto_shard");
+      EXPECT_EQ(map[0].Tables[0].FirstShard, &tables_[0]);
+      EXPECT_EQ(map[0].Tables[0].Table->TABLE_NAME, "t__auto_shard");
       EXPECT_TRUE(map[0].Tables[0].Columns.empty());
+    } else {
+      EXPECT_EQ(map[0].Tables[0].Table, &tables_[0]);
     }
   }
 }
@@ -449,7 +437,7 @@ TEST_F(RulesTest, RulesDecideIndependentlyInConfigurationOrder) {
   AddMySQLTable("shop_02", "users", {{"uid", "int"}});
   const RuledTablesMap& map = Run();
   EXPECT_EQ(Names(map),
-            (Selection{{"1", {"shop_0_auto_shard.orders"}},
+            (Picked{{"1", {"shop_0_auto_shard.orders"}},
                        {"2", {"crm.contacts"}},
                        {"3", {"shop_01.users", "shop_02.users"}}}));
   EXPECT_TRUE(map[0].FromShardingSrc);
@@ -528,8 +516,8 @@ TEST_F(RulesTest, GatheringAgreesWithAPlainScanInEveryRecordOrder) {
     for (const RuledTables& entry : map) {
       for (const TableColumns& table : entry.Tables) {
         ++seen;
-        std::vector<Column*> columns;
-        std::vector<KeyColumnUsage*> primary, unique;
+        std::vector<const Column*> columns;
+        std::vector<const KeyColumnUsage*> primary, unique;
         for (Column& column : columns_)
           if (column.TABLE_CATALOG == table.Table->TABLE_CATALOG &&
               column.TABLE_NAME == table.Table->TABLE_NAME)
@@ -537,7 +525,7 @@ TEST_F(RulesTest, GatheringAgreesWithAPlainScanInEveryRecordOrder) {
         for (KeyColumnUsage& key : keys_)
           if (key.TABLE_CATALOG == table.Table->TABLE_CATALOG &&
               key.TABLE_NAME == table.Table->TABLE_NAME)
-            (key.CONSTRAINT_NAME == "PRIMARY" ? primary : unique).push_back(&key);
+            (key.IS_PRIMARY_KEY ? primary : unique).push_back(&key);
         std::string name = table.Table->TABLE_CATALOG + "." + table.Table->TABLE_NAME;
         EXPECT_EQ(table.Columns, columns) << name;
         EXPECT_EQ(table.PrimaryKCU, primary) << name;
@@ -551,11 +539,11 @@ TEST_F(RulesTest, GatheringAgreesWithAPlainScanInEveryRecordOrder) {
 TEST_F(RulesTest, ASecondRunReplacesTheMap) {
   SetRules({{"1", "^a$"}, {"2", "^b$"}});
   AddMySQLTable("a", "t");
-  ASSERT_EQ(Names(Run()), (Selection{{"1", {"a.t"}}}));
+  ASSERT_EQ(Names(Run()), (Picked{{"1", {"a.t"}}}));
   tables_.clear();
   columns_.clear();
   AddMySQLTable("b", "t");
-  EXPECT_EQ(Names(Run()), (Selection{{"2", {"b.t"}}}));
+  EXPECT_EQ(Names(Run()), (Picked{{"2", {"b.t"}}}));
 }
 
 }  // namespace
