@@ -33,6 +33,9 @@ struct FakeColumn {
   std::string nullable = "NO";
   std::string comment;
   std::optional<std::string> defaultValue;
+  uint64_t precision = 0;
+  uint64_t scale = 0;
+  std::string columnType;
 };
 
 // One key usage: constraint name and column name.
@@ -79,6 +82,9 @@ class FakeProvider : public IDBSourceProvider {
       column.IS_NULLABLE = c.nullable;
       column.COLUMN_COMMENT = c.comment;
       column.COLUMN_DEFAULT = c.defaultValue;
+      column.NUMERIC_PRECISION = c.precision;
+      column.NUMERIC_SCALE = c.scale;
+      column.COLUMN_TYPE = c.columnType;
       entry.Columns.push_back(&column);
     }
     auto addKeys = [&](const std::vector<FakeKey>& keys,

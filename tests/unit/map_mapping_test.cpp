@@ -5,8 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "render/corvane.h"
-#include "render/columns.h"
+#include "map/table.h"
+#include "report/mapping_report.h"
 #include "fake_provider.h"
 
 namespace cddl {
@@ -28,47 +28,57 @@ TypeRule Rule(std::string seq, std::string sourceType, std::string target,
 }
 
 // A kind that writes the catalog's default as it stands.
-class DefaultsProvider : public FakeProvider {
- public:
-  MappedColumn Map(const Table& table, const Column& column) const override {
-    MappedColumn mapped = FakeProvider::Map(table, column);
-    if (column.COLUMN_DEFAULT)
-      mapped.defaultClause = "DEFAULT \"" + *column.COLUMN_DEFAULT + "\"";
-    return mapped;
-  }
-};
+MappedColumn MapWithDefault(const Table& table, const Column& column, const MapOptions& options) {
+  MappedColumn mapped = FakeProvider::FakeMap(table, column, options);
+  if (column.COLUMN_DEFAULT) mapped.defaultValue = MappedDefault{*column.COLUMN_DEFAULT};
+  return mapped;
+}
+
+// A kind that writes no Flink jobs.
+MappedColumn MapWithoutFlink(const Table& table, const Column& column, const MapOptions& options) {
+  MappedColumn mapped = FakeProvider::FakeMap(table, column, options);
+  mapped.flinkType.clear();
+  return mapped;
+}
+
+SourceTraits TraitsWith(ColumnMapper map) { return {.map = map}; }
 
 TEST(ColumnMappingTest, ARuleSetsTheTypesAndKeepsOnlyDefaultsTheTypeHolds) {
   struct Case {
     std::string target, value, wantDefault;
   } cases[] = {
-      {"BIGINT", "42", "DEFAULT \"42\""},
-      {"BIGINT", "-42", "DEFAULT \"-42\""},
+      {"BIGINT", "42", "42"},
+      {"BIGINT", "-42", "-42"},
       {"INT", "forty", ""},
-      {"BOOLEAN", "1", "DEFAULT \"1\""},
+      {"BOOLEAN", "1", "1"},
       {"BOOLEAN", "2", ""},
-      {"DECIMAL(10, 2)", "1.5", "DEFAULT \"1.5\""},
-      {"DATE", "2024-05-15", "DEFAULT \"2024-05-15\""},
+      {"DECIMAL(10, 2)", "1.5", "1.5"},
+      {"DATE", "2024-05-15", "2024-05-15"},
       {"DATE", "today", ""},
-      {"VARCHAR(3)", "abc", "DEFAULT \"abc\""},
+      {"VARCHAR(3)", "abc", "abc"},
       {"VARCHAR(3)", "abcd", ""},
-      {"STRING", "anything", "DEFAULT \"anything\""},
+      {"STRING", "anything", "anything"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target + " " + c.value);
     Config config;
     config.TypeRules.push_back(Rule("7", "^text$", c.target, "STRING"));
     TableRule& rule = AddRule(config, "1");
-    DefaultsProvider provider;
-    TableColumns& table = provider.AddTable(rule, {.name = "t", .columns = {{"c", "text"}}});
-    table.Columns[0]->COLUMN_DEFAULT = c.value;
-    MappedColumn mapped = ColumnMapping(config, provider).Map(table, *table.Columns[0]);
+    FakeProvider provider;
+    TableColumns& table = provider.AddTable(rule, {.name = "t",
+                                                   .columns = {{"c", "text", "NO", "", c.value}}});
+    SourceTraits traits = TraitsWith(MapWithDefault);
+    MappedColumn mapped = ColumnMapping(config, traits).Map(table, *table.Columns[0]);
     EXPECT_EQ(mapped.type, c.target);
     EXPECT_EQ(mapped.flinkType, "STRING");
-    EXPECT_EQ(mapped.defaultClause, c.wantDefault);
+    EXPECT_EQ(mapped.defaultValue ? mapped.defaultValue->value : "", c.wantDefault);
     EXPECT_EQ(mapped.typeRule, "7");
-    EXPECT_EQ(MappingNotes(*table.Columns[0], mapped, 1, true).front(),
-              "type set by [type-rule.7]");
+    std::vector<std::string> notes = MappingNotes(*table.Columns[0], mapped, 1);
+    EXPECT_EQ(notes.front(), "type set by [type-rule.7]");
+    if (c.wantDefault.empty())
+      EXPECT_EQ(notes.back(), "default " + c.value + " dropped");
+    else
+      EXPECT_EQ(notes.size(), 1u);
   }
 }
 
@@ -87,7 +97,7 @@ TEST(ColumnMappingTest, AMergedTableIsMatchedByItsFirstShardsNames) {
   first.TABLE_NAME = "orders_0";
   merged.FirstShard = &first;
   merged.Shards = 2;
-  ColumnMapping mapping(config, provider);
+  ColumnMapping mapping(config, provider.Traits());
   EXPECT_EQ(mapping.Map(merged, *merged.Columns[0]).type, "BIGINT");
   merged.FirstShard = nullptr;
   EXPECT_EQ(mapping.Map(merged, *merged.Columns[0]).type, "int");
@@ -97,19 +107,12 @@ TEST(ColumnMappingTest, AKindWithoutFlinkLinesGetsNoFlinkType) {
   Config config;
   config.TypeRules.push_back(Rule("1", ".*", "", "BIGINT"));
   TableRule& rule = AddRule(config, "1");
-  class NoFlink : public FakeProvider {
-   public:
-    MappedColumn Map(const Table& table, const Column& column) const override {
-      MappedColumn mapped = FakeProvider::Map(table, column);
-      mapped.flinkType.clear();
-      return mapped;
-    }
-  } provider;
+  FakeProvider provider;
   TableColumns& table = provider.AddTable(rule, {.name = "t", .columns = {{"c"}}});
-  MappedColumn mapped = ColumnMapping(config, provider).Map(table, *table.Columns[0]);
+  SourceTraits traits = TraitsWith(MapWithoutFlink);
+  MappedColumn mapped = ColumnMapping(config, traits).Map(table, *table.Columns[0]);
   EXPECT_EQ(mapped.type, "int");
   EXPECT_EQ(mapped.flinkType, "");
-  EXPECT_EQ(FormatFlinkColumnDef(provider, *table.Table, *table.Columns[0]), "");
 }
 
 TEST(ColumnMappingTest, ARuleGivingAKeyColumnAKeylessTypeStopsTheRun) {
@@ -124,10 +127,10 @@ TEST(ColumnMappingTest, ARuleGivingAKeyColumnAKeylessTypeStopsTheRun) {
                            .primary = {{"PRIMARY", "id"}}});
   // Keyless tables are keyed on their leading columns: the same holds.
   provider.AddTable(rule, {.name = "log", .columns = {{"id"}, {"v"}}});
-  Corvane corvane(config, provider, Time{});
+  ColumnMapping mapping(config, provider.Traits());
   for (const TableColumns& table : provider.GetRuledTablesMap()[0].Tables) {
     SCOPED_TRACE(std::string(table.Table->TABLE_NAME));
-    EXPECT_THAT([&] { corvane.MapTable(provider.GetRuledTablesMap()[0], table); },
+    EXPECT_THAT([&] { MapTable(config, mapping, provider.GetRuledTablesMap()[0], table, Time{}); },
                 ::testing::ThrowsMessage<Error>(::testing::HasSubstr(
                     "[type-rule.3] gives column `id` of table `shop`.`" +
                     std::string(table.Table->TABLE_NAME) + "` the type DOUBLE")));
@@ -137,8 +140,9 @@ TEST(ColumnMappingTest, ARuleGivingAKeyColumnAKeylessTypeStopsTheRun) {
   FakeProvider other;
   other.AddTable(rule, {.name = "orders", .columns = {{"id"}, {"v"}},
                         .primary = {{"PRIMARY", "id"}}});
-  MappedTable mapped = Corvane(config, other, Time{}).MapTable(other.GetRuledTablesMap()[0],
-                                                             other.GetRuledTablesMap()[0].Tables[0]);
+  MappedTable mapped = MapTable(config, ColumnMapping(config, other.Traits()),
+                                other.GetRuledTablesMap()[0],
+                                other.GetRuledTablesMap()[0].Tables[0], Time{});
   EXPECT_EQ(mapped.columns[1].type, "DOUBLE");
 }
 

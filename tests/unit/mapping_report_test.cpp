@@ -5,7 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "render/corvane.h"
 #include "fake_provider.h"
 
 namespace cddl {
@@ -17,40 +16,45 @@ using testing::FakeProvider;
 using ::testing::HasSubstr;
 
 // Clamps a decimal's precision and makes it nullable, and writes defaults
-// the way the sources do.
-class ClampingProvider : public FakeProvider {
- public:
-  MappedColumn Map(const Table&, const Column& column) const override {
-    MappedColumn mapped = MappedOf(column);
-    mapped.nullable = true;
-    if (column.DATA_TYPE != "decimal") {
-      mapped.type = "INT";
-      return mapped;
-    }
-    mapped.type = fmt::format("DECIMAL({}, {})", std::min<uint64_t>(column.NUMERIC_PRECISION, 38),
-                              column.NUMERIC_SCALE);
-    mapped.defaultClause = "DEFAULT \"1\\\"5\"";
-    return mapped;
+// the way the sources do, noting its changes as they do.
+MappedColumn MapClamping(const Table&, const Column& column, const MapOptions&) {
+  MappedColumn mapped = MappedOf(column);
+  mapped.nullable = true;
+  if (column.DATA_TYPE != "decimal") {
+    mapped.type = "INT";
+  } else {
+    SetDecimal(mapped, ClampDecimal(column.NUMERIC_PRECISION, column.NUMERIC_SCALE, true));
+    mapped.defaultValue = MappedDefault{"1\"5"};
   }
-};
+  NoteTypeChanges(mapped, column, CommonTypeHints(column.DATA_TYPE));
+  return mapped;
+}
+
+// The report of `provider`'s selection, mapped as a run maps it.
+std::string Report(const Config& config, FakeProvider& provider,
+                   const SourceTraits* traits = nullptr) {
+  const SourceTraits& used = traits ? *traits : provider.Traits();
+  ColumnMapping mapping(config, used);
+  MappedSelection mapped =
+      MapSelection(config, mapping, provider.GetRuledTablesMap(), At(2024, 5, 15));
+  return MappingReport::Csv(used, mapped);
+}
 
 TEST(MappingReportTest, NotesWhatTheMappingChanged) {
   Config config;
   config.DBType = DBSourceType::MySQL;
   TableRule& rule = AddRule(config, "1");
-  ClampingProvider provider;
+  FakeProvider provider;
   provider.converterSet = kCorvaneConverter;
   TableColumns& table = provider.AddTable(
       rule, {.name = "orders",
-             .columns = {{"amount", "decimal"}, {"a,\"b\"\nc", "int", "YES"}},
+             .columns = {{"amount", "decimal", "NO", "", "1\"5", 40, 5, "decimal(40,5)"},
+                         {"a,\"b\"\nc", "int", "YES"}},
              .primary = {{"PRIMARY", "amount"}}});
-  table.Columns[0]->NUMERIC_PRECISION = 40;
-  table.Columns[0]->NUMERIC_SCALE = 5;
-  table.Columns[0]->COLUMN_DEFAULT = "1\"5";
-  table.Columns[0]->COLUMN_TYPE = "decimal(40,5)";
 
-  MappingReport report(config, provider, At(2024, 5, 15));
-  EXPECT_EQ(report.Csv(),
+  SourceTraits traits = provider.Traits();
+  traits.map = MapClamping;
+  EXPECT_EQ(Report(config, provider, &traits),
             "rule,source_database,source_schema,source_table,target_table,column,source_type,"
             "target_type,flink_type,key_role,note\r\n"
             "1,shop,shop,orders,shop.orders,amount,\"decimal(40,5)\",\"DECIMAL(38, 5)\",,"
@@ -63,14 +67,13 @@ TEST(MappingReportTest, ShardsAndDroppedDefaults) {
   Config config;
   TableRule& rule = AddRule(config, "1");
   FakeProvider provider;
-  TableColumns& table = provider.AddTable(rule, {.name = "t", .columns = {{"v", "geometry"}}});
+  TableColumns& table =
+      provider.AddTable(rule, {.name = "t", .columns = {{"v", "geometry", "NO", "", "0"}}});
   table.Shards = 3;
-  table.Columns[0]->COLUMN_DEFAULT = "0";
-  table.Columns[0]->DATA_TYPE = "geometry";
-  MappingReport report(config, provider, At(2024, 5, 15));
   // The fake maps the type as it stands and drops defaults.
-  EXPECT_THAT(report.Csv(), HasSubstr(",v,geometry,geometry,GEOMETRY,DUPLICATE KEY,default 0 "
-                                      "dropped; shard merged from 3 tables\r\n"));
+  EXPECT_THAT(Report(config, provider),
+              HasSubstr(",v,geometry,geometry,GEOMETRY,DUPLICATE KEY,default 0 "
+                        "dropped; shard merged from 3 tables\r\n"));
 }
 
 // The key role is the key the Corvane table is built on, keyless tables'
@@ -105,7 +108,7 @@ TEST(MappingReportTest, KeyRolesAreThoseOfTheCorvaneKey) {
                              .primary = c.primary,
                              .engine = c.engine});
     provider.kind = c.kind;
-    std::string csv = MappingReport(config, provider, At(2024, 5, 15)).Csv();
+    std::string csv = Report(config, provider);
     for (size_t i = 0; i < c.roles.size(); ++i) {
       std::string column(1, static_cast<char>('a' + i));
       EXPECT_THAT(csv, HasSubstr("," + column + ",int,int,INT," + c.roles[i] + ","))
