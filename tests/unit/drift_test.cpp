@@ -26,18 +26,38 @@ using ::testing::Not;
 
 const Time kNow = At(2024, 5, 15, 10);
 
-// The fake's mapping with defaults written as the sources write them, and
-// optionally one Flink type for every column.
+// The fake's mapping with defaults written as the sources write them.
+MappedColumn MapWithDefaults(const Table& table, const Column& column, const MapOptions& options) {
+  MappedColumn mapped = FakeProvider::FakeMap(table, column, options);
+  if (column.COLUMN_DEFAULT) mapped.defaultValue = MappedDefault{*column.COLUMN_DEFAULT};
+  return mapped;
+}
+
+// The same with STRING as every column's Flink type.
+MappedColumn MapWithStringFlink(const Table& table, const Column& column,
+                                const MapOptions& options) {
+  MappedColumn mapped = MapWithDefaults(table, column, options);
+  mapped.flinkType = "STRING";
+  return mapped;
+}
+
+// One side of a drift: the fake with that mapping, its selection mapped as
+// a run maps it.
 class Provider : public FakeProvider {
  public:
-  MappedColumn Map(const Table& table, const Column& column) const override {
-    MappedColumn mapped = FakeProvider::Map(table, column);
-    if (column.COLUMN_DEFAULT)
-      mapped.defaultClause = fmt::format("DEFAULT \"{}\"", *column.COLUMN_DEFAULT);
-    if (!flinkType.empty()) mapped.flinkType = flinkType;
+  const SourceTraits& DriftTraits() {
+    traits = Traits();
+    traits.map = stringFlink ? MapWithStringFlink : MapWithDefaults;
+    return traits;
+  }
+  const MappedSelection& MappedFor(const Config& config) {
+    ColumnMapping mapping(config, DriftTraits());
+    mapped = MapSelection(config, mapping, GetRuledTablesMap(), kNow);
     return mapped;
   }
-  std::string flinkType;
+  bool stringFlink = false;
+  SourceTraits traits;
+  MappedSelection mapped;
 };
 
 // The statements of the alter script as a sink receives them.
@@ -71,11 +91,18 @@ class DriftTest : public ::testing::Test {
     config.BENum = 3;
   }
 
+  // The drift between the two sides, both mapped with the configuration.
+  SchemaDrift Drift() {
+    const MappedSelection& was = before.MappedFor(config);
+    const MappedSelection& is = after.MappedFor(config);
+    return SchemaDrift(config, after.DriftTraits(), was, is, after);
+  }
+
   // The drift of one table given on both sides.
   TableDrift CompareOne(const FakeTable& was, const FakeTable& is) {
     before.AddTable(rule, was);
     after.AddTable(rule, is);
-    SchemaDrift drift(config, before, after, kNow);
+    SchemaDrift drift = Drift();
     if (drift.Tables().size() != 1) {
       ADD_FAILURE() << drift.Tables().size() << " tables changed";
       return {};
@@ -105,7 +132,7 @@ TEST_F(DriftTest, NothingThatMovesOnEveryRunIsAChange) {
   after.AddTable(rule, keyed);
   after.AddTable(rule, keyless);
 
-  SchemaDrift drift(config, before, after, kNow);
+  SchemaDrift drift = Drift();
   EXPECT_TRUE(drift.Empty());
   EXPECT_EQ(drift.ReportCsv(), "rule,target_table,column,change,old,new,action\r\n");
   EXPECT_TRUE(drift.Converters().empty());
@@ -364,7 +391,7 @@ TEST_F(DriftTest, PartitionColumnOfAPartitionedTable) {
 }
 
 TEST_F(DriftTest, AChangedFlinkTypeRewritesOnlyTheJob) {
-  after.flinkType = "STRING";
+  after.stringFlink = true;
   TableDrift drift = CompareOne(Orders({{"id"}}), Orders({{"id"}}));
   EXPECT_THAT(Rows(drift), ElementsAre("id|type changed|Flink INT|Flink STRING|none"));
   EXPECT_TRUE(drift.statements.empty());
@@ -382,7 +409,7 @@ TEST_F(DriftTest, TablesAddedAndGoneInCreateScriptOrder) {
   after.AddTable(crm, {.catalog = "sales", .name = "deals", .columns = {{"id"}}});
   after.AddTable(crm, {.catalog = "sales", .name = "quotes", .columns = {{"id"}}});
 
-  SchemaDrift drift(config, before, after, kNow);
+  SchemaDrift drift = Drift();
   Recorder alter;
   drift.WriteAlter(alter);
   auto create = [](const char* target) {
@@ -422,7 +449,7 @@ TEST_F(DriftTest, ExternalTablesAndFlinkJobsOfTheAddedAndChangedTablesOnly) {
   after.AddTable(rule, {.name = "items", .columns = {{"id"}}});
   rule.FlinkSourceProps["server-id"] = "5400";
 
-  SchemaDrift drift(config, before, after, kNow);
+  SchemaDrift drift = Drift();
   EXPECT_EQ(drift.ChangedTables(), 1u);
   std::vector<std::unique_ptr<IConverter>> converters = drift.Converters();
   ASSERT_EQ(converters.size(), 2u);
