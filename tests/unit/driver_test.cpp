@@ -14,9 +14,11 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <atomic>
 
 #include "common/error.h"
 #include "db/connection.h"
+#include "map/kind.h"
 
 namespace cddl {
 namespace {
@@ -32,8 +34,7 @@ class MemorySource : public DBSource {
   // ColumnLine fails every generator, FlinkOptions the last alone.
   enum class FailAt { Nothing, InitDB, Build, ColumnLine, FlinkOptions };
 
-  MemorySource(const Config& config, int converters, FailAt failAt)
-      : DBSource(config), converters_(converters), failAt_(failAt) {}
+  MemorySource(const Config& config, FailAt failAt) : DBSource(config), failAt_(failAt) {}
 
   CatalogRecords readCatalog(const Time&) override {
     if (failAt_ == FailAt::Build)
@@ -53,20 +54,22 @@ class MemorySource : public DBSource {
     return {"orders", "users"};
   }
 
-  bool CombineSchemaName() const override { return false; }
-  MappedColumn Map(const Table&, const Column& column) const override {
-    if (failAt_ == FailAt::ColumnLine) throw Error("cannot map column " + column.COLUMN_NAME);
-    MappedColumn mapped = MappedOf(column);
-    mapped.type = mapped.flinkType = "INT";
-    return mapped;
-  }
-  SourceTraits Traits() const override { return {.externalEngine = "mysql"}; }
-  std::string GetFlinkConnectorName() const override { return "mysql-cdc"; }
   std::optional<PropertyMap> GetFlinkSpecialProps(const TableRule&) override {
     if (failAt_ == FailAt::FlinkOptions) throw Error("cannot map column options");
     return std::nullopt;
   }
-  int ResultConventers() const override { return converters_; }
+
+  // Every column an INT; counts its calls.
+  static MappedColumn MapInt(const Table&, const Column& column, const MapOptions&) {
+    ++mapped;
+    MappedColumn out = MappedOf(column);
+    out.type = out.flinkType = "INT";
+    return out;
+  }
+  static MappedColumn MapNone(const Table&, const Column& column, const MapOptions&) {
+    throw Error("cannot map column " + column.COLUMN_NAME);
+  }
+  static inline std::atomic<int> mapped = 0;
 
  protected:
   // InitDB connects through the source's seam, as every kind does.
@@ -102,11 +105,11 @@ class MemorySource : public DBSource {
     key.TABLE_NAME = table;
     key.COLUMN_NAME = column;
     key.CONSTRAINT_NAME = "PRIMARY";
+    key.IS_PRIMARY_KEY = true;
     key.ORDINAL_POSITION = 1;
     return key;
   }
 
-  int converters_;
   FailAt failAt_;
 };
 
@@ -150,19 +153,24 @@ class DriverTest : public ::testing::Test {
 
   // Runs the driver; gives the progress lines, or throws the run's Error.
   std::vector<std::string> RunWith(int converters, MemorySource::FailAt failAt =
-                                                       MemorySource::FailAt::Nothing) {
+                                                       MemorySource::FailAt::Nothing,
+                                   std::vector<std::string> options = {}) {
     std::string configPath = (dir_ / "bin" / "conf" / "run.conf").string();
     std::vector<std::string> args = {program_, "-c", configPath, "-log_dir", logDir_.string()};
+    args.insert(args.end(), options.begin(), options.end());
+    SourceTraits traits{.map = failAt == MemorySource::FailAt::ColumnLine ? MemorySource::MapNone
+                                                                           : MemorySource::MapInt,
+                        .converters = converters,
+                        .externalEngine = "mysql",
+                        .flinkConnector = "mysql-cdc"};
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     std::ostringstream out;
     config_ = std::make_unique<Config>();
     try {
       cddl::Run(*config_, static_cast<int>(argv.size()), argv.data(),
-          [&](const Config& config) {
-            return std::make_unique<MemorySource>(config, converters, failAt);
-          },
-          out, Time::Local(1700000000));
+          [&](const Config& config) { return std::make_unique<MemorySource>(config, failAt); },
+          out, Time::Local(1700000000), &traits);
     } catch (...) {
       progress_ = Lines(out.str());
       throw;
@@ -216,6 +224,15 @@ TEST_F(DriverTest, AllThreeGeneratorsWriteTheirFilesInOrder) {
   std::string all = Read(Output() / "corvane-create.all.sql");
   EXPECT_EQ(all.find("CREATE DATABASE"), all.rfind("CREATE DATABASE"));
   EXPECT_THAT(all, ::testing::EndsWith(";\n"));
+}
+
+// Every output reads one mapping: each column is mapped once, however many
+// generators and reports read it.
+TEST_F(DriverTest, EachColumnIsMappedOnceInARun) {
+  MemorySource::mapped = 0;
+  RunWith(7, MemorySource::FailAt::Nothing, {"-mapping_report"});
+  EXPECT_TRUE(fs::exists(Output() / "mapping-report.csv"));
+  EXPECT_EQ(MemorySource::mapped, 3);  // orders.id, orders.note, users.id
 }
 
 TEST_F(DriverTest, ConverterSetTwoWritesOnlyTargetTables) {
@@ -342,9 +359,13 @@ TEST_F(DriverTest, AGeneratorFailureLeavesTheEarlierResultsAsTheyWere) {
       EXPECT_THAT(error.what(), HasSubstr("cannot map column"));
     }
     ASSERT_FALSE(progress_.empty());
-    EXPECT_THAT(progress_.back(), "Writing corvane ddl reults...");
-    // The generators before the failed one (in their order) are told done,
-    // though all ran side by side.
+    // The selection is mapped before any generator writes; a generator that
+    // fails is told as writing, the ones before it (in their order) as
+    // done, though all ran side by side.
+    EXPECT_THAT(progress_.back(), failAt == MemorySource::FailAt::ColumnLine
+                                      ? "Successfully got tables from the source database. "
+                                        "Converting them to Corvane DDL..."
+                                      : "Writing corvane ddl reults...");
     size_t done = std::count_if(progress_.begin(), progress_.end(), [](const std::string& line) {
       return line.starts_with("Done writing to: ");
     });
