@@ -355,6 +355,8 @@ void GenerateCatalog(const CatalogShape& shape, std::deque<Table>& tables,
           key.CONSTRAINT_NAME = Constraint(spec, k);
           break;
       }
+      // As a MySQL reader marks them.
+      key.IS_PRIMARY_KEY = key.CONSTRAINT_NAME == "PRIMARY";
       key.COLUMN_NAME = ColumnName(spec, k + 1);
       key.ORDINAL_POSITION = 1;
     }
@@ -382,35 +384,6 @@ void AddRules(Config& config) {
     rule.SchemaPattern = ".*";
     rule.TablePattern = spec.table;
     rule.FromShardingSrc = true;
-  }
-}
-
-CatalogSnapshot::CatalogSnapshot(const Catalog& catalog) {
-  tables_.reserve(catalog.tables.size());
-  for (const Table& table : catalog.tables)
-    tables_.emplace(&table, Saved{table.TABLE_CATALOG, table.TABLE_SCHEMA,
-                                  table.TABLE_NAME, table.DATA_LENGTH,
-                                  table.CREATE_TIME});
-}
-
-void CatalogSnapshot::Restore(const RuledTablesMap& map) const {
-  for (const RuledTables& entry : map) {
-    if (!entry.FromShardingSrc) continue;
-    // Only a merged rule's survivor and its records were changed.
-    for (const TableColumns& survivor : entry.Tables) {
-      const Saved& saved = tables_.at(survivor.Table);
-      auto rename = [&saved](ModelBase& record) {
-        record.TABLE_CATALOG = saved.catalog;
-        record.TABLE_SCHEMA = saved.schema;
-        record.TABLE_NAME = saved.name;
-      };
-      rename(*survivor.Table);
-      survivor.Table->DATA_LENGTH = saved.size;
-      survivor.Table->CREATE_TIME = saved.created;
-      for (Column* column : survivor.Columns) rename(*column);
-      for (KeyColumnUsage* key : survivor.PrimaryKCU) rename(*key);
-      for (KeyColumnUsage* key : survivor.UniqueKCU) rename(*key);
-    }
   }
 }
 

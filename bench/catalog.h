@@ -69,22 +69,4 @@ Catalog GenerateCatalog(const CatalogShape& shape);
 // A later rule overrides an earlier one, so rule 1 keeps the rest.
 void AddRules(Config& config);
 
-// Undoes what the rule matching changed in place, so that one catalog
-// serves many runs: the merged tables' names, sizes and creation times and
-// the names of their columns and key columns. Take it before the first run;
-// Restore after each run with that run's map, then clear the map.
-class CatalogSnapshot {
- public:
-  explicit CatalogSnapshot(const Catalog& catalog);
-  void Restore(const RuledTablesMap& map) const;
-
- private:
-  struct Saved {
-    std::string catalog, schema, name;
-    uint64_t size;
-    Time created;
-  };
-  std::unordered_map<const Table*, Saved> tables_;
-};
-
 }  // namespace cddl::bench

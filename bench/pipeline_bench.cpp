@@ -21,7 +21,10 @@
 #include <vector>
 
 #include "bench/catalog.h"
-#include "convert/base.h"
+#include "map/kind.h"
+#include "map/table.h"
+#include "render/base.h"
+#include "select/selection.h"
 #include "driver.h"
 #include "source/mysql.h"
 
@@ -126,13 +129,17 @@ int Main() {
     };
     InMemoryMySQLSource source(config, catalog);
     const Time now = Time::Now();
-    IDBSourceProvider& provider = source.Build(now);
+    Selection selection = Select(config, source.Build(now), now);
     phase("rule matching");
+    const SourceTraits& traits = TraitsOf(DBSourceType::MySQL);
+    ColumnMapping mapping(config, traits);
+    MappedSelection mapped = MapSelection(config, mapping, selection.tables, now);
+    phase("mapping");
     // As the driver writes them: side by side, statements going out as
     // they are made.
     std::ostringstream progress;
-    WriteSideBySide(MakeConverters(provider.ResultConventers(), config, provider, now),
-                    dir / "pipeline", dir / "pipeline", progress);
+    WriteSideBySide(MakeConverters(config, traits, source.Provider(), mapped), dir / "pipeline",
+                    dir / "pipeline", progress);
     phase("generators");
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     auto [user, system] = CpuSeconds();

@@ -1,7 +1,7 @@
 // The rule matching over a large catalog: 100,000 tables, 2,000,000 columns
 // and 200,000 key columns under three rules, one of them a lookahead that
 // only the backtracking engine takes. Reports the time of one
-// calculateRuledTablesMap call and the process's memory.
+// selection and the process's memory.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -12,38 +12,10 @@
 
 #include "bench/catalog.h"
 #include "common/patterns.h"
-#include "source/base.h"
+#include "select/selection.h"
 
 namespace cddl::bench {
 namespace {
-
-// Only the rule matching runs; the rest of the contract is inert.
-class CatalogSource : public DBSource {
- public:
-  using DBSource::DBSource;
-  std::vector<std::string> Databases() override { return {}; }
-  void InitDB() override {}
-  std::vector<SampleRow> Sample(const std::string&, const std::string&,
-                                const std::string&, int64_t) override {
-    return {};
-  }
-  std::vector<std::string> Schemas(const std::string&) override { return {}; }
-  std::vector<std::string> Tables(const std::string&, const std::string&) override {
-    return {};
-  }
-  bool CombineSchemaName() const override { return false; }
-  MappedColumn Map(const Table&, const Column&) const override { return {}; }
-  SourceTraits Traits() const override { return {}; }
-  std::string GetFlinkConnectorName() const override { return {}; }
-  std::optional<PropertyMap> GetFlinkSpecialProps(const TableRule&) override {
-    return std::nullopt;
-  }
-  int ResultConventers() const override { return 0; }
-
- protected:
-  std::unique_ptr<db::Connection> openConnection(const std::string&) override { return nullptr; }
-  CatalogRecords readCatalog(const Time&) override { return {}; }
-};
 
 double PeakRssMiB() {
   rusage usage{};
@@ -65,41 +37,36 @@ Catalog& SharedCatalog() {
   return *catalog;
 }
 
-void BM_CalculateRuledTablesMap(benchmark::State& state) {
+void BM_Select(benchmark::State& state) {
   Catalog& catalog = SharedCatalog();
   double catalogRss = CurrentRssMiB();
   Config config;
   AddRules(config);
-  CatalogSource source(config);
-  std::vector<Table*> tables = Pointers(catalog.tables);
-  std::vector<Column*> columns = Pointers(catalog.columns);
-  std::vector<KeyColumnUsage*> keys = Pointers(catalog.keyColumns);
-  CatalogSnapshot snapshot(catalog);
+  CatalogRecords records{Pointers(catalog.tables), Pointers(catalog.columns),
+                         Pointers(catalog.keyColumns)};
   const Time now = Time::Local(1718000000);
 
   size_t selected = 0, merged = 0;
   for (auto _ : state) {
-    source.calculateRuledTablesMap(tables, columns, keys, now);
+    Selection selection = Select(config, records, now);
     state.PauseTiming();
-    RuledTablesMap& map = source.GetRuledTablesMap();
     selected = merged = 0;
-    for (const RuledTables& entry : map) {
+    for (const RuledTables& entry : selection.tables) {
       selected += entry.Tables.size();
       if (entry.FromShardingSrc) ++merged;
     }
-    snapshot.Restore(map);
-    map.clear();
+    selection = {};
     state.ResumeTiming();
   }
-  state.counters["tables"] = static_cast<double>(tables.size());
-  state.counters["columns"] = static_cast<double>(columns.size());
-  state.counters["key_columns"] = static_cast<double>(keys.size());
+  state.counters["tables"] = static_cast<double>(records.tables.size());
+  state.counters["columns"] = static_cast<double>(records.columns.size());
+  state.counters["key_columns"] = static_cast<double>(records.keyColumns.size());
   state.counters["selected"] = static_cast<double>(selected);
   state.counters["merged_rules"] = static_cast<double>(merged);
   state.counters["catalog_rss_MiB"] = catalogRss;
   state.counters["peak_rss_MiB"] = PeakRssMiB();
 }
-BENCHMARK(BM_CalculateRuledTablesMap)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Select)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // One pattern test through the cache, per engine.
 void BM_RegMatchString(benchmark::State& state, const char* pattern) {

@@ -14,10 +14,11 @@
 #   hive_describe_fuzz       the DESCRIBE FORMATTED reader
 #   hive_create_time_fuzz    Hive's CreateTime reader
 #   snapshot_fuzz            the catalog snapshot reader (-from_catalog)
-#   sqlserver_default_fuzz   SQL Server's default and date-literal reader
-#   clickhouse_default_fuzz  ClickHouse's default and decimal type readers
+#   sqlserver_default_fuzz   SQL Server's mapper: defaults and date literals
+#   clickhouse_default_fuzz  ClickHouse's mapper (defaults) and decimal type
+#                            reader
 #   mysql_default_fuzz       the MariaDB default normaliser and MySQL's
-#                            default clause
+#                            mapper (defaults)
 #
 #   scripts/fuzz.sh [--smoke] [RUNS]
 #
@@ -74,9 +75,11 @@ fi
 # Thrift code.
 conf=(src/conf/ini.cpp src/conf/flags.cpp src/conf/config.cpp src/conf/log_flags.cpp
       src/common/log.cpp src/common/numbers.cpp src/common/text.cpp src/common/types.cpp)
-# A source's file holds its catalog reading too, which takes the common
-# source code and the client along.
-sources=(src/source/base.cpp src/source/rules.cpp src/source/catalog_read.cpp
+# A reader takes the common source code and the client along; a mapper
+# only the shared mapping code.
+mapper=(src/map/column.cpp src/common/text.cpp src/common/time.cpp src/common/quote.cpp
+        src/common/shared_text.cpp)
+sources=(src/source/base.cpp src/source/catalog_read.cpp
          src/source/failure_report.cpp src/source/snapshot.cpp src/model/records.cpp src/db/scan.cpp src/db/connection.cpp
          src/conf/ini.cpp src/conf/config.cpp src/conf/flags.cpp src/conf/log_flags.cpp
          src/common/patterns.cpp src/common/text.cpp src/common/quote.cpp src/common/time.cpp
@@ -101,9 +104,10 @@ declare -A needs=(
   [hive_create_time_fuzz]="src/source/hive.cpp ${hive[*]} ${sources[*]}"
   [snapshot_fuzz]="src/source/snapshot.cpp src/model/records.cpp src/common/types.cpp
     src/common/shared_text.cpp"
-  [sqlserver_default_fuzz]="src/source/sqlserver.cpp src/db/tds.cpp ${sources[*]} -lsybdb"
-  [clickhouse_default_fuzz]="src/source/clickhouse.cpp ${clickhouse[*]} ${sources[*]}"
-  [mysql_default_fuzz]="src/source/mysql.cpp src/db/mysql.cpp ${sources[*]} -lmariadb"
+  [sqlserver_default_fuzz]="src/map/sqlserver.cpp ${mapper[*]}"
+  [clickhouse_default_fuzz]="src/map/clickhouse.cpp src/db/clickhouse/types.cpp ${mapper[*]}"
+  [mysql_default_fuzz]="src/map/mysql.cpp ${mapper[*]} src/source/mysql.cpp src/db/mysql.cpp
+    ${sources[*]} -lmariadb"
 )
 all_targets=(ini_config_fuzz flags_fuzz clickhouse_stream_fuzz hive_sasl_fuzz hive_http_fuzz
              hive_results_fuzz hive_describe_fuzz hive_create_time_fuzz snapshot_fuzz
