@@ -151,9 +151,6 @@ constexpr TypeForm kFlinkTypeForms[] = {
     {"BYTES"},
 };
 
-constexpr uint64_t kDecimalLimit = 27;
-constexpr uint64_t kDecimalV3Limit = 38;
-
 struct SpelledNumber {
   uint64_t value;    // saturated: a number this large is out of every range
   std::string text;  // the digits without leading zeros, for messages
@@ -276,10 +273,11 @@ TypeCheck CheckType(std::string_view value, std::span<const TypeForm> forms,
       if (numbers.size() != 1 && numbers.size() != 2) return TypeCheck::Refused(spelling());
       const SpelledNumber& precision = numbers[0];
       const SpelledNumber scale = numbers.size() == 2 ? numbers[1] : SpelledNumber{0, "0"};
-      uint64_t high = form->high != 0 ? form->high : decimalV3 ? kDecimalV3Limit : kDecimalLimit;
+      uint64_t high = form->high != 0 ? form->high : DecimalPrecisionLimit(decimalV3);
       if (precision.value < form->low || precision.value > high) {
         std::string hint = form->high == 0 && !decimalV3
-                               ? fmt::format("; use_decimal_v3 allows {}", kDecimalV3Limit)
+                               ? fmt::format("; use_decimal_v3 allows {}",
+                                             DecimalPrecisionLimit(true))
                                : "";
         return TypeCheck::Refused(fmt::format("precision {} is out of range ({} to {}{})",
                                               precision.text, form->low, high, hint));

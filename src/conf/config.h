@@ -14,6 +14,10 @@
 
 namespace cddl {
 
+// The largest decimal precision Corvane takes: 38 with use_decimal_v3, else
+// 27. The type rules are checked against it and the mappers clamp to it.
+constexpr uint64_t DecimalPrecisionLimit(bool decimalV3) { return decimalV3 ? 38 : 27; }
+
 // One [table-rule.N] section.
 struct TableRule {
   std::string Seq;  // the section name without "table-rule."
@@ -37,7 +41,7 @@ struct TableRule {
 
 // One [type-rule.N] section: a type a person sets for the columns it
 // matches, in place of the mapped one. Loaded and checked by readProps;
-// applied by the generators through TypeRules (src/convert/type_rules.h).
+// applied by the column mapping through TypeRules (src/map/type_rules.h).
 struct TypeRule {
   std::string Seq;  // the section name without its leading "type-rule."
   // Matched against the column's type as the mapping report's source_type

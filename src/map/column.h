@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "conf/config.h"
 #include "model/column.h"
 #include "model/mapped.h"
 #include "model/table.h"
@@ -27,9 +28,6 @@ using ColumnMapper = MappedColumn (*)(const Table& table, const Column& column,
 // A mapped column with the record's name, comment and nullability (both
 // lines nullable exactly when IS_NULLABLE is "YES"), for a mapper to fill in.
 MappedColumn MappedOf(const Column& column);
-
-// The largest decimal precision Corvane takes.
-constexpr uint64_t DecimalPrecisionLimit(bool decimalV3) { return decimalV3 ? 38 : 27; }
 
 // A decimal's precision cut to what Corvane takes, and its scale to fit.
 DecimalDigits ClampDecimal(uint64_t precision, uint64_t scale, bool decimalV3);

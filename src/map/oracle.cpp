@@ -18,14 +18,14 @@ void SetNumberType(MappedColumn& mapped, uint64_t precision, uint64_t scale, boo
   if (scale > precision) precision = scale;
   if (precision == 1 && scale == 0)
     mapped.type = "BOOLEAN";
-  else if (!decimalV3 && precision > 27)
+  else if (precision > DecimalPrecisionLimit(decimalV3))
     return;
   else if (scale == 0 && precision < 19)
     mapped.type = precision < 3    ? "TINYINT"
                   : precision < 5  ? "SMALLINT"
                   : precision < 10 ? "INT"
                                    : "BIGINT";
-  else if (precision <= 38)
+  else
     SetDecimal(mapped, {precision, scale});
 }
 
