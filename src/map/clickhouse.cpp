@@ -123,7 +123,8 @@ void SetDefault(MappedColumn& mapped, const Column& column) {
   // Any other expression would reach Corvane as text of its own source, a
   // value the column never held (or a type it cannot hold): no default.
   if (!value.starts_with("now(") && LiteralLength(value) != value.size()) return;
-  MappedDefault& out = mapped.defaultValue.emplace(MappedDefault{.form = DefaultForm::kLiteral});
+  MappedDefault& out = mapped.defaultValue.emplace();
+  out.form = DefaultForm::kLiteral;
   if (value.starts_with("now(") || value.starts_with('\'')) {
     out.value = value;
     return;

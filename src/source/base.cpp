@@ -118,7 +118,10 @@ CatalogRecords DBSource::ownRecords() {
 }
 
 void DBSource::WriteSnapshot(const std::string& path) {
-  CatalogSnapshot snapshot{.kind = config.DBType, .facts = snapshotFacts(), .databases = databases_};
+  CatalogSnapshot snapshot;
+  snapshot.kind = config.DBType;
+  snapshot.facts = snapshotFacts();
+  snapshot.databases = databases_;
   for (const Table* table : offered_.tables) snapshot.tables.push_back(*table);
   for (const Column* column : offered_.columns) snapshot.columns.push_back(*column);
   for (const KeyColumnUsage* key : offered_.keyColumns) snapshot.keyColumns.push_back(*key);
