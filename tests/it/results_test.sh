@@ -50,7 +50,8 @@ CONF
 
 # fingerprint DIR: every file below DIR with its checksum, hidden ones too.
 fingerprint() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 -r sha256sum); }
-staging_gone() { [ ! -e "$1/result/.corvane-ddl-staging" ]; }
+# A run's staging folder is .corvane-ddl-staging and a suffix of its own.
+staging_gone() { ! compgen -G "$1/result/.corvane-ddl-staging*" >/dev/null; }
 
 # A catalog snapshot of every table, for the runs below.
 snap=$(program_dir snapshot)
@@ -122,16 +123,17 @@ for _ in 1 2 3; do
     >"$dir/stdout" 2>"$dir/stderr" &
   pid=$!
   while kill -0 "$pid" 2>/dev/null; do
-    [ -n "$(ls -A "$dir/result/.corvane-ddl-staging" 2>/dev/null)" ] && break
+    [ -n "$(ls -A "$dir"/result/.corvane-ddl-staging* 2>/dev/null)" ] && break
     sleep 0.001
   done
   kill -KILL "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
-  [ -d "$dir/result/.corvane-ddl-staging" ] && break
+  staging_gone "$dir" || break
 done
-check "killed run: caught while writing" test -d "$dir/result/.corvane-ddl-staging"
+staging_left() { ! staging_gone "$1"; }
+check "killed run: caught while writing" staging_left "$dir"
 check "killed run: earlier results byte-identical" \
-  [ "$(fingerprint "$dir/result" | grep -v ' ./.corvane-ddl-staging/')" = "$earlier" ]
+  [ "$(fingerprint "$dir/result" | grep -v -e ' ./.corvane-ddl-staging' -e ' ./.corvane-ddl.lock$')" = "$earlier" ]
 write_config "$dir" '^table_0[12]$'
 run "$dir" -from_catalog "$snap/catalog.json"
 check "run after the killed one: exits 0" status_is "$dir" 0
