@@ -11,16 +11,9 @@ binary=$1
 source "$(dirname "$0")/lib.sh"
 mariadb_up 13366
 
-# Thirty tables of twenty columns, copied below into a catalog large enough
-# that two runs overlap.
-{
-  echo "DROP DATABASE IF EXISTS overlap_db; CREATE DATABASE overlap_db;"
-  for t in $(seq -w 1 30); do
-    cols=""
-    for c in $(seq -w 1 19); do cols+=", column_${c}_of_table_$t varchar(40) COMMENT 'column $c'"; done
-    echo "CREATE TABLE overlap_db.table_$t (id int PRIMARY KEY$cols);"
-  done
-} | sql || { echo "FAIL: creating the catalog"; exit 1; }
+# Thirty tables, copied below into a catalog large enough that two runs
+# overlap.
+wide_tables overlap_db 30 || { echo "FAIL: creating the catalog"; exit 1; }
 
 # Both runs use one configuration; the directory is shared, beside the
 # program's own.
@@ -43,21 +36,7 @@ table = ^table_
 CONF
 "$dir/corvane-ddl" -c "$dir/conf/run.conf" -log_dir "$dir" -dump_catalog "$work/small.json" \
   >"$work/dump.out" 2>&1 || { cat "$work/dump.out"; echo "FAIL: taking the snapshot"; exit 1; }
-python3 - "$work/small.json" "$work/catalog.json" <<'PY'
-import copy, json, sys
-snapshot = json.load(open(sys.argv[1]))
-big = {"tables": [], "columns": [], "key_columns": []}
-for copy_no in range(20):
-    for kind in big:
-        for record in snapshot[kind]:
-            if record["TABLE_SCHEMA"] != "overlap_db":
-                continue
-            record = copy.deepcopy(record)
-            record["TABLE_NAME"] += f"_copy{copy_no}"
-            big[kind].append(record)
-snapshot.update(big)
-json.dump(snapshot, open(sys.argv[2], "w"))
-PY
+copied_tables "$work/small.json" "$work/catalog.json" overlap_db 20
 
 # start NAME [OPTION...]: a run from the large snapshot in the background,
 # with its output and log under $work/NAME; sets pid.

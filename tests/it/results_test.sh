@@ -18,16 +18,8 @@ unmount_all() {
 }
 trap 'unmount_all; cleanup' EXIT
 
-# Forty tables of twenty columns, named apart so that no rule merges them
-# as shards: their scripts need well over 64 KiB.
-{
-  echo "DROP DATABASE IF EXISTS results_db; CREATE DATABASE results_db;"
-  for t in $(seq -w 1 40); do
-    cols=""
-    for c in $(seq -w 1 19); do cols+=", column_${c}_of_table_$t varchar(40) COMMENT 'column $c'"; done
-    echo "CREATE TABLE results_db.table_$t (id int PRIMARY KEY$cols);"
-  done
-} | sql || { echo "FAIL: creating the catalog"; exit 1; }
+# Forty tables, whose scripts need well over 64 KiB.
+wide_tables results_db 40 || { echo "FAIL: creating the catalog"; exit 1; }
 
 # write_config DIR TABLE_PATTERN
 write_config() {
@@ -95,21 +87,7 @@ umount "$dir/result" && mounted=()
 
 # A catalog large enough to be caught while its scripts are written: the
 # snapshot's tables copied under new names.
-python3 - "$snap/catalog.json" "$work/large.json" <<'PY'
-import copy, json, sys
-snapshot = json.load(open(sys.argv[1]))
-big = {"tables": [], "columns": [], "key_columns": []}
-for copy_no in range(150):
-    for kind in big:
-        for record in snapshot[kind]:
-            if record["TABLE_SCHEMA"] != "results_db":
-                continue
-            record = copy.deepcopy(record)
-            record["TABLE_NAME"] += f"_copy{copy_no}"
-            big[kind].append(record)
-snapshot.update(big)
-json.dump(snapshot, open(sys.argv[2], "w"))
-PY
+copied_tables "$snap/catalog.json" "$work/large.json" results_db 150
 
 dir=$(program_dir killed)
 write_config "$dir" '^table_01$'
