@@ -30,8 +30,9 @@ Error OutputFailure(std::string_view doing, const std::filesystem::path& path,
 class OutputLock {
  public:
   static constexpr std::string_view kFileName = ".corvane-ddl.lock";
-  // Long enough for a run over a large catalog to write its results, short
-  // enough that a scheduled run behind a stuck one gives up the same hour.
+  // Long enough for a run over a large catalog to write its results and
+  // bring them in; short enough that a run behind a stuck one soon ends,
+  // naming it.
   static constexpr std::chrono::seconds kWait{30};
 
   // Creates the directory (and its parents) when missing and takes its
