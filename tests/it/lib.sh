@@ -67,6 +67,28 @@ sql() {
     --default-character-set=utf8mb4 "$@"
 }
 
+# mariadb_config DIR OUTPUT_DIR DATABASE TABLE: DIR/conf/run.conf for the
+# test MariaDB's root, writing into OUTPUT_DIR, with one rule
+# [table-rule.1] on the patterns DATABASE and TABLE; more of the rule may
+# be appended.
+mariadb_config() {
+  cat >"$1/conf/run.conf" <<CONF
+[db]
+host = 127.0.0.1
+port = $CDDL_MARIADB_PORT
+user = root
+password =
+type = mysql
+[other]
+output_dir = $2
+be_num = 3
+use_decimal_v3 = true
+[table-rule.1]
+database = $3
+table = $4
+CONF
+}
+
 # wide_tables DB COUNT: the database DB, made anew, with COUNT tables of
 # twenty columns, named apart so that no rule merges them as shards.
 wide_tables() {

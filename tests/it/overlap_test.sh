@@ -19,21 +19,7 @@ wide_tables overlap_db 30 || { echo "FAIL: creating the catalog"; exit 1; }
 # program's own.
 dir=$(program_dir runs)
 out=$work/shared
-cat >"$dir/conf/run.conf" <<CONF
-[db]
-host = 127.0.0.1
-port = $CDDL_MARIADB_PORT
-user = root
-password =
-type = mysql
-[other]
-output_dir = ../shared
-be_num = 3
-use_decimal_v3 = true
-[table-rule.1]
-database = ^overlap_db\$
-table = ^table_
-CONF
+mariadb_config "$dir" ../shared '^overlap_db$' '^table_'
 "$dir/corvane-ddl" -c "$dir/conf/run.conf" -log_dir "$dir" -dump_catalog "$work/small.json" \
   >"$work/dump.out" 2>&1 || { cat "$work/dump.out"; echo "FAIL: taking the snapshot"; exit 1; }
 copied_tables "$work/small.json" "$work/catalog.json" overlap_db 20

@@ -22,23 +22,7 @@ trap 'unmount_all; cleanup' EXIT
 wide_tables results_db 40 || { echo "FAIL: creating the catalog"; exit 1; }
 
 # write_config DIR TABLE_PATTERN
-write_config() {
-  cat >"$1/conf/run.conf" <<CONF
-[db]
-host = 127.0.0.1
-port = $CDDL_MARIADB_PORT
-user = root
-password =
-type = mysql
-[other]
-output_dir = result
-be_num = 3
-use_decimal_v3 = true
-[table-rule.1]
-database = ^results_db\$
-table = $2
-CONF
-}
+write_config() { mariadb_config "$1" result '^results_db$' "$2"; }
 
 # fingerprint DIR: every file below DIR with its checksum, hidden ones too.
 fingerprint() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 -r sha256sum); }
