@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <glog/logging.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,7 +12,6 @@
 #include <memory>
 #include <optional>
 #include <ostream>
-#include <set>
 #include <thread>
 #include <unordered_set>
 #include <utility>
@@ -69,12 +67,6 @@ void RefuseDangerousOutputDirectory(const fs::path& dir,
     throw Error(ErrorKind::Configuration, fmt::format(
         "refusing to use output directory {}: {}, and every run empties it",
         dir.string(), why));
-}
-
-// A result file or folder that could not be written: what failed on which
-// path, and why.
-Error OutputFailure(std::string_view doing, const fs::path& path, std::string_view reason) {
-  return Error(ErrorKind::Output, fmt::format("{} {}: {}", doing, path.string(), reason));
 }
 
 // A rule that selects nothing is most often a pattern with a typo.
@@ -219,43 +211,6 @@ void ResultFiles::Commit() {
   if (rule_) finish(std::move(rule_));
   finish(std::move(all_));
   for (const auto& file : finished_) file->Commit();
-}
-
-StagedOutput::StagedOutput(fs::path dir) : dir_(std::move(dir)), staging_(dir_ / kStagingName) {
-  // Failures to create are deliberately not reported here: a directory
-  // that cannot be created makes the first file write fail, naming it.
-  std::error_code ignored;
-  fs::create_directories(dir_.parent_path(), ignored);
-  ::mkdir(dir_.c_str(), 0766);
-  // What a run that was killed left behind.
-  fs::remove_all(staging_, ignored);
-  ::mkdir(staging_.c_str(), 0700);
-}
-
-StagedOutput::~StagedOutput() {
-  std::error_code ignored;
-  if (!committed_) fs::remove_all(staging_, ignored);
-}
-
-void StagedOutput::Commit() {
-  std::set<fs::path> staged;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(staging_, error)) staged.insert(entry.path().filename());
-  if (error)
-    throw OutputFailure("read", staging_, error.message());
-  // The new files take their names first, each replacing its earlier
-  // namesake at once; what the earlier run left besides goes after.
-  for (const fs::path& name : staged)
-    if (::rename((staging_ / name).c_str(), (dir_ / name).c_str()) != 0)
-      throw OutputFailure("rename", dir_ / name, std::strerror(errno));
-  committed_ = true;
-  // Failures are deliberately not reported: the new results are complete
-  // under their names, and an earlier file that cannot go is no part of them.
-  std::error_code ignored;
-  for (const auto& entry : fs::directory_iterator(dir_, ignored))
-    if (entry.path().filename() != kStagingName && !staged.contains(entry.path().filename()))
-      fs::remove_all(entry.path(), ignored);
-  fs::remove_all(staging_, ignored);
 }
 
 void WriteSideBySide(const std::vector<std::unique_ptr<IConverter>>& converters,

@@ -16,6 +16,7 @@
 #include "common/time.h"
 #include "conf/config.h"
 #include "map/kind.h"
+#include "output_dir.h"
 #include "render/base.h"
 #include "source/base.h"
 
@@ -72,34 +73,6 @@ class ResultFiles final : public StatementSink {
   std::unique_ptr<File> all_;
   std::unique_ptr<File> rule_;                   // the current rule's
   std::vector<std::unique_ptr<File>> finished_;  // ended, not yet named
-};
-
-// A run's new results, written aside in a folder inside the output
-// directory and brought in only when all are written: a run that fails or
-// is killed before leaves the earlier results as they were. The folder lies
-// inside the directory, not beside it, so that a mount point serves and
-// every move is a rename within one file system.
-class StagedOutput {
- public:
-  static constexpr std::string_view kStagingName = ".corvane-ddl-staging";
-
-  // Creates the directory when missing, removes what a killed run left in
-  // it, and makes an empty staging folder.
-  explicit StagedOutput(std::filesystem::path dir);
-  // Removes the staging folder and its files unless committed.
-  ~StagedOutput();
-  StagedOutput(const StagedOutput&) = delete;
-  StagedOutput& operator=(const StagedOutput&) = delete;
-
-  const std::filesystem::path& Staging() const { return staging_; }
-  // Gives every staged file its name in the directory, then removes all
-  // else an earlier run left there.
-  void Commit();
-
- private:
-  std::filesystem::path dir_;
-  std::filesystem::path staging_;
-  bool committed_ = false;
 };
 
 // Runs the generators side by side, each into its own result files in

@@ -22,22 +22,29 @@ struct Frames {
   int index = 0;
 };
 
-int OnFrame(void* data, uintptr_t pc, const char* file, int line,
-            const char* function) {
-  auto* frames = static_cast<Frames*>(data);
-  int status = 0;
-  char* demangled =
-      function ? abi::__cxa_demangle(function, nullptr, nullptr, &status) : nullptr;
-  fmt::format_to(std::back_inserter(frames->text), "#{} 0x{:x} {}\n\t{}:{}\n",
-                 frames->index++, pc,
-                 demangled ? demangled : function ? function : "??",
-                 file ? file : "??", line);
-  std::free(demangled);
-  return 0;
-}
-
 void OnError(void*, const char*, int) {
   // A trace we cannot symbolise is still no reason to fail the report.
+}
+
+void OnSymbol(void* data, uintptr_t, const char* symbol, uintptr_t, uintptr_t) {
+  if (symbol) *static_cast<const char**>(data) = symbol;
+}
+
+// A frame named by the line tables, else by the symbol table; one that
+// neither names (the end of the stack, code of no file we can read) is
+// left out, as it would tell nothing.
+int OnFrame(void* data, uintptr_t pc, const char* file, int line,
+            const char* function) {
+  if (!function) backtrace_syminfo(State(), pc, OnSymbol, OnError, &function);
+  if (!function) return 0;
+  auto* frames = static_cast<Frames*>(data);
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(function, nullptr, nullptr, &status);
+  fmt::format_to(std::back_inserter(frames->text), "#{} 0x{:x} {}\n", frames->index++, pc,
+                 demangled ? demangled : function);
+  if (file) fmt::format_to(std::back_inserter(frames->text), "\t{}:{}\n", file, line);
+  std::free(demangled);
+  return 0;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "db/mysql.h"
 
+#include <errmsg.h>
+#include <fmt/format.h>
 #include <mysql.h>
 #include <sys/socket.h>
 
@@ -84,6 +86,22 @@ unsigned int Seconds(int64_t seconds) {
   return static_cast<unsigned int>(seconds);
 }
 
+// The connector's failures to reach the server name the host alone ("Can't
+// connect to server on '127.0.0.1' (111)"): they name it as the MySQL
+// client does, 'host:port', or are followed by it when they do not name it.
+// The server's own refusals (an account denied) stay as the server wrote
+// them: it was reached.
+std::string ConnectFailure(MYSQL* handle, const ConnectParams& params) {
+  std::string text = mysql_error(handle);
+  unsigned int code = mysql_errno(handle);
+  if (code < CR_MIN_ERROR || code > CR_MAX_ERROR) return text;
+  std::string host = fmt::format("'{}'", params.host);
+  std::string peer = fmt::format("'{}:{}'", params.host, params.port);
+  if (size_t at = text.find(host); at != std::string::npos)
+    return text.replace(at, host.size(), peer);
+  return fmt::format("{} (server {})", text, peer);
+}
+
 }  // namespace
 
 void MySQLConnection::HandleCloser::operator()(st_mysql* handle) const {
@@ -113,7 +131,7 @@ std::unique_ptr<MySQLConnection> MySQLConnection::Open(const ConnectParams& para
                          params.password.c_str(), params.database.c_str(),
                          static_cast<unsigned int>(params.port), nullptr,
                          CLIENT_REMEMBER_OPTIONS) == nullptr) {
-    throw Error(ErrorKind::Connect, mysql_error(handle.get()));
+    throw Error(ErrorKind::Connect, ConnectFailure(handle.get(), params));
   }
   return std::unique_ptr<MySQLConnection>(new MySQLConnection(std::move(handle)));
 }

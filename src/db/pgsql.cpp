@@ -128,6 +128,16 @@ bool Failed(const PGresult* result) {
          status != PGRES_SINGLE_TUPLE;
 }
 
+// libpq names the server in most failures to connect ("connection to
+// server at "h", port 5432 failed: ..."), not in all: a name it cannot
+// resolve, our own deadline. Those are named in its words.
+std::string NamingTheServer(const std::string& message, const ConnectParams& params) {
+  if (message.find(fmt::format("port {} failed", params.port)) != std::string::npos)
+    return message;
+  return fmt::format("connection to server at \"{}\", port {} failed: {}", params.host,
+                     params.port, message);
+}
+
 }  // namespace
 
 std::string PgQuoteConnValue(std::string_view value) {
@@ -185,7 +195,8 @@ std::unique_ptr<PgConnection> PgConnection::Open(const ConnectParams& params) {
     if (outcome.handle)
       return std::unique_ptr<PgConnection>(
           new PgConnection(std::move(outcome.handle), params.timeoutSeconds));
-    failures.push_back(fmt::format("database \"{}\": {}", database, outcome.message));
+    failures.push_back(fmt::format("database \"{}\": {}", database,
+                                   NamingTheServer(outcome.message, params)));
     // Only a missing database is worth another try; anything else (a wrong
     // password, a closed port) would fail the same way again.
     if (outcome.sqlState != kInvalidCatalogName) break;

@@ -60,20 +60,8 @@ for variant in plain hostile; do
   dir=$(program_dir "$variant")
   pattern='^qplain$'
   [ "$variant" = hostile ] && pattern='^q[^p]'
-  cat >"$dir/conf/run.conf" <<CONF
-[db]
-host = 127.0.0.1
-port = $CDDL_MARIADB_PORT
-user = root
-password =
-type = mysql
-[other]
-output_dir = result
-be_num = 3
-use_decimal_v3 = true
-[table-rule.1]
-database = $pattern
-table = .*
+  mariadb_config "$dir" result "$pattern" '.*'
+  cat >>"$dir/conf/run.conf" <<CONF
 properties.comment = it's "a" \\ \`b\`
 flink.cdc.scan.startup.mode = it's 'initial'
 flink.corvane.sink.label-prefix = a"b\\c

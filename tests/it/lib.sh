@@ -67,6 +67,64 @@ sql() {
     --default-character-set=utf8mb4 "$@"
 }
 
+# mariadb_config DIR OUTPUT_DIR DATABASE TABLE: DIR/conf/run.conf for the
+# test MariaDB's root, writing into OUTPUT_DIR, with one rule
+# [table-rule.1] on the patterns DATABASE and TABLE; more of the rule may
+# be appended.
+mariadb_config() {
+  cat >"$1/conf/run.conf" <<CONF
+[db]
+host = 127.0.0.1
+port = $CDDL_MARIADB_PORT
+user = root
+password =
+type = mysql
+[other]
+output_dir = $2
+be_num = 3
+use_decimal_v3 = true
+[table-rule.1]
+database = $3
+table = $4
+CONF
+}
+
+# wide_tables DB COUNT: the database DB, made anew, with COUNT tables of
+# twenty columns, named apart so that no rule merges them as shards.
+wide_tables() {
+  local db=$1 t c cols
+  {
+    echo "DROP DATABASE IF EXISTS $db; CREATE DATABASE $db;"
+    for t in $(seq -w 1 "$2"); do
+      cols=""
+      for c in $(seq -w 1 19); do cols+=", column_${c}_of_table_$t varchar(40) COMMENT 'column $c'"; done
+      echo "CREATE TABLE $db.table_$t (id int PRIMARY KEY$cols);"
+    done
+  } | sql
+}
+
+# copied_tables SNAPSHOT OUT DB COPIES: writes to OUT the catalog snapshot
+# SNAPSHOT with the tables of DB copied COPIES times under new names: a
+# catalog large enough to catch a run while it writes.
+copied_tables() {
+  python3 - "$@" <<'PY'
+import copy, json, sys
+path, out, db, copies = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+snapshot = json.load(open(path))
+big = {"tables": [], "columns": [], "key_columns": []}
+for copy_no in range(copies):
+    for kind in big:
+        for record in snapshot[kind]:
+            if record["TABLE_SCHEMA"] != db:
+                continue
+            record = copy.deepcopy(record)
+            record["TABLE_NAME"] += f"_copy{copy_no}"
+            big[kind].append(record)
+snapshot.update(big)
+json.dump(snapshot, open(out, "w"))
+PY
+}
+
 # A directory holding a link to the program: its results land beside it.
 program_dir() {
   local dir=$work/$1

@@ -258,7 +258,7 @@ leave_earlier_result "$dir"
 run "$dir"
 check "closed port: exits 2" status_is "$dir" 2
 check "closed port: the client's error" \
-  bash -c "head -n 1 '$dir/stderr' | grep -q \"^panic: Can't connect to server on '127.0.0.1'\""
+  bash -c "head -n 1 '$dir/stderr' | grep -q \"^panic: Can't connect to server on '127.0.0.1:1' \""
 check "closed port: earlier results untouched" only_earlier_result "$dir"
 check "closed port: password never printed" lacks_password "$dir"
 

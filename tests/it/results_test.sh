@@ -18,39 +18,16 @@ unmount_all() {
 }
 trap 'unmount_all; cleanup' EXIT
 
-# Forty tables of twenty columns, named apart so that no rule merges them
-# as shards: their scripts need well over 64 KiB.
-{
-  echo "DROP DATABASE IF EXISTS results_db; CREATE DATABASE results_db;"
-  for t in $(seq -w 1 40); do
-    cols=""
-    for c in $(seq -w 1 19); do cols+=", column_${c}_of_table_$t varchar(40) COMMENT 'column $c'"; done
-    echo "CREATE TABLE results_db.table_$t (id int PRIMARY KEY$cols);"
-  done
-} | sql || { echo "FAIL: creating the catalog"; exit 1; }
+# Forty tables, whose scripts need well over 64 KiB.
+wide_tables results_db 40 || { echo "FAIL: creating the catalog"; exit 1; }
 
 # write_config DIR TABLE_PATTERN
-write_config() {
-  cat >"$1/conf/run.conf" <<CONF
-[db]
-host = 127.0.0.1
-port = $CDDL_MARIADB_PORT
-user = root
-password =
-type = mysql
-[other]
-output_dir = result
-be_num = 3
-use_decimal_v3 = true
-[table-rule.1]
-database = ^results_db\$
-table = $2
-CONF
-}
+write_config() { mariadb_config "$1" result '^results_db$' "$2"; }
 
 # fingerprint DIR: every file below DIR with its checksum, hidden ones too.
 fingerprint() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 -r sha256sum); }
-staging_gone() { [ ! -e "$1/result/.corvane-ddl-staging" ]; }
+# A run's staging folder is .corvane-ddl-staging and a suffix of its own.
+staging_gone() { ! compgen -G "$1/result/.corvane-ddl-staging*" >/dev/null; }
 
 # A catalog snapshot of every table, for the runs below.
 snap=$(program_dir snapshot)
@@ -94,21 +71,7 @@ umount "$dir/result" && mounted=()
 
 # A catalog large enough to be caught while its scripts are written: the
 # snapshot's tables copied under new names.
-python3 - "$snap/catalog.json" "$work/large.json" <<'PY'
-import copy, json, sys
-snapshot = json.load(open(sys.argv[1]))
-big = {"tables": [], "columns": [], "key_columns": []}
-for copy_no in range(150):
-    for kind in big:
-        for record in snapshot[kind]:
-            if record["TABLE_SCHEMA"] != "results_db":
-                continue
-            record = copy.deepcopy(record)
-            record["TABLE_NAME"] += f"_copy{copy_no}"
-            big[kind].append(record)
-snapshot.update(big)
-json.dump(snapshot, open(sys.argv[2], "w"))
-PY
+copied_tables "$snap/catalog.json" "$work/large.json" results_db 150
 
 dir=$(program_dir killed)
 write_config "$dir" '^table_01$'
@@ -122,16 +85,17 @@ for _ in 1 2 3; do
     >"$dir/stdout" 2>"$dir/stderr" &
   pid=$!
   while kill -0 "$pid" 2>/dev/null; do
-    [ -n "$(ls -A "$dir/result/.corvane-ddl-staging" 2>/dev/null)" ] && break
+    [ -n "$(ls -A "$dir"/result/.corvane-ddl-staging* 2>/dev/null)" ] && break
     sleep 0.001
   done
   kill -KILL "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
-  [ -d "$dir/result/.corvane-ddl-staging" ] && break
+  staging_gone "$dir" || break
 done
-check "killed run: caught while writing" test -d "$dir/result/.corvane-ddl-staging"
+staging_left() { ! staging_gone "$1"; }
+check "killed run: caught while writing" staging_left "$dir"
 check "killed run: earlier results byte-identical" \
-  [ "$(fingerprint "$dir/result" | grep -v ' ./.corvane-ddl-staging/')" = "$earlier" ]
+  [ "$(fingerprint "$dir/result" | grep -v -e ' ./.corvane-ddl-staging' -e ' ./.corvane-ddl.lock$')" = "$earlier" ]
 write_config "$dir" '^table_0[12]$'
 run "$dir" -from_catalog "$snap/catalog.json"
 check "run after the killed one: exits 0" status_is "$dir" 0

@@ -21,21 +21,7 @@ CREATE TABLE status_line.users (id int PRIMARY KEY, name varchar(20), UNIQUE KEY
 SQL
 
 dir=$(program_dir status)
-cat >"$dir/conf/run.conf" <<CONF
-[db]
-host = 127.0.0.1
-port = $CDDL_MARIADB_PORT
-user = root
-password =
-type = mysql
-[other]
-output_dir = result
-be_num = 3
-use_decimal_v3 = true
-[table-rule.1]
-database = ^status_line\$
-table = .*
-CONF
+mariadb_config "$dir" result '^status_line$' '.*'
 
 # The progress lines; statement reports (slow ones, on a busy server) may
 # come before them.

@@ -6,15 +6,19 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
 #include <stdexcept>
-#include <atomic>
+#include <thread>
 
 #include "common/error.h"
 #include "db/connection.h"
@@ -498,6 +502,205 @@ TEST(ResultFiles, JoinStatementsAndAppearOnlyWhenCommitted) {
   EXPECT_EQ(names().size(), 4u);
   EXPECT_THROW(ResultFiles(dir / "missing", "x"), Error);
   fs::remove_all(dir);
+}
+
+// A folder of its own under /tmp, removed at the end.
+class TempDir {
+ public:
+  TempDir() {
+    char pattern[] = "/tmp/cddl-output.XXXXXX";
+    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
+    path_ = pattern;
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Every entry of `dir` with its text, "/" for a folder.
+std::map<std::string, std::string> Contents(const fs::path& dir) {
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : fs::directory_iterator(dir))
+    contents[entry.path().filename()] = entry.is_directory() ? "/" : Read(entry.path());
+  return contents;
+}
+
+void Fill(const fs::path& dir, const std::map<std::string, std::string>& files) {
+  fs::create_directories(dir);
+  for (const auto& [name, text] : files) std::ofstream(dir / name) << text;
+}
+
+void Stage(const StagedOutput& output, const std::map<std::string, std::string>& files) {
+  for (const auto& [name, text] : files) WriteTextFile(text, output.Staging(), name);
+}
+
+using namespace std::chrono_literals;
+
+TEST(OutputLock, ASecondRunWaitsThenGivesUpNamingTheDirectoryAndTheHolder) {
+  TempDir temp;
+  fs::path dir = temp.path() / "out";
+  {
+    OutputLock first(dir);
+    EXPECT_EQ(Read(dir / OutputLock::kFileName), fmt::format("{}\n", getpid()));
+    try {
+      OutputLock second(dir, 200ms);
+      ADD_FAILURE() << "taken twice";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.Kind(), ErrorKind::Output);
+      EXPECT_EQ(std::string(error.what()),
+                fmt::format("output directory {} is in use by the run with process id {}: gave "
+                            "up after waiting 0.2 seconds",
+                            dir.string(), getpid()));
+    }
+    EXPECT_EQ(Read(dir / OutputLock::kFileName), fmt::format("{}\n", getpid()));
+  }
+  // Let go, it leaves nothing behind.
+  EXPECT_TRUE(fs::is_empty(dir));
+  OutputLock again(dir, 0ms);
+}
+
+// The holder lets go while another waits, removing the lock file: the one
+// waiting holds the directory then, and no third takes it beside it.
+TEST(OutputLock, AWaitingRunTakesTheDirectoryWhenTheHolderLetsGo) {
+  TempDir temp;
+  fs::path dir = temp.path() / "out";
+  auto first = std::make_unique<OutputLock>(dir);
+  std::thread letGo([&] {
+    std::this_thread::sleep_for(300ms);
+    first.reset();
+  });
+  OutputLock second(dir, 30s);
+  letGo.join();
+  EXPECT_THROW(OutputLock(dir, 0ms), Error);
+}
+
+// The kernel lets go of a killed holder's lock: the next run takes the
+// directory at once, though the lock file still names the killed one.
+TEST(OutputLock, AKilledHolderNeverBlocksTheNext) {
+  TempDir temp;
+  fs::path dir = temp.path() / "out";
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    OutputLock held(dir);
+    char byte = 1;
+    (void)!write(ready[1], &byte, 1);
+    pause();
+    _exit(0);
+  }
+  char byte;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  EXPECT_THROW(OutputLock(dir, 0ms), Error);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(Read(dir / OutputLock::kFileName), fmt::format("{}\n", child));
+  OutputLock next(dir, 0ms);
+  EXPECT_EQ(Read(dir / OutputLock::kFileName), fmt::format("{}\n", getpid()));
+  close(ready[0]);
+  close(ready[1]);
+}
+
+const std::map<std::string, std::string> kEarlier = {
+    {"a.sql", "earlier a"}, {"b.sql", "earlier b"}, {"old.sql", "earlier only"}};
+const std::map<std::string, std::string> kNew = {
+    {"a.sql", "new a"}, {"b.sql", "new b"}, {"c.sql", "new c"}};
+
+TEST(StagedOutput, ACommitBringsInTheWholeSetAndLeavesNothingElse) {
+  TempDir temp;
+  fs::path dir = temp.path() / "out";
+  Fill(dir, kEarlier);
+  {
+    StagedOutput output(dir);
+    EXPECT_THAT(output.Staging().filename().string(),
+                StartsWith(std::string(StagedOutput::kStagingName) + "."));
+    Stage(output, kNew);
+    EXPECT_EQ(Contents(dir).size(), kEarlier.size() + 2) << "the staging folder and the lock";
+    output.Commit();
+  }
+  EXPECT_EQ(Contents(dir), kNew);
+}
+
+// A name taken by a folder is found before any file moves; a rename
+// refused midway puts back every earlier file and removes every new one.
+TEST(StagedOutput, ACommitThatCannotFinishLeavesTheEarlierResults) {
+  TempDir temp;
+  fs::path dir = temp.path() / "out";
+  struct Case {
+    std::string what;
+    std::function<void(const StagedOutput&)> spoil;
+    std::string failure;
+    bool folderStays;  // the folder under c.sql's name
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a folder under a result's name",
+            [&](const StagedOutput&) { fs::create_directory(dir / "c.sql"); },
+            "replace " + (dir / "c.sql").string() + ": Is a directory", true},
+           // A staged folder cannot replace the earlier file b.sql, which
+           // only the rename finds: a.sql has moved by then.
+           {"a rename refused midway",
+            [&](const StagedOutput& output) {
+              fs::remove(output.Staging() / "b.sql");
+              fs::create_directory(output.Staging() / "b.sql");
+            },
+            "rename " + (dir / "b.sql").string() + ": Not a directory", false},
+       }) {
+    fs::remove_all(dir);
+    Fill(dir, kEarlier);
+    {
+      StagedOutput output(dir);
+      Stage(output, kNew);
+      c.spoil(output);
+      try {
+        output.Commit();
+        ADD_FAILURE() << c.what << ": committed";
+      } catch (const Error& error) {
+        EXPECT_EQ(error.Kind(), ErrorKind::Output) << c.what;
+        EXPECT_EQ(std::string(error.what()), c.failure) << c.what;
+      }
+    }
+    std::map<std::string, std::string> expected = kEarlier;
+    if (c.folderStays) expected["c.sql"] = "/";
+    EXPECT_EQ(Contents(dir), expected) << c.what;
+  }
+}
+
+// A run killed between the steps of its commit, each file brought in being
+// one and marking the commit done the last: the next run to hold the
+// directory undoes a commit that had not every file in, and finishes one
+// that had.
+TEST(StagedOutput, TheNextRunSettlesACommitThatAKilledRunLeftHalfDone) {
+  TempDir temp;
+  fs::path dir = temp.path() / "out";
+  for (size_t step = 1; step <= kNew.size() + 1; ++step) {
+    fs::remove_all(dir);
+    Fill(dir, kEarlier);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      setenv("CDDL_TEST_PAUSE_COMMIT", std::to_string(step).c_str(), 1);
+      StagedOutput output(dir);
+      Stage(output, kNew);
+      output.Commit();
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "step " << step;
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    // Caught halfway: some files new, some earlier.
+    std::map<std::string, std::string> caught = Contents(dir);
+    EXPECT_EQ(caught["a.sql"], "new a") << "step " << step;
+    EXPECT_EQ(caught["b.sql"], step >= 2 ? "new b" : "earlier b") << "step " << step;
+    {
+      StagedOutput next(dir, 0ms);
+    }
+    EXPECT_EQ(Contents(dir), step > kNew.size() ? kNew : kEarlier) << "step " << step;
+  }
 }
 
 // The real program started through a symbolic link: the directory that

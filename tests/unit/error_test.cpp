@@ -1,6 +1,7 @@
 // The error type: its kind travels with it through wrapping and recounting.
 #include "common/error.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -26,6 +27,19 @@ TEST(Error, KindTravelsWithTheFailure) {
   EXPECT_STREQ(recounted.what(), cause.what());
   EXPECT_EQ(recounted.Trace(), cause.Trace());
   EXPECT_FALSE(cause.Trace().empty());
+}
+
+[[gnu::noinline]] Error RaisedInATestFunction() { return Error(ErrorKind::Connect, "refused"); }
+
+// The failure report's trace names the program's functions and source
+// lines, and no frame that names nothing.
+TEST(Error, TheTraceNamesFunctionsAndSourceLines) {
+  std::string trace = RaisedInATestFunction().Trace();
+  EXPECT_THAT(trace, ::testing::StartsWith("#0 0x"));
+  EXPECT_THAT(trace, ::testing::ContainsRegex(
+                         "#[0-9]+ 0x[0-9a-f]+ [^\n]*RaisedInATestFunction[^\n]*\n\t[^\n]*"
+                         "tests/unit/error_test.cpp:[0-9]+\n"));
+  EXPECT_THAT(trace, ::testing::Not(::testing::HasSubstr("??"))) << trace;
 }
 
 TEST(Error, CountedAsRecountsErrorsOnly) {

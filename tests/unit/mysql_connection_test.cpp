@@ -1,4 +1,5 @@
 // The MySQL client against a real MariaDB server.
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "common/error.h"
 #include "db/connection.h"
 #include "db/mysql.h"
+#include "loopback_peer.h"
 #include "scripted_connection.h"
 
 namespace cddl {
@@ -182,10 +184,35 @@ TEST_F(MySQLServerTest, ConnectFailuresUseTheClientTextWithoutThePassword) {
                                .timeoutSeconds = 10});
     FAIL() << "no error";
   } catch (const Error& error) {
-    EXPECT_THAT(error.what(), HasSubstr("Can't connect to server on '127.0.0.1'"));
+    EXPECT_THAT(error.what(), HasSubstr("Can't connect to server on '127.0.0.1:1' ("));
   }
 }
 
+// Without a server: a port nothing listens on, and a peer that takes the
+// connection and never greets. Each failure names where the server was
+// sought, as the MySQL client names it.
+TEST(MySQLConnection, AFailureToReachTheServerNamesHostAndPort) {
+  testing::Peer silent([](int fd) { return testing::ReadN(fd, 1 << 20); });
+  for (auto [port, expected] : std::vector<std::pair<int, std::string>>{
+           {1, "Can't connect to server on '127.0.0.1:1' ("},
+           {silent.Port(), fmt::format(
+               "Lost connection to server at 'handshake: reading initial communication packet', "
+               "system error: 110 (server '127.0.0.1:{}')", silent.Port())},
+       }) {
+    try {
+      db::MySQLConnection::Open({.host = "127.0.0.1",
+                                 .port = port,
+                                 .user = "root",
+                                 .password = "",
+                                 .database = "information_schema",
+                                 .timeoutSeconds = 1});
+      ADD_FAILURE() << port << ": no error";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.Kind(), ErrorKind::Connect);
+      EXPECT_THAT(error.what(), ::testing::StartsWith(expected));
+    }
+  }
+}
 
 // Interrupted from another thread, a statement that would take seconds
 // ends at once, unreported, and the connection is done.

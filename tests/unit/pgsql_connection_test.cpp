@@ -3,6 +3,7 @@
 // starts it), rows arrive one by one as the server sends them, a result
 // left early leaves the connection usable, and a statement interrupted from
 // another thread ends at once.
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "common/error.h"
 #include "db/connection.h"
 #include "db/pgsql.h"
+#include "loopback_peer.h"
 
 namespace cddl {
 namespace {
@@ -52,6 +54,32 @@ class PgServerTest : public ::testing::Test {
 
 // A division by zero at the 5,000th row: the rows before it reach the
 // reader, which a result read whole before the first row never shows.
+// Without a server: a port nothing listens on, and a peer that takes the
+// connection and never answers. Each failure names where the server was
+// sought, in libpq's words.
+TEST(PgConnection, AFailureToReachTheServerNamesHostAndPort) {
+  testing::Peer silent([](int fd) { return testing::ReadN(fd, 1 << 20); });
+  for (auto [port, expected] : std::vector<std::pair<int, std::string>>{
+           {1, "connection to server at \"127.0.0.1\", port 1 failed: Connection refused"},
+           {silent.Port(), fmt::format("connection to server at \"127.0.0.1\", port {} failed: "
+                                       "timeout expired",
+                                       silent.Port())},
+       }) {
+    try {
+      db::PgConnection::Open({.host = "127.0.0.1",
+                              .port = port,
+                              .user = "reader",
+                              .password = "",
+                              .database = "postgres",
+                              .timeoutSeconds = 1});
+      ADD_FAILURE() << port << ": no error";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.Kind(), ErrorKind::Connect);
+      EXPECT_THAT(error.what(), ::testing::StartsWith(expected));
+    }
+  }
+}
+
 TEST_F(PgServerTest, RowsArriveBeforeTheResultEnds) {
   std::vector<std::string> values;
   try {
