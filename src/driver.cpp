@@ -310,6 +310,7 @@ void Run(Config& config, int argc, char** argv, const SourceFactory& create,
 
   std::unique_ptr<IDBSource> source = create(config);
   if (!source) throw Error("Failed to create db source.");
+  if (!config.DumpCatalogPath.empty()) source->SnapshotTo(config.DumpCatalogPath);
   // A snapshot is read whole and checked before anything else happens.
   IDBSourceProvider& provider =
       config.FromCatalogPath.empty()
@@ -323,10 +324,10 @@ void Run(Config& config, int argc, char** argv, const SourceFactory& create,
                outputDir, out, now);
     // Only now: the new snapshot may replace the earlier one, which a drift
     // run that fails must leave to compare with again.
-    if (!config.DumpCatalogPath.empty()) source->WriteSnapshot(config.DumpCatalogPath);
+    if (!config.DumpCatalogPath.empty()) source->WriteSnapshot();
     return;
   }
-  if (!config.DumpCatalogPath.empty()) source->WriteSnapshot(config.DumpCatalogPath);
+  if (!config.DumpCatalogPath.empty()) source->WriteSnapshot();
   WarnRulesSelectingNothing(config, provider.GetRuledTablesMap());
   // One mapping for every output: the type rules' use is counted once.
   auto mapping = std::make_shared<const ColumnMapping>(config, provider);

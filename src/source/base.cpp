@@ -113,6 +113,11 @@ IDBSourceProvider& DBSource::Build(const Time& now) {
 }
 
 void DBSource::select(const CatalogRecords& records, const Time& now) {
+  // Written now: the shard merge renames the records it merges.
+  if (!snapshotPath_.empty()) {
+    snapshot_.emplace(snapshotPath_);
+    snapshot_->Records(config.DBType, records.tables, records.columns, records.keyColumns);
+  }
   calculateRuledTablesMap(records.tables, records.columns, records.keyColumns, now);
   if (ruledTablesMap.empty()) throw Error(std::string(kNoMatch));
 }
@@ -121,12 +126,10 @@ DBSource::CatalogRecords DBSource::ownRecords() {
   return {Pointers(tables_), Pointers(columns_), Pointers(keyColumns_)};
 }
 
-void DBSource::WriteSnapshot(const std::string& path) {
-  if (!read_) throw Error("no catalog was read to write a snapshot of");
-  read_->kind = config.DBType;
-  read_->facts = snapshotFacts();
-  read_->databases = databases_;
-  WriteCatalogSnapshot(path, *read_);
+void DBSource::WriteSnapshot() {
+  if (!snapshot_) throw Error("no catalog was read to write a snapshot of");
+  snapshot_->Finish(databases_, snapshotFacts());
+  snapshot_.reset();
 }
 
 db::ConnectParams DBSource::connectParams(const std::string& database) const {

@@ -131,9 +131,13 @@ class IDBSource {
   // In place of InitDB and Build: the rule matching over a snapshot's
   // records, with the facts it holds, without connecting.
   virtual IDBSourceProvider& BuildFromSnapshot(CatalogSnapshot snapshot, const Time& now) = 0;
-  // Writes what the last Build read, as read, with the facts the generators
-  // need; only when the configuration asked to dump the catalog before it.
-  virtual void WriteSnapshot(const std::string& path) = 0;
+  // Asks the next Build (or BuildFromSnapshot) to write the records it
+  // reads, as the rule matching receives them, to a snapshot beside `path`
+  // while it selects; WriteSnapshot brings the snapshot in.
+  virtual void SnapshotTo(const std::string& path) = 0;
+  // Completes that snapshot with the facts the generators need and puts it
+  // at its path whole. A run that ends before leaves no part of it.
+  virtual void WriteSnapshot() = 0;
 };
 
 class DBSource : public IDBSource, public IDBSourceProvider {
@@ -158,7 +162,8 @@ class DBSource : public IDBSource, public IDBSourceProvider {
   void switchDB(const std::string& database);
 
   IDBSourceProvider& BuildFromSnapshot(CatalogSnapshot snapshot, const Time& now) override;
-  void WriteSnapshot(const std::string& path) override;
+  void SnapshotTo(const std::string& path) override { snapshotPath_ = path; }
+  void WriteSnapshot() override;
 
   // Selects the tables by the rules (the last matching rule wins), gathers
   // each table's columns and key columns by name triple, and merges each
@@ -269,9 +274,10 @@ class DBSource : public IDBSource, public IDBSourceProvider {
   SelectionSummary summary_;
   // The first shard of each merged table as read: the merge renames it.
   std::deque<Table> firstShards_;
-  // The records as the rule matching received them, before shards merge;
-  // kept only when a snapshot is to be written.
-  std::optional<CatalogSnapshot> read_;
+  // Where the snapshot goes, if one is asked for; it holds the records as
+  // the rule matching receives them, before shards merge, written then.
+  std::string snapshotPath_;
+  std::optional<SnapshotWriter> snapshot_;
   std::optional<DatabaseListing> databases_;
 };
 

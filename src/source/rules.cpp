@@ -308,14 +308,6 @@ void DBSource::calculateRuledTablesMap(const std::vector<Table*>& tables,
                                        const std::vector<Column*>& columns,
                                        const std::vector<KeyColumnUsage*>& keyColumns,
                                        const Time& now) {
-  // A snapshot holds the records as read: the shard merge below changes them.
-  if (!config.DumpCatalogPath.empty()) {
-    read_.emplace();
-    for (const Table* table : tables) read_->tables.push_back(*table);
-    for (const Column* column : columns) read_->columns.push_back(*column);
-    for (const KeyColumnUsage* key : keyColumns) read_->keyColumns.push_back(*key);
-  }
-
   std::vector<RuleMatcher> matchers;
   matchers.reserve(config.TableRules.size());
   for (const TableRule& rule : config.TableRules) matchers.emplace_back(rule);
