@@ -292,6 +292,8 @@ class SnapshotReader {
   void recordValue(Frame& frame, R& record, const Value& value);
   void timeValue(Frame& frame, const Value& value);
   bool close();
+  // After an object's member: the place names the object alone.
+  void memberDone(Frame& frame);
   // Passes over the container just started, if `value` is one.
   void skip(const Value& value);
   // Refuses the snapshot now, or once its head is known (see the class).
@@ -330,6 +332,7 @@ bool SnapshotReader::value(const Value& value) {
     stack_.push_back(Frame{.kind = Kind::Document});
     return true;
   }
+  size_t at = stack_.size() - 1;
   Frame& frame = stack_.back();
   switch (frame.kind) {
     case Kind::Document: documentValue(frame, value); break;
@@ -380,7 +383,15 @@ bool SnapshotReader::value(const Value& value) {
       if (value.IsContainer()) ++frame.depth;
       break;
   }
+  // A container's member is done when it closes.
+  if (!value.IsContainer()) memberDone(stack_[at]);
   return true;
+}
+
+void SnapshotReader::memberDone(Frame& frame) {
+  if (frame.kind == Kind::Names || frame.kind == Kind::List || frame.kind == Kind::Skip) return;
+  frame.key.clear();
+  if (frame.kind == Kind::Record) frame.field = -1;  // a Time's names its record's field
 }
 
 void SnapshotReader::skip(const Value& value) {
@@ -533,6 +544,7 @@ bool SnapshotReader::close() {
     default: break;
   }
   stack_.pop_back();
+  if (!stack_.empty()) memberDone(stack_.back());
   return true;
 }
 
@@ -572,8 +584,11 @@ bool SnapshotReader::parse_error(size_t position, const std::string& token,
   std::string where = place();
   std::string at = where.empty() ? fmt::format("at byte {}", position)
                                  : fmt::format("at byte {}, in {}", position, where);
+  // The end of the input counts as a byte read.
   if (in_.eof())
-    throw Error(fmt::format("not a whole JSON document (cut short or damaged): it ends {}", at));
+    throw Error(fmt::format("not a whole JSON document (cut short or damaged): it ends after {} "
+                            "bytes{}",
+                            position - 1, where.empty() ? "" : ", in " + where));
   throw Error(fmt::format("not a whole JSON document (cut short or damaged): unexpected {} {}",
                           json(token).dump(-1, ' ', false, json::error_handler_t::replace), at));
 }

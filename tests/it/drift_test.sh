@@ -118,7 +118,7 @@ head -c 200 "$old" >"$work/cut.json"
 python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); d["version"]=99; json.dump(d,open(sys.argv[2],"w"))' \
   "$old" "$work/v99.json"
 for refused in \
-  "cut.json|catalog snapshot $work/cut.json: not a whole JSON document (cut short or damaged)" \
+  "cut.json|catalog snapshot $work/cut.json: not a whole JSON document (cut short or damaged): it ends after 200 bytes, in tables[0].TABLE_NAME" \
   "v99.json|catalog snapshot $work/v99.json: format version 99 is not 1, the one this program reads" \
   "pgsql-old.json|catalog snapshot $work/pgsql-old.json: it holds a pgsql catalog, the configuration names a mysql source" \
   "missing.json|catalog snapshot $work/missing.json: No such file or directory"; do

@@ -19,6 +19,7 @@ namespace cddl {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -232,7 +233,7 @@ TEST_F(SnapshotTest, EveryCutIsRefused) {
   Write(Path("s.json"), Sample());
   const std::string whole = Written();
   const std::string prefix = "catalog snapshot " + Path("s.json") +
-                             ": not a whole JSON document (cut short or damaged): it ends at byte ";
+                             ": not a whole JSON document (cut short or damaged): it ends after ";
   // Only the line feed after the document's last brace may go.
   size_t last = whole.rfind('}');
   for (size_t length = 0; length <= last; ++length) {
@@ -246,15 +247,18 @@ TEST_F(SnapshotTest, EveryCutIsRefused) {
     Rewrite(whole.substr(0, at + text.size()));
     return Refusal();
   };
-  EXPECT_THAT(cutAfter("\n  }", 0), HasSubstr(", in tables[1]")) << "after the first table";
-  EXPECT_THAT(cutAfter("\n  },", 1), HasSubstr(", in columns[1]")) << "after the first column";
-  EXPECT_THAT(cutAfter("\"ID\"", 0), HasSubstr(", in columns[0].COLUMN_NAME"))
-      << "inside a column";
-  EXPECT_THAT(cutAfter("\"unix\": 1700000000", 0), HasSubstr(", in tables[0].CREATE_TIME.unix"))
+  EXPECT_THAT(cutAfter("\n  }", 0), EndsWith(", in tables[1]")) << "after the first table";
+  EXPECT_THAT(cutAfter("\n  },", 1), EndsWith(", in columns[1]")) << "after the first column";
+  EXPECT_THAT(cutAfter("\"COLUMN_NAME\": \"I", 0), EndsWith(", in columns[0].COLUMN_NAME"))
+      << "inside a column's field";
+  EXPECT_THAT(cutAfter("\"COLUMN_NAME\": \"ID\",", 0), EndsWith(", in columns[0]"))
+      << "between a column's fields";
+  EXPECT_THAT(cutAfter("\"unix\": 1700000000", 0), EndsWith(", in tables[0].CREATE_TIME"))
       << "inside a time";
-  EXPECT_THAT(cutAfter("\"PRIMARY\",", 0), HasSubstr(", in key_columns[0].CONSTRAINT_NAME"))
+  EXPECT_THAT(cutAfter("\"CONSTRAINT_NAME\": \"PRIM", 0),
+              EndsWith(", in key_columns[0].CONSTRAINT_NAME"))
       << "inside a key column";
-  EXPECT_THAT(cutAfter("\"HR", 0), HasSubstr(", in databases.listed[1]"))
+  EXPECT_THAT(cutAfter("\"HR", 0), EndsWith(", in databases.listed[1]"))
       << "inside the listing";
 }
 
