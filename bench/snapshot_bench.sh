@@ -25,51 +25,10 @@ port=${CDDL_BENCH_SNAPSHOT_PORT:-13318}
 databases=5
 tables_per_database=1000
 
-start_server mariadb "$port"
-client=(mariadb --no-defaults -h127.0.0.1 -P"$port" -uroot --default-character-set=utf8mb4)
-
-echo "bench: creating $((databases * tables_per_database)) tables of 22 columns..." >&2
-python3 - "$databases" "$tables_per_database" >"$work/schema.sql" <<'PY'
-import sys
-databases, per_database = int(sys.argv[1]), int(sys.argv[2])
-kinds = ["int(11)", "bigint(20) unsigned", "varchar(64)", "decimal(18,4)",
-         "datetime", "date", "text", "tinyint(1)", "double"]
-print("SET foreign_key_checks=0;")
-for d in range(databases):
-    print(f"CREATE DATABASE snap_{d}; USE snap_{d};")
-    for t in range(per_database):
-        # Each table differs from its neighbours, so no rule merges them.
-        cols = ["id bigint NOT NULL AUTO_INCREMENT COMMENT 'row id'",
-                "code varchar(32) NOT NULL DEFAULT 'none' COMMENT 'business code'"]
-        for c in range(20):
-            kind = kinds[(t + c) % len(kinds)]
-            cols.append(f"c{c}_{t % 7} {kind} NULL COMMENT 'column {c} of table {t}'")
-        print(f"CREATE TABLE t_{t:05d} ({', '.join(cols)}, PRIMARY KEY (id), "
-              f"UNIQUE KEY uk_code (code)) COMMENT='table {t} of database {d}';")
-PY
-created_at=$SECONDS
-"${client[@]}" <"$work/schema.sql"
-echo "bench: created in $((SECONDS - created_at)) s" >&2
-"${client[@]}" -e "CREATE USER 'bench'@'%' IDENTIFIED BY 'benchpw'; GRANT SELECT ON *.* TO 'bench'@'%';"
-
+mariadb_catalog "$port" "$databases" "$tables_per_database" 22
 run=$work/run
-mkdir -p "$run/conf"
-ln -s "$binary" "$run/corvane-ddl"
-cat >"$run/conf/bench.conf" <<CONF
-[db]
-host = 127.0.0.1
-port = $port
-user = bench
-password = benchpw
-type = mysql
-[other]
-output_dir = result
-be_num = 3
-use_decimal_v3 = true
-[table-rule.1]
-database = ^snap_[0-4]$
-table = .*
-CONF
+mariadb_run "$run" "$port" "$binary"
+printf '[table-rule.1]\ndatabase = ^bench_\ntable = .*\n' >>"$run/conf/bench.conf"
 
 snapshot=$work/snapshot.json
 # measure ARGS...: one run; prints "SECONDS PEAK_KIB".

@@ -126,22 +126,34 @@ void AppendRecord(std::string& out, const R& record, std::string_view list, size
   out += "\n  }";
 }
 
-// A member of the databases' listing: a list of names.
-void AppendNames(std::string& out, std::string_view key, const std::vector<std::string>& names,
-                 std::string_view where) {
-  out += "  ";
+// A member holding a list, at `indent`; `element(i)` appends each element,
+// indented one blank more.
+template <class F>
+void AppendList(std::string& out, std::string_view indent, std::string_view key, size_t count,
+                F element) {
+  out += indent;
   AppendName(out, key);
-  if (names.empty()) {
+  if (count == 0) {
     out += ": []";
     return;
   }
   out += ": [\n";
-  for (size_t i = 0; i < names.size(); ++i) {
-    out += i == 0 ? "   " : ",\n   ";
-    if (!AppendText(out, names[i]))
-      throw Error(fmt::format("{}.{}[{}] is not UTF-8 text", where, key, i));
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0) out += ",\n";
+    element(i);
   }
-  out += "\n  ]";
+  out += "\n";
+  out += indent;
+  out += "]";
+}
+
+// A member of the databases' listing: a list of names.
+void AppendNames(std::string& out, std::string_view key, const std::vector<std::string>& names) {
+  AppendList(out, "  ", key, names.size(), [&](size_t i) {
+    out += "   ";
+    if (!AppendText(out, names[i]))
+      throw Error(fmt::format("databases.{}[{}] is not UTF-8 text", key, i));
+  });
 }
 
 // --- Reading ---------------------------------------------------------------
@@ -708,19 +720,11 @@ void SnapshotWriter::Records(DBSourceType kind, std::span<const Table* const> ta
     buffer_ += " \"source\": ";
     AppendName(buffer_, ToString(kind));
     auto list = [&](std::string_view key, auto records) {
-      buffer_ += ",\n ";
-      AppendName(buffer_, key);
-      if (records.empty()) {
-        buffer_ += ": []";
-        return;
-      }
-      buffer_ += ": [\n";
-      for (size_t i = 0; i < records.size(); ++i) {
-        if (i > 0) buffer_ += ",\n";
+      buffer_ += ",\n";
+      AppendList(buffer_, " ", key, records.size(), [&](size_t i) {
         AppendRecord(buffer_, *records[i], key, i);
         if (buffer_.size() >= kWriteChunk) flush();
-      }
-      buffer_ += "\n ]";
+      });
     };
     list(kLists[0], tables);
     list(kLists[1], columns);
@@ -735,9 +739,9 @@ void SnapshotWriter::Finish(const std::optional<DatabaseListing>& databases,
   try {
     if (databases) {
       buffer_ += ",\n \"databases\": {\n";
-      AppendNames(buffer_, "listed", databases->listed, "databases");
+      AppendNames(buffer_, "listed", databases->listed);
       buffer_ += ",\n";
-      AppendNames(buffer_, "read", databases->read, "databases");
+      AppendNames(buffer_, "read", databases->read);
       buffer_ += "\n }";
     }
     buffer_ += ",\n \"facts\": ";

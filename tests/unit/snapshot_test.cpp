@@ -98,6 +98,23 @@ void ExpectSameFields(const R& a, const R& b) {
                field.member);
 }
 
+template <class R>
+void ExpectSameRecords(const std::deque<R>& read, const std::deque<R>& written) {
+  ASSERT_EQ(read.size(), written.size());
+  for (size_t i = 0; i < read.size(); ++i) ExpectSameFields(read[i], written[i]);
+}
+
+void ExpectSame(const CatalogSnapshot& read, const CatalogSnapshot& written) {
+  EXPECT_EQ(read.kind, written.kind);
+  ExpectSameRecords(read.tables, written.tables);
+  ExpectSameRecords(read.columns, written.columns);
+  ExpectSameRecords(read.keyColumns, written.keyColumns);
+  EXPECT_EQ(read.facts, written.facts);
+  ASSERT_TRUE(read.databases);
+  EXPECT_EQ(read.databases->listed, written.databases->listed);
+  EXPECT_EQ(read.databases->read, written.databases->read);
+}
+
 TEST_F(SnapshotTest, RoundTripKeepsEveryField) {
   CatalogSnapshot written = Sample();
   Write(Path("s.json"), written);
@@ -107,17 +124,7 @@ TEST_F(SnapshotTest, RoundTripKeepsEveryField) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1)
       << "the temporary file is gone";
 
-  CatalogSnapshot read = ReadCatalogSnapshot(Path("s.json"), DBSourceType::Oracle);
-  ASSERT_EQ(read.tables.size(), 2u);
-  ASSERT_EQ(read.columns.size(), 2u);
-  ASSERT_EQ(read.keyColumns.size(), 1u);
-  for (size_t i = 0; i < 2; ++i) ExpectSameFields(read.tables[i], written.tables[i]);
-  for (size_t i = 0; i < 2; ++i) ExpectSameFields(read.columns[i], written.columns[i]);
-  ExpectSameFields(read.keyColumns[0], written.keyColumns[0]);
-  EXPECT_EQ(read.facts, written.facts);
-  ASSERT_TRUE(read.databases);
-  EXPECT_EQ(read.databases->listed, written.databases->listed);
-  EXPECT_EQ(read.databases->read, written.databases->read);
+  ExpectSame(ReadCatalogSnapshot(Path("s.json"), DBSourceType::Oracle), written);
 
   // Sources that read every database they list write no listing.
   written.databases.reset();
@@ -196,16 +203,7 @@ TEST_F(SnapshotTest, TheEarlierLayoutReads) {
   nlohmann::json document = nlohmann::json::parse(Written());
   Rewrite(document.dump(1) + "\n");
   ASSERT_LT(Written().find("\"columns\""), Written().find("\"version\""));
-  CatalogSnapshot read = ReadCatalogSnapshot(Path("s.json"), DBSourceType::Oracle);
-  ASSERT_EQ(read.tables.size(), 2u);
-  ASSERT_EQ(read.columns.size(), 2u);
-  ASSERT_EQ(read.keyColumns.size(), 1u);
-  for (size_t i = 0; i < 2; ++i) ExpectSameFields(read.tables[i], written.tables[i]);
-  for (size_t i = 0; i < 2; ++i) ExpectSameFields(read.columns[i], written.columns[i]);
-  ExpectSameFields(read.keyColumns[0], written.keyColumns[0]);
-  EXPECT_EQ(read.facts, written.facts);
-  ASSERT_TRUE(read.databases);
-  EXPECT_EQ(read.databases->listed, written.databases->listed);
+  ExpectSame(ReadCatalogSnapshot(Path("s.json"), DBSourceType::Oracle), written);
 
   document["columns"][1]["ORDINAL_POSITION"] = "first";
   struct Case {
