@@ -13,6 +13,60 @@ start_server() {
   bash "$script" start "$work/server" "$2"
 }
 
+# mariadb_catalog PORT DATABASES TABLES_PER_DATABASE COLUMNS: a fresh MariaDB
+# on PORT (start_server) holding the databases bench_0, bench_1, ... of
+# tables of COLUMNS columns with a primary and a unique key, each table
+# unlike its neighbours so that no rule merges them and every table reaches
+# the generators; the user bench (password benchpw) may read them. Sets
+# `client` to the root client.
+mariadb_catalog() {
+  local port=$1 databases=$2 per_database=$3 columns=$4 created_at
+  start_server mariadb "$port"
+  client=(mariadb --no-defaults -h127.0.0.1 -P"$port" -uroot --default-character-set=utf8mb4)
+  echo "bench: creating $((databases * per_database)) tables of $columns columns..." >&2
+  python3 - "$databases" "$per_database" "$columns" >"$work/schema.sql" <<'PY'
+import sys
+databases, per_database, columns = (int(arg) for arg in sys.argv[1:])
+kinds = ["int(11)", "bigint(20) unsigned", "varchar(64)", "decimal(18,4)",
+         "datetime", "date", "text", "tinyint(1)", "double"]
+print("SET foreign_key_checks=0;")
+for d in range(databases):
+    print(f"CREATE DATABASE bench_{d}; USE bench_{d};")
+    for t in range(per_database):
+        cols = ["id bigint NOT NULL AUTO_INCREMENT COMMENT 'row id'",
+                "code varchar(32) NOT NULL COMMENT 'business code'"]
+        for c in range(columns - 2):
+            kind = kinds[(t + c) % len(kinds)]
+            cols.append(f"c{c}_{t % 7} {kind} NULL COMMENT 'column {c} of table {t}'")
+        print(f"CREATE TABLE t_{t:05d} ({', '.join(cols)}, PRIMARY KEY (id), "
+              f"UNIQUE KEY uk_code (code)) COMMENT='table {t} of database {d}';")
+PY
+  created_at=$SECONDS
+  "${client[@]}" <"$work/schema.sql"
+  echo "bench: created in $((SECONDS - created_at)) s" >&2
+  "${client[@]}" -e "CREATE USER 'bench'@'%' IDENTIFIED BY 'benchpw'; GRANT SELECT ON *.* TO 'bench'@'%';"
+}
+
+# mariadb_run DIR PORT BINARY: DIR holding a link to BINARY and the head of
+# DIR/conf/bench.conf, the server and the run's settings, for the caller's
+# rules to follow.
+mariadb_run() {
+  mkdir -p "$1/conf"
+  ln -s "$3" "$1/corvane-ddl"
+  cat >"$1/conf/bench.conf" <<CONF
+[db]
+host = 127.0.0.1
+port = $2
+user = bench
+password = benchpw
+type = mysql
+[other]
+output_dir = result
+be_num = 3
+use_decimal_v3 = true
+CONF
+}
+
 # compare_rounds NAME CLIENT FETCH [RUN_DIR]: $rounds rounds, each the
 # tool's run on RUN_DIR/conf/bench.conf (RUN_DIR: $work/run) and then the
 # command FETCH. Prints the rounds, the medians and, last, "NAME_ratio=R":

@@ -19,47 +19,9 @@ port=${CDDL_BENCH_PORT:-13317}
 databases=10
 tables_per_database=1000
 
-start_server mariadb "$port"
-client=(mariadb --no-defaults -h127.0.0.1 -P"$port" -uroot --default-character-set=utf8mb4)
-
-echo "bench: creating $((databases * tables_per_database)) tables..." >&2
-python3 - "$databases" "$tables_per_database" >"$work/schema.sql" <<'PY'
-import sys
-databases, per_database = int(sys.argv[1]), int(sys.argv[2])
-kinds = ["int(11)", "bigint(20) unsigned", "varchar(64)", "decimal(18,4)",
-         "datetime", "date", "text", "tinyint(1)", "double"]
-print("SET foreign_key_checks=0;")
-for d in range(databases):
-    print(f"CREATE DATABASE bench_{d}; USE bench_{d};")
-    for t in range(per_database):
-        # Each table differs from its neighbours, so no rule merges them
-        # and every table reaches the generators.
-        cols = ["id bigint NOT NULL AUTO_INCREMENT COMMENT 'row id'",
-                "code varchar(32) NOT NULL COMMENT 'business code'"]
-        for c in range(18):
-            kind = kinds[(t + c) % len(kinds)]
-            cols.append(f"c{c}_{t % 7} {kind} NULL COMMENT 'column {c} of table {t}'")
-        print(f"CREATE TABLE t_{t:05d} ({', '.join(cols)}, PRIMARY KEY (id), "
-              f"UNIQUE KEY uk_code (code)) COMMENT='table {t} of database {d}';")
-PY
-created_at=$SECONDS
-"${client[@]}" <"$work/schema.sql"
-echo "bench: created in $((SECONDS - created_at)) s" >&2
-"${client[@]}" -e "CREATE USER 'bench'@'%' IDENTIFIED BY 'benchpw'; GRANT SELECT ON *.* TO 'bench'@'%';"
-
-mkdir -p "$work/run/conf"
-ln -s "$binary" "$work/run/corvane-ddl"
-cat >"$work/run/conf/bench.conf" <<CONF
-[db]
-host = 127.0.0.1
-port = $port
-user = bench
-password = benchpw
-type = mysql
-[other]
-output_dir = result
-be_num = 3
-use_decimal_v3 = true
+mariadb_catalog "$port" "$databases" "$tables_per_database" 20
+mariadb_run "$work/run" "$port" "$binary"
+cat >>"$work/run/conf/bench.conf" <<CONF
 [table-rule.1]
 database = ^bench_[0-4]$
 table = .*

@@ -15,7 +15,7 @@ packages=(
   mariadb-server mariadb-client
   postgresql postgresql-client
   clickhouse-server clickhouse-client
-  python3 procps gettext-base
+  python3 procps gettext-base time
   thrift-compiler libthrift-dev libboost-dev libzookeeper-mt-dev libcurl4-openssl-dev
   python3-thrift python3-gssapi zookeeper zookeeper-bin
   krb5-kdc krb5-admin-server krb5-user

@@ -268,6 +268,7 @@ void Run(Config& config, int argc, char** argv, const SourceFactory& create,
 
   std::unique_ptr<IDBSource> source = create(config);
   if (!source) throw Error("Failed to create db source.");
+  if (!config.DumpCatalogPath.empty()) source->SnapshotTo(config.DumpCatalogPath);
   // A snapshot is read whole and checked before anything else happens.
   bool live = config.FromCatalogPath.empty();
   CatalogRecords records =
@@ -292,10 +293,10 @@ void Run(Config& config, int argc, char** argv, const SourceFactory& create,
     mapping.Rules().WarnUnmatched();
     // Only now: the new snapshot may replace the earlier one, which a drift
     // run that fails must leave to compare with again.
-    if (!config.DumpCatalogPath.empty()) source->WriteSnapshot(config.DumpCatalogPath);
+    if (!config.DumpCatalogPath.empty()) source->WriteSnapshot();
     return;
   }
-  if (!config.DumpCatalogPath.empty()) source->WriteSnapshot(config.DumpCatalogPath);
+  if (!config.DumpCatalogPath.empty()) source->WriteSnapshot();
   WarnRulesSelectingNothing(config, selection.tables);
   if (config.ListOnly) {
     MappedSelection mapped = MapSelection(config, mapping, selection.tables, now);

@@ -99,7 +99,7 @@ CatalogRecords DBSource::BuildFromSnapshot(CatalogSnapshot snapshot) {
   markPrimaryKeys(keyColumns_);
   restoreFacts(snapshot.facts);
   CatalogRecords records = ownRecords();
-  if (!config.DumpCatalogPath.empty()) offered_ = records;
+  snapshotRecords(records);
   return records;
 }
 
@@ -109,7 +109,7 @@ CatalogRecords DBSource::Build(const Time& now) {
   keyColumns_.clear();
   CatalogRecords records = readCatalog(now);
   markPrimaryKeys(keyColumns_);
-  if (!config.DumpCatalogPath.empty()) offered_ = records;
+  snapshotRecords(records);
   return records;
 }
 
@@ -117,15 +117,16 @@ CatalogRecords DBSource::ownRecords() {
   return {Pointers(tables_), Pointers(columns_), Pointers(keyColumns_)};
 }
 
-void DBSource::WriteSnapshot(const std::string& path) {
-  CatalogSnapshot snapshot;
-  snapshot.kind = config.DBType;
-  snapshot.facts = snapshotFacts();
-  snapshot.databases = databases_;
-  for (const Table* table : offered_.tables) snapshot.tables.push_back(*table);
-  for (const Column* column : offered_.columns) snapshot.columns.push_back(*column);
-  for (const KeyColumnUsage* key : offered_.keyColumns) snapshot.keyColumns.push_back(*key);
-  WriteCatalogSnapshot(path, snapshot);
+void DBSource::snapshotRecords(const CatalogRecords& records) {
+  if (snapshotPath_.empty()) return;
+  snapshot_.emplace(snapshotPath_);
+  snapshot_->Records(config.DBType, records.tables, records.columns, records.keyColumns);
+}
+
+void DBSource::WriteSnapshot() {
+  if (!snapshot_) throw Error("no catalog was read to write a snapshot of");
+  snapshot_->Finish(databases_, snapshotFacts());
+  snapshot_.reset();
 }
 
 db::ConnectParams DBSource::connectParams(const std::string& database) const {

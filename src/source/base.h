@@ -97,9 +97,13 @@ class IDBSource {
   // In place of InitDB and Build: a snapshot's records, with the facts it
   // holds, without connecting.
   virtual CatalogRecords BuildFromSnapshot(CatalogSnapshot snapshot) = 0;
-  // Writes what the last Build read, as read, with the facts the generators
-  // need; only when the configuration asked to dump the catalog before it.
-  virtual void WriteSnapshot(const std::string& path) = 0;
+  // Asks the next Build (or BuildFromSnapshot) to write the records it
+  // reads, as read, to a snapshot beside `path`; WriteSnapshot brings the
+  // snapshot in.
+  virtual void SnapshotTo(const std::string& path) = 0;
+  // Completes that snapshot with the facts the generators need and puts it
+  // at its path whole. A run that ends before leaves no part of it.
+  virtual void WriteSnapshot() = 0;
 };
 
 class DBSource : public IDBSource, public IDBSourceProvider {
@@ -122,7 +126,8 @@ class DBSource : public IDBSource, public IDBSourceProvider {
   void switchDB(const std::string& database);
 
   CatalogRecords BuildFromSnapshot(CatalogSnapshot snapshot) override;
-  void WriteSnapshot(const std::string& path) override;
+  void SnapshotTo(const std::string& path) override { snapshotPath_ = path; }
+  void WriteSnapshot() override;
 
  protected:
   // Reads the catalog into the source's records, which Build has emptied.
@@ -206,8 +211,13 @@ class DBSource : public IDBSource, public IDBSourceProvider {
   std::deque<KeyColumnUsage> keyColumns_;
 
  private:
-  // The records offered to the selection, kept for a snapshot.
-  CatalogRecords offered_;
+  // Writes `records` to the snapshot asked for, if any.
+  void snapshotRecords(const CatalogRecords& records);
+
+  // Where the snapshot goes, if one is asked for, and its writer once the
+  // records are read.
+  std::string snapshotPath_;
+  std::optional<SnapshotWriter> snapshot_;
   std::optional<DatabaseListing> databases_;
 };
 

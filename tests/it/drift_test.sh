@@ -118,7 +118,7 @@ head -c 200 "$old" >"$work/cut.json"
 python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); d["version"]=99; json.dump(d,open(sys.argv[2],"w"))' \
   "$old" "$work/v99.json"
 for refused in \
-  "cut.json|catalog snapshot $work/cut.json: not a whole JSON document (cut short or damaged)" \
+  "cut.json|catalog snapshot $work/cut.json: not a whole JSON document (cut short or damaged): it ends after 200 bytes, in tables[0].TABLE_NAME" \
   "v99.json|catalog snapshot $work/v99.json: format version 99 is not 1, the one this program reads" \
   "pgsql-old.json|catalog snapshot $work/pgsql-old.json: it holds a pgsql catalog, the configuration names a mysql source" \
   "missing.json|catalog snapshot $work/missing.json: No such file or directory"; do
@@ -131,5 +131,40 @@ for refused in \
   check "$file: no progress line" test ! -s "$dir/stdout"
   check "$file: earlier results untouched" only_earlier_result "$dir"
 done
+
+# --- Snapshots holding a record twice ---------------------------------------
+
+# Each would give a statement no server takes: refused before anything is
+# written, through -from_catalog and -diff_catalog alike.
+twice=$(python3 - "$old" "$work" <<'PY'
+import json, sys
+old, work = sys.argv[1], sys.argv[2]
+def table(r):
+    return f'table {r["TABLE_CATALOG"]}.{r["TABLE_SCHEMA"]}.{r["TABLE_NAME"]}'
+for name, key, describe in [
+        ("table-twice", "tables", table),
+        ("column-twice", "columns", lambda r: f'column "{r["COLUMN_NAME"]}" of {table(r)}'),
+        ("key-twice", "key_columns",
+         lambda r: f'column "{r["COLUMN_NAME"]}" of key "{r["CONSTRAINT_NAME"]}" of {table(r)}')]:
+    d = json.load(open(old))
+    d[key].append(dict(d[key][0]))
+    path = f"{work}/{name}.json"
+    json.dump(d, open(path, "w"))
+    print(f"{name}.json|catalog snapshot {path}: {key}[{len(d[key]) - 1}] repeats {key}[0]: "
+          f"{describe(d[key][0])} is there twice")
+PY
+)
+while IFS= read -r refused; do
+  file=${refused%%|*}
+  for option in -from_catalog -diff_catalog; do
+    rm -rf "$dir/result"
+    leave_earlier_result "$dir"
+    run "$dir" "$option" "$work/$file"
+    check "$file $option: exits 2" status_is "$dir" 2
+    check "$file $option: names the file, the table and the record" \
+      first_stderr_line_is "$dir" "panic: ${refused#*|}"
+    check "$file $option: earlier results untouched" only_earlier_result "$dir"
+  done
+done <<<"$twice"
 
 finish

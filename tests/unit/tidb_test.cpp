@@ -165,7 +165,6 @@ TEST_F(TiDBTest, BuildFailsEarlyWhenTheClusterCannotTell) {
 
 // A run from a snapshot finds the address there and asks no server.
 TEST_F(TiDBTest, SnapshotCarriesTheAddress) {
-  config_.DumpCatalogPath = "unused";
   config_.DBType = DBSourceType::TiDB;
   config_.TableRules[0].DatabasePattern = "^shop$";
   config_.TableRules[0].TablePattern = ".*";
@@ -179,16 +178,16 @@ TEST_F(TiDBTest, SnapshotCarriesTheAddress) {
   column.TABLE_NAME = "t";
   column.COLUMN_NAME = "id";
   snapshot.facts["tidb.pd_address"] = "10.0.0.7:2379";
-  TiDBSource source(config_);
-  source.BuildFromSnapshot(snapshot);
-  EXPECT_EQ(source.GetFlinkSpecialProps(config_.TableRules[0]),
-            PropertyMap({{"pd-addresses", "10.0.0.7:2379"}}));
-
   char path[] = "/tmp/cddl-tidb-snapshot.XXXXXX";
   int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
   close(fd);
-  source.WriteSnapshot(path);
+  TiDBSource source(config_);
+  source.SnapshotTo(path);
+  source.BuildFromSnapshot(snapshot);
+  EXPECT_EQ(source.GetFlinkSpecialProps(config_.TableRules[0]),
+            PropertyMap({{"pd-addresses", "10.0.0.7:2379"}}));
+  source.WriteSnapshot();
   CatalogSnapshot again = ReadCatalogSnapshot(path, DBSourceType::TiDB);
   EXPECT_EQ(again.facts, snapshot.facts);
   EXPECT_EQ(again.tables.at(0).TABLE_NAME, "t");
