@@ -7,8 +7,9 @@
 // afterwards, so that the records come out as a sequential read gives
 // them. At most the read's limit of connections (kMaxConnections unless
 // the source sets another) are open at once, each running one step at a
-// time; a step may wait for an earlier one whose rows it needs. A connection stays with its database while that has steps ready,
-// and is replaced only to move to another.
+// time; a step may wait for an earlier one whose rows it needs. A
+// connection stays with its database while that has steps ready, and is
+// replaced only to move to another.
 //
 // Failures come out as a sequential read meets them: Run throws the failure
 // of the earliest failed step. A failure stops every later step (one that

@@ -361,6 +361,11 @@ std::unique_ptr<db::Connection> HiveSource::openConnection(const std::string&) {
       params, db::hive::HiveOptions{.mode = ModeOf(config.DBAuthType), .principal = principal_});
 }
 
+void HiveSource::queryAll(const std::string& sql,
+                          const std::function<void(const db::Rows&)>& onRow) {
+  QueryWhole(connection(), sql, onRow);
+}
+
 std::vector<std::string> HiveSource::getDatabases() {
   std::vector<std::string> names;
   connection().Query("show databases", {}, [&](const db::Rows& rows) {
@@ -454,8 +459,8 @@ void HiveSource::afterSelection() { metaStoreURI_ = readMetaStoreURI(); }
 
 std::string HiveSource::readMetaStoreURI() {
   std::string last;
-  QueryWhole(connection(), "set hive.metastore.uris",
-             [&](const db::Rows& rows) { last = rows.Get(0).value_or(""); });
+  queryAll("set hive.metastore.uris",
+           [&](const db::Rows& rows) { last = rows.Get(0).value_or(""); });
   // The answer is "hive.metastore.uris=<uris>"; an embedded metastore has
   // none, and no external resource can reach it.
   size_t colon = last.rfind(':');
@@ -511,17 +516,16 @@ std::vector<std::string> HiveSource::Tables(const std::string& database, const s
 std::vector<SampleRow> HiveSource::Sample(const std::string& database, const std::string&,
                                           const std::string& table, int64_t count) {
   std::vector<SampleRow> out;
-  QueryWhole(connection(),
-             fmt::format("SELECT * FROM {}.{} limit {}", HiveQuoted(database), HiveQuoted(table),
-                         count),
-             [&](const db::Rows& rows) {
-               SampleRow& row = out.emplace_back();
-               for (size_t i = 0; i < rows.Columns().size(); ++i) {
-                 std::optional<std::string_view> value = rows.Get(i);
-                 row[rows.Columns()[i]] =
-                     value ? std::optional<std::string>(*value) : std::nullopt;
-               }
-             });
+  queryAll(fmt::format("SELECT * FROM {}.{} limit {}", HiveQuoted(database), HiveQuoted(table),
+                       count),
+           [&](const db::Rows& rows) {
+             SampleRow& row = out.emplace_back();
+             for (size_t i = 0; i < rows.Columns().size(); ++i) {
+               std::optional<std::string_view> value = rows.Get(i);
+               row[rows.Columns()[i]] =
+                   value ? std::optional<std::string>(*value) : std::nullopt;
+             }
+           });
   return out;
 }
 

@@ -86,6 +86,10 @@ class HiveSource : public DBSource, public IMetaStoreProvider {
   std::unique_ptr<db::Connection> openConnection(const std::string& database) override;
 
  private:
+  // Runs a statement on the source's own session whose answer counts only
+  // whole: a failure while its rows are read is the statement's failure
+  // too (kind Statement).
+  void queryAll(const std::string& sql, const std::function<void(const db::Rows&)>& onRow);
   std::string readMetaStoreURI();
   std::map<std::string, std::string> snapshotFacts() override;
   void restoreFacts(const std::map<std::string, std::string>& facts) override;
