@@ -148,8 +148,10 @@ assert [e['event'] for e in events].count('fail') == 1, events
 assert (len(sessions) == 1) == ($sessions == 1) and len(sessions) <= $sessions, sessions
 assert sorted(closed) == sorted(sessions), (sessions, closed)
 assert 'set hive.metastore.uris' not in statements, statements
+# One session stops at the failure; others may finish the statements
+# they have started, and take more while the failure is being raised.
 describes = len([t for t in statements if t.startswith('describe')])
-assert 40 <= describes < $described and ($sessions > 1 or describes == 40), describes"
+assert 40 <= describes <= $described and ($sessions > 1 or describes == 40), describes"
 done
 
 # --- the status line on a terminal --------------------------------------------------------
