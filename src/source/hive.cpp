@@ -407,6 +407,8 @@ DBSource::CatalogRecords HiveSource::readCatalog(const Time&) {
   std::vector<std::string> listed = getDatabases();
   std::vector<std::string> selectable = databasesSelectable(listed);
   std::vector<Table> candidates = getTables(selectable);
+  VLOG(1) << fmt::format("the tables of databases {} listed: {} tables",
+                         fmt::join(selectable, ", "), candidates.size());
   noteDatabases(std::move(listed), std::move(selectable));
 
   // The tables in the order a rule-by-rule read describes them, each once.

@@ -107,6 +107,8 @@ assert listings == ["show databases", "show tables from wh00", "show tables from
                     "show tables from wh02"], listings'
 check "-v 1: the databases listed and read" \
   grep -q -F "the server listed 4 databases; the rules can select tables in 3" "$many"/corvane-ddl.*INFO*
+check "-v 1: the databases read by name" \
+  grep -q -F "the tables of databases wh00, wh01, wh02 listed: 90 tables" "$many"/corvane-ddl.*INFO*
 check "-v 1: the sessions used" \
   grep -q -F "the catalog read ran $described statements on 8 connections (7 opened for it)" \
   "$many"/corvane-ddl.*INFO*
