@@ -23,16 +23,21 @@
 #              memory (snapshot_dump_peak_ratio, snapshot_replay_peak_ratio,
 #              snapshot_drift_peak_ratio) and time (snapshot_dump_time_ratio),
 #              and the snapshot's size (snapshot_mib).
+#   hive       a whole run against the HiveServer2 test server holding 10
+#              databases of 100 tables, every statement held 50 ms / the
+#              run's DESCRIBE statements x 50 ms: what describing them one
+#              after another costs at the least (goal: 0.25 or less).
 #
 # Each is the median of five rounds (three at the least), the two sides
 # alternating: the database clients' own times wander by a fifth from round
 # to round on a busy machine, and three rounds leave one odd round too much
 # weight.
 # Ends with one line:
-#   bench: pipeline_seconds=S pipeline_cpu_seconds=C pipeline_ratio=Q pipeline_peak_mib=M mariadb_ratio=R mariadb_narrow_ratio=N pg_ratio=P snapshot_dump_peak_ratio=D snapshot_replay_peak_ratio=F snapshot_drift_peak_ratio=A snapshot_dump_time_ratio=T snapshot_replay_time_ratio=U snapshot_mib=Z
+#   bench: pipeline_seconds=S pipeline_cpu_seconds=C pipeline_ratio=Q pipeline_peak_mib=M mariadb_ratio=R mariadb_narrow_ratio=N pg_ratio=P snapshot_dump_peak_ratio=D snapshot_replay_peak_ratio=F snapshot_drift_peak_ratio=A snapshot_dump_time_ratio=T snapshot_replay_time_ratio=U snapshot_mib=Z hive_ratio=H
 #
 # CDDL_BENCH_ROUNDS sets the rounds (5; at least 3); CDDL_BENCH_PORT,
-# CDDL_BENCH_PG_PORT and CDDL_BENCH_SNAPSHOT_PORT the servers' ports;
+# CDDL_BENCH_PG_PORT, CDDL_BENCH_SNAPSHOT_PORT and CDDL_BENCH_HIVE_PORT the
+# servers' ports;
 # CDDL_BENCH_BUILD_DIR the build directory (build-release).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -75,9 +80,13 @@ pg_out=$(bash bench/pg_bench.sh "$build/corvane-ddl" "$rounds")
 echo "$pg_out"
 snapshot_out=$(bash bench/snapshot_bench.sh "$build/corvane-ddl" "$rounds")
 echo "$snapshot_out"
+hive_out=$(bash bench/hive_bench.sh "$build/corvane-ddl" "$rounds")
+echo "$hive_out"
 
 field() { tr ' ' '\n' <<<"$1" | grep "^$2=" ; }
 echo "bench: $(field "$pipeline" pipeline_seconds) $(field "$pipeline" pipeline_cpu_seconds)" \
   "$(field "$pipeline" pipeline_ratio) $(field "$pipeline" pipeline_peak_mib)" \
   "$(grep '^mariadb_ratio=' <<<"$mariadb_out") $(grep '^mariadb_narrow_ratio=' <<<"$mariadb_out")" \
-  "$(grep '^pg_ratio=' <<<"$pg_out") $(grep '^snapshot_dump_peak_ratio=' <<<"$snapshot_out")"
+  "$(grep '^pg_ratio=' <<<"$pg_out")" \
+  "$(grep -o 'snapshot_[a-z_]*=[0-9.]*' <<<"$snapshot_out" | sort -u | tr '\n' ' ')" \
+  "$(grep '^hive_ratio=' <<<"$hive_out")"

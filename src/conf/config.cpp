@@ -31,6 +31,9 @@ constexpr int64_t kMaxBENum = 10000;
 constexpr int64_t kMaxBuckets = 65536;
 constexpr int64_t kMaxTimeoutSeconds = 86400;
 constexpr int64_t kMaxServerId = 4294967295;  // MySQL's server ids are 32-bit
+// Each session is a connection and a thread here and a handler on the
+// server; beyond a few dozen the server's statement compiler is the limit.
+constexpr int64_t kMaxHiveSessions = 64;
 
 // `value`, or an error naming the key when it lies outside [low, high].
 int64_t InRange(int64_t value, std::string_view section, std::string_view key, int64_t low,
@@ -553,6 +556,12 @@ void Config::readFile() {
   DBTimeoutGiven = file.TryGetValue("db", "timeout").has_value();
   if (DBTimeoutGiven)
     DBTimeoutSeconds = InRange(file.Int64("db", "timeout"), "db", "timeout", 1, kMaxTimeoutSeconds);
+
+  // [other] hive_sessions; optional, checked whatever the kind.
+  HiveSessions = kDefaultHiveSessions;
+  if (file.TryGetValue("other", "hive_sessions"))
+    HiveSessions = InRange(file.Int64("other", "hive_sessions"), "other", "hive_sessions", 1,
+                           kMaxHiveSessions);
 
   // 7.
   LOG(INFO) << "loading configurations: [" << RenderConfig(*this) << "]";

@@ -84,6 +84,10 @@ struct Config {
   int64_t DBTimeoutSeconds = 300;
   // Whether [db] timeout was given; a source may then default otherwise.
   bool DBTimeoutGiven = false;
+  // [other] hive_sessions: the HiveServer2 sessions that describe tables
+  // side by side; 1 describes them one after another on the one session.
+  static constexpr int64_t kDefaultHiveSessions = 8;
+  int64_t HiveSessions = kDefaultHiveSessions;
   // Where the log files go (-log_dir, else $TMPDIR, else /tmp); a run must
   // never empty it.
   std::string LogDir;

@@ -1,6 +1,7 @@
 #include "source/catalog_read.h"
 
 #include <fmt/format.h>
+#include <glog/logging.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,14 +13,15 @@
 
 namespace cddl {
 
-CatalogRead::CatalogRead(Opener open) : open_(std::move(open)) {}
+CatalogRead::CatalogRead(Opener open, size_t maxConnections)
+    : open_(std::move(open)), maxConnections_(std::max<size_t>(1, maxConnections)) {}
 
 CatalogRead::~CatalogRead() {
   for (Slot& slot : slots_) reconnect(slot, nullptr);
 }
 
 void CatalogRead::Lend(std::string database, std::unique_ptr<db::Connection> connection) {
-  if (!connection || slots_.size() >= kMaxConnections) return;
+  if (!connection || slots_.size() >= maxConnections_) return;
   Slot& slot = slots_.emplace_back();
   slot.connection = std::move(connection);
   slot.database = std::move(database);
@@ -40,7 +42,8 @@ void CatalogRead::Run() {
   if (steps_.empty()) return;
   limit_ = steps_.size();
   firstPending_ = 0;
-  slots_.resize(std::max(slots_.size(), std::min(kMaxConnections, steps_.size())));
+  const size_t lent = slots_.size();
+  slots_.resize(std::max(slots_.size(), std::min(maxConnections_, steps_.size())));
   workersLeft_ = slots_.size();
 
   StatusLine line(std::cerr, StatusLine::Wanted());
@@ -66,6 +69,11 @@ void CatalogRead::Run() {
     }
   }
   line.Clear();
+  {
+    std::lock_guard turn(openMutex_);
+    VLOG(1) << fmt::format("the catalog read ran {} statements on {} connections ({} opened for it)",
+                           steps_.size(), lent + opened_, opened_);
+  }
   if (failure_) std::rethrow_exception(failure_);
 }
 
@@ -128,15 +136,18 @@ bool CatalogRead::ready(size_t step) const {
 }
 
 std::optional<size_t> CatalogRead::pick(const Slot& slot) {
-  // A ready step on the slot's own database spares a new connection.
+  while (firstPending_ < steps_.size() && steps_[firstPending_].state != State::Pending)
+    ++firstPending_;
+  // A ready step on the slot's own database spares a new connection. The
+  // search starts at the first pending step: a source with thousands of
+  // steps on one database would otherwise pass over all those done.
   if (slot.connection && !slot.connection->Interrupted()) {
     auto own = byDatabase_.find(slot.database);
     if (own != byDatabase_.end())
-      for (size_t i : own->second)
-        if (i < limit_ && ready(i)) return i;
+      for (auto i = std::lower_bound(own->second.begin(), own->second.end(), firstPending_);
+           i != own->second.end() && *i < limit_; ++i)
+        if (ready(*i)) return *i;
   }
-  while (firstPending_ < steps_.size() && steps_[firstPending_].state != State::Pending)
-    ++firstPending_;
   // Pending steps that are not ready wait for a running one, so this scan
   // passes over a few at most.
   for (size_t i = firstPending_; i < limit_; ++i)
@@ -173,6 +184,7 @@ void CatalogRead::reconnect(Slot& slot, const std::string* database) {
   slot.database.clear();
   if (database == nullptr) return;
   slot.connection = open_(*database);
+  ++opened_;
   slot.database = *database;
 }
 

@@ -5,10 +5,11 @@
 // them. A step runs its statements on a connection to its database and
 // appends to records of its own; the caller joins them in step order
 // afterwards, so that the records come out as a sequential read gives
-// them. At most kMaxConnections connections are open at once, each running
-// one step at a time; a step may wait for an earlier one whose rows it
-// needs. A connection stays with its database while that has steps ready,
-// and is replaced only to move to another.
+// them. At most the read's limit of connections (kMaxConnections unless
+// the source sets another) are open at once, each running one step at a
+// time; a step may wait for an earlier one whose rows it needs. A
+// connection stays with its database while that has steps ready, and is
+// replaced only to move to another.
 //
 // Failures come out as a sequential read meets them: Run throws the failure
 // of the earliest failed step. A failure stops every later step (one that
@@ -37,7 +38,7 @@ namespace cddl {
 
 class CatalogRead {
  public:
-  // The pool limit of every source.
+  // The pool limit of the kinds that read a few large statements.
   static constexpr size_t kMaxConnections = 3;
 
   // Opens a connection to a database (empty: the server's default);
@@ -46,14 +47,15 @@ class CatalogRead {
   // A step's statements; throws Error to fail the step.
   using Work = std::function<void(db::Connection& connection)>;
 
-  explicit CatalogRead(Opener open);
+  // At most `maxConnections` connections (at least one) at once.
+  explicit CatalogRead(Opener open, size_t maxConnections = kMaxConnections);
   // Closes the connections still open.
   ~CatalogRead();
   CatalogRead(const CatalogRead&) = delete;
   CatalogRead& operator=(const CatalogRead&) = delete;
 
   // An open connection to `database` for the read to use first, counted
-  // among the kMaxConnections.
+  // among the limit.
   void Lend(std::string database, std::unique_ptr<db::Connection> connection);
 
   // Adds a step on `database`, named `label` on the status line, to run
@@ -62,8 +64,9 @@ class CatalogRead {
              std::optional<size_t> after = std::nullopt);
 
   // Runs the steps; throws the failure of the earliest failed step. When
-  // standard error is a terminal, a status line there shows the running
-  // steps, their rows so far and the seconds since the start.
+  // standard error is a terminal, a status line there shows the steps
+  // done of all, the running ones with their rows so far, and the seconds
+  // since the start. Logs at -v 1 how many connections the read used.
   void Run();
 
   // After Run: a connection still open and usable, to `database` when
@@ -108,6 +111,7 @@ class CatalogRead {
   void reconnect(Slot& slot, const std::string* database);
 
   Opener open_;
+  size_t maxConnections_;
   std::vector<Step> steps_;
   // The steps of each database, in order.
   std::unordered_map<std::string, std::vector<size_t>> byDatabase_;
@@ -125,6 +129,8 @@ class CatalogRead {
 
   // The seam and closing take turns.
   std::mutex openMutex_;
+  // Connections the read opened; guarded by openMutex_.
+  size_t opened_ = 0;
 };
 
 }  // namespace cddl

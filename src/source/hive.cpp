@@ -1,12 +1,15 @@
 #include "source/hive.h"
 
 #include <fmt/format.h>
+#include <glog/logging.h>
 #include <stdlib.h>
 #include <time.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <deque>
+#include <iterator>
 #include <unordered_set>
 
 #include "common/error.h"
@@ -112,6 +115,15 @@ db::hive::Mode ModeOf(DBSourceAuthType type) {
 
 bool IsKerberos(DBSourceAuthType type) {
   return type == DBSourceAuthType::Kerberos || type == DBSourceAuthType::KerberosHttp;
+}
+
+// Runs a statement whose answer counts only whole: a failure while its
+// rows are read is the statement's failure too (kind Statement). A cut
+// answer is no answer: carrying on would write scripts for part of a
+// table.
+void QueryWhole(db::Connection& connection, const std::string& sql,
+                const std::function<void(const db::Rows&)>& onRow) {
+  CountedAs(ErrorKind::Statement, [&] { connection.Query(sql, {}, onRow); });
 }
 
 }  // namespace
@@ -295,10 +307,21 @@ void HiveSource::InitDB() {
 std::unique_ptr<db::Connection> HiveSource::openConnection(const std::string&) {
   db::ConnectParams params = connectParams("");
   switch (config.DBAuthType) {
-    case DBSourceAuthType::ZooKeeper:
+    case DBSourceAuthType::ZooKeeper: {
       params.user.clear();
       params.password.clear();
-      return db::hive::HiveConnection::Discover(params, std::string(kZooKeeperNamespace));
+      if (discovered_) {
+        params.host = discovered_->host;
+        params.port = discovered_->port;
+        return db::hive::HiveConnection::Open(
+            params, db::hive::HiveOptions{.mode = db::hive::Mode::Plain, .principal = {}});
+      }
+      auto found = db::hive::HiveConnection::Discover(params, std::string(kZooKeeperNamespace));
+      discovered_ = found->Server();
+      VLOG(1) << fmt::format("ZooKeeper named the Hive server {}:{}; every session opens there",
+                             discovered_->host, discovered_->port);
+      return found;
+    }
     case DBSourceAuthType::Kerberos:
     case DBSourceAuthType::KerberosHttp:
     case DBSourceAuthType::NoSasl:
@@ -315,9 +338,7 @@ std::unique_ptr<db::Connection> HiveSource::openConnection(const std::string&) {
 
 void HiveSource::queryAll(const std::string& sql,
                           const std::function<void(const db::Rows&)>& onRow) {
-  // A cut answer is no answer: carrying on would write scripts for part
-  // of a table.
-  CountedAs(ErrorKind::Statement, [&] { connection().Query(sql, {}, onRow); });
+  QueryWhole(connection(), sql, onRow);
 }
 
 std::vector<std::string> HiveSource::getDatabases() {
@@ -342,38 +363,72 @@ std::vector<Table> HiveSource::getTables(const std::vector<std::string>& databas
   return tables;
 }
 
-void HiveSource::describeTable(Table& table, std::vector<Column>& columns,
+void HiveSource::describeTable(db::Connection& connection, Table& table,
+                               std::vector<Column>& columns,
                                std::vector<KeyColumnUsage>& keyColumns) {
   HiveDescription description(table, columns, keyColumns);
-  queryAll(fmt::format("describe formatted {}.{}", HiveQuoted(table.TABLE_SCHEMA),
-                       HiveQuoted(table.TABLE_NAME)),
-           [&](const db::Rows& rows) {
-             description.Line(rows.Get(0).value_or(""), rows.Get(1).value_or(""),
-                              rows.Get(2).value_or(""));
-           });
+  QueryWhole(connection,
+             fmt::format("describe formatted {}.{}", HiveQuoted(table.TABLE_SCHEMA),
+                         HiveQuoted(table.TABLE_NAME)),
+             [&](const db::Rows& rows) {
+               description.Line(rows.Get(0).value_or(""), rows.Get(1).value_or(""),
+                                rows.Get(2).value_or(""));
+             });
 }
 
 CatalogRecords HiveSource::readCatalog(const Time&) {
-  std::vector<std::string> databases = getDatabases();
-  std::vector<Table> listed = getTables(databases);
+  // Only the databases a rule can select are listed: in a warehouse, each
+  // of the others would cost a statement for nothing.
+  std::vector<std::string> listed = getDatabases();
+  std::vector<std::string> selectable = databasesSelectable(listed);
+  std::vector<Table> candidates = getTables(selectable);
+  VLOG(1) << fmt::format("the tables of databases {} listed: {} tables",
+                         fmt::join(selectable, ", "), candidates.size());
+  noteDatabases(std::move(listed), std::move(selectable));
 
-  std::unordered_set<std::string> described;
-  std::vector<Column> columns;
-  std::vector<KeyColumnUsage> keyColumns;
+  // The tables in the order a rule-by-rule read describes them, each once.
+  struct Description {
+    Table table;
+    std::vector<Column> columns;
+    std::vector<KeyColumnUsage> keyColumns;
+  };
+  std::deque<Description> picked;
+  std::unordered_set<std::string> seen;
   for (const TableRule& rule : config.TableRules) {
-    for (const Table& candidate : listed) {
+    for (const Table& candidate : candidates) {
       std::string key = fmt::format("`{}`.`{}`", candidate.TABLE_SCHEMA, candidate.TABLE_NAME);
-      if (described.contains(key)) continue;
+      if (seen.contains(key)) continue;
       if (!RegMatchString(rule.DatabasePattern, candidate.TABLE_SCHEMA) ||
           !RegMatchString(rule.TablePattern, candidate.TABLE_NAME))
         continue;
-      Table& table = tables_.emplace_back(candidate);
-      describeTable(table, columns, keyColumns);
-      described.insert(std::move(key));
+      picked.emplace_back().table = candidate;
+      seen.insert(std::move(key));
     }
   }
-  for (Column& column : columns) columns_.push_back(std::move(column));
-  for (KeyColumnUsage& key : keyColumns) keyColumns_.push_back(std::move(key));
+
+  // Each description is a step of its own on any session: statements of a
+  // few dozen rows that each cost the server a compilation and a metastore
+  // call, so their number, not their size, sets the time. A failure ends
+  // the read with every session closed (the read's connections go with
+  // it, the listing session among them).
+  CatalogRead read([this](const std::string&) { return connect(""); },
+                   static_cast<size_t>(config.HiveSessions));
+  read.Lend("", std::move(db));
+  for (Description& one : picked)
+    read.Add("", fmt::format("{}.{}", one.table.TABLE_SCHEMA, one.table.TABLE_NAME),
+             [&one](db::Connection& connection) {
+               describeTable(connection, one.table, one.columns, one.keyColumns);
+             });
+  VLOG(1) << fmt::format("describing {} tables on up to {} sessions", picked.size(),
+                         std::min<size_t>(picked.size(), static_cast<size_t>(config.HiveSessions)));
+  read.Run();
+  db = read.Keep("");
+
+  for (Description& one : picked) {
+    tables_.push_back(std::move(one.table));
+    std::move(one.columns.begin(), one.columns.end(), std::back_inserter(columns_));
+    std::move(one.keyColumns.begin(), one.keyColumns.end(), std::back_inserter(keyColumns_));
+  }
   return ownRecords();
 }
 

@@ -1,14 +1,21 @@
 // The Hive source: HiveServer2 in one of seven authentication modes, its
-// server found directly or through ZooKeeper. Build lists every database
-// and its tables, describes each table a rule picks (once, however many
-// rules pick it) with DESCRIBE FORMATTED, and files the tables, columns
-// and bucket columns (as keys named "bucket"). Mapping never fails.
+// server found directly or through ZooKeeper. Build lists the databases,
+// lists the tables of those a rule's database pattern matches, describes
+// each table a rule picks (once, however many rules pick it) with DESCRIBE
+// FORMATTED on up to [other] hive_sessions sessions side by side, and
+// files the tables, columns and bucket columns (as keys named "bucket")
+// as one session describing them rule by rule would. Mapping never fails.
+//
+// Every session logs in on its own, in the configured mode; in zk mode
+// ZooKeeper is asked once, and the further sessions open on the server it
+// named, so that one run reads one server.
 //
 // A connection that cannot be made throws Error of kind Connect, and a
 // statement that fails one of kind Statement, as does a description, a
 // sample or a metastore answer cut short: for this kind both end the run
 // with one log line and status 1 (source/failure_report.h). A listing cut
-// short is the client's Wire error, which panics.
+// short is the client's Wire error, which panics. A failed description
+// ends the read as a one-session read would end it, every session closed.
 #pragma once
 
 #include <map>
@@ -18,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/hive/zookeeper.h"
 #include "source/base.h"
 
 namespace cddl {
@@ -54,10 +62,11 @@ class HiveSource : public DBSource, public IMetaStoreProvider {
   std::vector<std::string> getDatabases();
   // The tables of each database in turn, in the server's order.
   std::vector<Table> getTables(const std::vector<std::string>& databases);
-  // Describes `table`: fills its fields and gives its columns and bucket
-  // columns.
-  void describeTable(Table& table, std::vector<Column>& columns,
-                     std::vector<KeyColumnUsage>& keyColumns);
+  // Describes `table` on `connection`: fills its fields and gives its
+  // columns and bucket columns.
+  static void describeTable(db::Connection& connection, Table& table,
+                            std::vector<Column>& columns,
+                            std::vector<KeyColumnUsage>& keyColumns);
 
   // Reads the metastore address before any result is written, rather than
   // in the external generator.
@@ -68,14 +77,17 @@ class HiveSource : public DBSource, public IMetaStoreProvider {
   std::unique_ptr<db::Connection> openConnection(const std::string& database) override;
 
  private:
-  // Runs a statement whose answer counts only whole: a failure while its
-  // rows are read is the statement's failure too (kind Statement).
+  // Runs a statement on the source's own session whose answer counts only
+  // whole: a failure while its rows are read is the statement's failure
+  // too (kind Statement).
   void queryAll(const std::string& sql, const std::function<void(const db::Rows&)>& onRow);
   std::string readMetaStoreURI();
   std::map<std::string, std::string> snapshotFacts() override;
   void restoreFacts(const std::map<std::string, std::string>& facts) override;
 
   std::string principal_;  // the Kerberos modes: service/host
+  // zk mode: the server ZooKeeper named for the first session.
+  std::optional<db::hive::ServerAddress> discovered_;
   std::optional<std::string> metaStoreURI_;
   // The metastore host a snapshot's live run found.
   std::optional<std::string> metaStoreHost_;

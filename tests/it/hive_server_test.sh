@@ -7,7 +7,8 @@
 #
 # Each mode reads a statement's rows (text, numbers, booleans and NULLs,
 # over more than one batch) and sees a failing statement and a refused
-# login fail. Needs node and npm; hive-driver is installed into
+# login fail. A server given a delay holds each statement that long, and
+# one told to fail the second DESCRIBE fails that one alone. Needs node and npm; hive-driver is installed into
 # tests/servers/npm at run time.
 set -uo pipefail
 
@@ -32,6 +33,9 @@ fixture = {
                         ["even", "BOOLEAN"], ["code", "STRING"]],
             "rows": rows, "running": 3},
         "show tables from sales": {"columns": ["tab_name"], "rows": [["orders"], ["items"]]},
+        "describe formatted `sales`.`orders`": {
+            "columns": ["col_name", "data_type", "comment"],
+            "rows": [["# col_name", "data_type", "comment"], ["id", "int", None]]},
         "SELECT broken": {"error": {"message": "Error while compiling statement: FAILED: "
                                     "SemanticException [Error 10001]: Table not found broken",
                                     "sqlState": "42S02", "errorCode": 10001, "at": "execute"}},
@@ -40,7 +44,7 @@ fixture = {
 json.dump(fixture, open(path, "w"), ensure_ascii=False)
 PY
 
-next_port=17300
+next_port=${CDDL_HIVE_PORT:-17300}
 
 # expected STATEMENT: the fixture's answer as hive_query.js prints it.
 expected() {
@@ -93,6 +97,35 @@ check "hive-driver plain: a wrong password is refused" \
   fails_with plain "$plain" prover "x$password" "show tables from sales" "Error validating the login"
 check "hive-driver http: a wrong password is refused" \
   fails_with http "$http" prover "x$password" "show tables from sales" "401"
+
+# The delay and the failing DESCRIBE.
+hive_up delayed nosasl "$fixture" --delay 0.3 --fail-describe 2 ||
+  { echo "FAIL: starting hive_server.py"; exit 1; }
+delayed=$hive_port
+describe='describe formatted `sales`.`orders`'
+held_at_least() {  # SECONDS COMMAND...: COMMAND succeeds and takes SECONDS or more
+  local start end
+  start=$(date +%s.%N)
+  "${@:2}" || return 1
+  end=$(date +%s.%N)
+  "$py" -c 'import sys; sys.exit(float(sys.argv[2]) - float(sys.argv[1]) < float(sys.argv[3]))' \
+    "$start" "$end" "$1"
+}
+check "delay: a statement is held the delay" held_at_least 0.3 rows_match nosasl "$delayed" "$describe"
+check "fail-describe: the second DESCRIBE fails" \
+  fails_with nosasl "$delayed" prover "$password" "$describe" "Unable to fetch table"
+check "fail-describe: the third is answered" rows_match nosasl "$delayed" "$describe"
+check "log: statements and closes name their sessions" "$py" - "$work/delayed.log" <<'PY'
+import json, sys
+events = [json.loads(l) for l in open(sys.argv[1], encoding="utf-8")]
+opened = [e["session"] for e in events if e["event"] == "open_session"]
+closed = [e["session"] for e in events if e["event"] == "close_session"]
+used = [e["session"] for e in events if e["event"] == "statement"]
+assert len(opened) == 3 and len(set(opened)) == 3 and used == opened, (opened, used)
+# The client leaves the session of its failed statement open.
+assert closed == [opened[0], opened[2]], (opened, closed)
+assert [e["text"] for e in events if e["event"] == "fail"] == ["describe formatted `sales`.`orders`"]
+PY
 
 check "log: hive-driver's logins as the server saw them" "$py" - "$work" <<'PY'
 import json, sys

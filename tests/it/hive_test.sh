@@ -154,11 +154,11 @@ fatal() {
     same_results "$prog/out/main" "$cases/expected/main"
 }
 
-# panics CASE MESSAGE: status 2 with "panic: MESSAGE", main's results
-# untouched.
+# panics CASE MESSAGE [OPTION...]: status 2 with "panic: MESSAGE", main's
+# results untouched.
 panics() {
   local name=$1 message=$2
-  run "$name"
+  run "$name" "${@:3}"
   check "$name: exit status 2" test "$rc" -eq 2
   check "$name: panic: $message" test "$(head -n 1 <<<"$err")" = "panic: $message"
   check "$name: earlier results left in place" \
@@ -187,22 +187,44 @@ cp -r "$prog/out/main" "$work/first"
 : >"$work/nosasl.log"
 succeeds main main
 check "main: a second run writes the same bytes" diff -r "$work/first" "$prog/out/main"
-check "nosasl: the account's name and the placeholder password, not the configured ones" log_check nosasl '
+check "nosasl: the account's name and the placeholder password, not the configured ones, on every session" log_check nosasl '
 s = [e for e in events if e["event"] == "open_session"]
-assert [(e["user"], e["password_sha256"], e["protocol"]) for e in s] == [(default_user, sha("x"), 5)], s'
-check "nosasl: each picked table described once, the others never, names quoted" log_check nosasl '
-want = ["show databases", "show tables from default", "show tables from sales",
-        "show tables from `odd-db`", "show tables from big",
-        "describe formatted `sales`.`orders`", "describe formatted `sales`.`events`",
-        "describe formatted `sales`.`alltypes`", "describe formatted `odd-db`.`select`",
-        "describe formatted `big`.`t1000`", "set hive.metastore.uris"]
-assert statements == want, statements'
-check "nosasl: 1,001 tables read in batches of 1,000 until an empty one" log_check nosasl '
+assert 2 <= len(s) <= 5, s
+assert all((e["user"], e["password_sha256"], e["protocol"]) == (default_user, sha("x"), 5) for e in s), s'
+check "nosasl: only the ruled databases listed, each picked table described once, the others never, names quoted" log_check nosasl '
+listings = ["show databases", "show tables from sales", "show tables from `odd-db`",
+            "show tables from big"]
+described = ["describe formatted `sales`.`orders`", "describe formatted `sales`.`events`",
+             "describe formatted `sales`.`alltypes`", "describe formatted `odd-db`.`select`",
+             "describe formatted `big`.`t1000`"]
+assert statements[:4] == listings, statements
+assert sorted(statements[4:-1]) == sorted(described), statements
+assert statements[-1] == "set hive.metastore.uris", statements'
+check "nosasl: 1,001 tables read in batches of 1,000 until an empty one, every session closed" log_check nosasl '
 fetches = [(e["max_rows"], e["offset"], e["rows"]) for e in events if e["event"] == "fetch"]
 assert (1000, 0, 1000) in fetches and (1000, 1000, 1) in fetches and (1000, 1001, 0) in fetches, fetches
 opened = sum(e["event"] == "statement" for e in events)
 closed = sum(e["event"] == "close_operation" for e in events)
 assert opened == closed, (opened, closed)
+sessions = [e["session"] for e in events if e["event"] == "open_session"]
+ended = [e["session"] for e in events if e["event"] == "close_session"]
+assert sessions and sorted(sessions) == sorted(ended), (sessions, ended)
+assert events[-2]["event"] == "close_session" or events[-1]["event"] == "close_session", events[-3:]'
+
+# One session: every statement on it, one after another, in the order of
+# a rule-by-rule read; the same files.
+conf one_session main nosasl 127.0.0.1 "$hive_port" ignored ignored
+sed -i 's/^use_decimal_v3 = false$/&\nhive_sessions = 1/' "$prog/conf/one_session.ini"
+: >"$work/nosasl.log"
+succeeds one_session main
+check "one_session: one session, the statements in the order of a rule-by-rule read" log_check nosasl '
+assert [e["event"] for e in events].count("open_session") == 1, events
+want = ["show databases", "show tables from sales", "show tables from `odd-db`",
+        "show tables from big",
+        "describe formatted `sales`.`orders`", "describe formatted `sales`.`events`",
+        "describe formatted `sales`.`alltypes`", "describe formatted `odd-db`.`select`",
+        "describe formatted `big`.`t1000`", "set hive.metastore.uris"]
+assert statements == want, statements
 assert events[-2]["event"] == "close_session" or events[-1]["event"] == "close_session", events[-3:]'
 
 # A snapshot of the main run, and a run from it that connects to nothing
@@ -214,6 +236,15 @@ conf replay main nosasl 127.0.0.1 1 ignored ignored
 run replay -from_catalog "$work/main.snapshot"
 check "replay: exit status 0" test "$rc" -eq 0
 check "replay: the files of the live run" same_results "$prog/out/replay" "$cases/expected/main"
+check "snapshot: the databases listed and those read" "$py" -c '
+import json, sys
+d = json.load(open(sys.argv[1]))["databases"]
+assert d == {"listed": ["default", "sales", "odd-db", "big"], "read": ["sales", "odd-db", "big"]}, d' \
+  "$work/main.snapshot"
+conf replay_default main nosasl 127.0.0.1 1 ignored ignored
+sed -i 's|^output_dir = .*|output_dir = out/main|' "$prog/conf/replay_default.ini"
+printf '\n[table-rule.6]\ndatabase = ^default$\ntable = .*\n' >>"$prog/conf/replay_default.ini"
+panics replay_default "catalog snapshot $work/main.snapshot: the rules select tables in database \"default\", which the server listed but the snapshot did not read: take a new snapshot (-dump_catalog) with these rules" -from_catalog "$work/main.snapshot"
 
 # The mapping report's key roles are the keys the Corvane tables have.
 conf report main nosasl 127.0.0.1 "$hive_port" ignored ignored
@@ -248,10 +279,10 @@ fatal secret "Error while executing query: Error while compiling statement: FAIL
 hive_up none none "$fixture" || { echo "FAIL: starting hive_server.py"; exit 1; }
 conf none main none 127.0.0.1 "$hive_port" bob ""
 succeeds none main
-check "none: the configured user with the placeholder password" log_check none '
+check "none: the configured user with the placeholder password, on every session" log_check none '
 logins = [(e["user"], e["password_sha256"]) for e in events if e["event"] == "login"]
-assert logins == [("bob", sha("x"))], logins
-assert [e["user"] for e in events if e["event"] == "open_session"] == ["bob"]'
+assert len(logins) >= 2 and set(logins) == {("bob", sha("x"))}, logins
+assert [e["user"] for e in events if e["event"] == "open_session"] == ["bob"] * len(logins)'
 
 hive_up ldap ldap "$fixture" || { echo "FAIL: starting hive_server.py"; exit 1; }
 conf ldap main ldap 127.0.0.1 "$hive_port" alice "$ldap_password"
@@ -265,13 +296,20 @@ fatal ldap_wrong "127\.0\.0\.1:$hive_port: SASL PLAIN authentication failed: Err
 hive_up http http-ldap "$fixture" --cookies || { echo "FAIL: starting hive_server.py"; exit 1; }
 conf none_http main none_http 127.0.0.1 "$hive_port" alice "$ldap_password"
 succeeds none_http main
-check "none_http: Basic from the raw values with every request, the cookie kept" log_check http '
+check "none_http: Basic from the raw values with every request, each session keeping its cookie" log_check http '
 http = [e for e in events if e["event"] == "http"]
-first, rest = http[0], http[1:]
 assert all(e["scheme"] == "Basic" for e in http), http
-assert first["user"] == "alice" and first["password_sha256"] == sha("Al1ce:p@ss/w%rd"), first
-assert first["content_type"] == "application/x-thrift" and first["path"] == "/cliservice", first
-assert rest and all(e["cookie"].startswith("hive.server2.auth=cu=alice&") for e in rest), rest'
+clients = {}
+for e in http:
+    clients.setdefault(e["client"], []).append(e)
+assert len(clients) >= 2, clients.keys()
+for requests in clients.values():
+    first, rest = requests[0], requests[1:]
+    assert first["user"] == "alice" and first["password_sha256"] == sha("Al1ce:p@ss/w%rd"), first
+    assert first["content_type"] == "application/x-thrift" and first["path"] == "/cliservice", first
+    assert first["cookie"] == "", first
+    assert rest and all(e["cookie"].startswith("hive.server2.auth=cu=alice&") for e in rest), rest
+    assert len({e["cookie"] for e in rest}) == 1, rest'
 conf http_wrong main none_http 127.0.0.1 "$hive_port" alice wrong
 sed -i 's|^output_dir = .*|output_dir = out/main|' "$prog/conf/http_wrong.ini"
 fatal http_wrong "127\.0\.0\.1:$hive_port/cliservice: HTTP status 401: Unauthorized"
@@ -280,10 +318,17 @@ hive_up negotiate http-kerberos "$fixture" --cookies --forget-cookies 4 ||
   { echo "FAIL: starting hive_server.py"; exit 1; }
 conf kerberos_http main kerberos_http localhost "$hive_port" hive/localhost ""
 succeeds kerberos_http main
-check "kerberos_http: a forgotten cookie is dropped and the login made afresh" log_check negotiate '
+check "kerberos_http: a forgotten cookie is dropped and the login made afresh, session by session" log_check negotiate '
 http = [e for e in events if e["event"] == "http"]
-refused = [i for i, e in enumerate(http) if e["outcome"] == 401]
-assert refused and all(http[i + 1]["scheme"] == "Negotiate" and http[i + 1]["outcome"] == 200 for i in refused), http
+clients = {}
+for e in http:
+    clients.setdefault(e["client"], []).append(e)
+refused = 0
+for requests in clients.values():
+    at = [i for i, e in enumerate(requests) if e["outcome"] == 401]
+    refused += len(at)
+    assert all(requests[i + 1]["scheme"] == "Negotiate" and requests[i + 1]["outcome"] == 200 for i in at), requests
+assert refused, http
 assert all(e.get("why", "").startswith("unknown cookie") for e in http if e["outcome"] == 401), http
 assert {e["principal"] for e in http if e.get("principal")} == {"alice@EXAMPLE.TEST"}'
 hive_up negotiate_each http-kerberos "$fixture" || { echo "FAIL: starting hive_server.py"; exit 1; }
@@ -298,9 +343,10 @@ assert len(http) > 10 and all(e["outcome"] == 200 and e["scheme"] == "Negotiate"
 hive_up gssapi kerberos "$fixture" || { echo "FAIL: starting hive_server.py"; exit 1; }
 conf kerberos main kerberos localhost "$hive_port" hive/localhost ""
 succeeds kerberos main
-check "kerberos: alice's ticket, no security layer" log_check gssapi '
+check "kerberos: alice's ticket, no security layer, a GSSAPI exchange for every session" log_check gssapi '
 logins = [(e["principal"], e["layer"]) for e in events if e["event"] == "login"]
-assert logins == [("alice@EXAMPLE.TEST", 1)], logins'
+assert len(logins) >= 2 and set(logins) == {("alice@EXAMPLE.TEST", 1)}, logins
+assert len(logins) == [e["event"] for e in events].count("open_session"), events'
 check "kerberos: GSSAPI loaded under its versioned name" \
   grep -q -F "GSSAPI loaded from libgssapi_krb5.so.2" "$work"/corvane-ddl.*INFO*
 conf kerberos_nohost main kerberos localhost "$hive_port" "hive/" ""
@@ -342,9 +388,11 @@ for i in 1 2 3; do
 done
 check "zk: the resource names the Hive server reached, not the ZooKeeper ensemble" \
   grep -q -F '"hive.metastore.uris" = "thrift://127.0.0.1:9083"' "$prog/out/zk/corvane-external-create.all.sql"
-check "zk: PLAIN with the client defaults, never the configured user" log_check zk_live '
+check "zk: PLAIN with the client defaults, never the configured user, on every session" log_check zk_live '
 logins = [(e["user"], e["password_sha256"]) for e in events if e["event"] == "login"]
-assert logins == [(default_user, sha("x"))] * 3, logins'
+assert len(logins) >= 3 * 2 and set(logins) == {(default_user, sha("x"))}, logins'
+check "zk: ZooKeeper asked once a run: the stalled server tried at most once a run" log_check zk_stalled '
+assert [e["event"] for e in events].count("connect") <= 3, events'
 check "zk: the ZooKeeper client logged into our log file, not on stderr" \
   bash -c 'grep -q "zookeeper: .*ZOO_INFO" "$1"/corvane-ddl.*INFO* && ! grep -q ZOO_ "$1"/zk.stderr' _ "$work"
 conf zk_empty main zk "$zk/empty" 1 "" ""

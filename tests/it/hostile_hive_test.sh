@@ -12,7 +12,7 @@ binary=$1
 source "$(dirname "$0")/lib.sh"
 
 python3 "$root/tests/it/hostile.py" hive "$work" || { echo "FAIL: writing the catalog"; exit 1; }
-next_port=17400
+next_port=${CDDL_HIVE_PORT:-17400}
 hive_up hive nosasl "$work/fixture.json" || { echo "FAIL: starting hive_server.py"; exit 1; }
 port=$hive_port
 hostile_runs hive

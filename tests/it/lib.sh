@@ -183,8 +183,8 @@ matches_expected() {
 # (under Debian's python3, which has python3-thrift and python3-gssapi) on
 # the first free port from $next_port, with the KDC's service keytab when
 # there is a KDC, logging to $work/NAME.log; sets hive_port. It is stopped
-# when the test ends.
-next_port=17100
+# when the test ends. CDDL_HIVE_PORT moves the first port tried.
+next_port=${CDDL_HIVE_PORT:-17100}
 hive_up() {
   local name=$1 mode=$2 fx=$3 port
   shift 3

@@ -3,7 +3,8 @@
 real servers speak it, answering statements from a JSON fixture.
 
     hive_server.py PORT FIXTURE --mode MODE [--cookies] [--forget-cookies N]
-                   [--log FILE] [--stall-handshake]
+                   [--log FILE] [--stall-handshake] [--delay SECONDS]
+                   [--fail-describe N]
 
 Modes (hive.server2.authentication and transport.mode of a real server):
   nosasl         binary, no SASL
@@ -24,6 +25,14 @@ WWW-Authenticate when the request carries neither credentials nor a valid
 cookie; --cookies sets hive.server2.auth (a value holding "=") after a
 login, and --forget-cookies N forgets every cookie after N requests.
 
+--delay SECONDS holds every statement's execute that long, as a real
+server compiling it and asking its metastore does (50-200 ms is usual);
+the fixture's "running": 0 then answers the first status poll, as a
+server's long polling does. --fail-describe N fails the Nth DESCRIBE
+statement the server receives, counted over all sessions, at its execute.
+Sessions run side by side, each connection (binary) or request (HTTP) on a
+thread of its own.
+
 The fixture: {"users": {name: password}, "statements": {text: answer}},
 an answer being {"columns": [name or [name, type]], "rows": [[value or
 null]]}, or {"error": {"message", "sqlState", "errorCode", "at": "execute"
@@ -36,7 +45,8 @@ its column rows and table parameter values escaped as Hive escapes them
 
 Every event goes as one JSON line to --log: connections with the mode,
 user and principal (a password only as its SHA-256), HTTP requests with
-their authorization scheme and cookie, statements, fetches, closes.
+their client address, authorization scheme and cookie, statements with
+their session, fetches, closes (session opens and closes with theirs).
 Prints "ready" when it listens.
 """
 import argparse
@@ -156,6 +166,11 @@ class Operation:
         self.offset = 0
 
 
+# The text of the failure --fail-describe gives.
+FAILED_DESCRIBE = ("Error while compiling statement: FAILED: SemanticException Unable to fetch "
+                   "table: MetaException(message:the metastore did not answer)")
+
+
 class Handler:
     """The TCLIService calls of one connection (or, over HTTP, of the
     server: sessions are looked up by handle)."""
@@ -168,7 +183,7 @@ class Handler:
         version = min(req.client_protocol, TProtocolVersion.HIVE_CLI_SERVICE_PROTOCOL_V10)
         guid = uuid.uuid4().bytes
         self.server.sessions[guid] = {"user": req.username}
-        log("open_session", user=req.username, protocol=req.client_protocol,
+        log("open_session", session=guid.hex(), user=req.username, protocol=req.client_protocol,
             password_sha256=None if req.password is None else sha256(req.password),
             configuration=req.configuration or {})
         return TOpenSessionResp(status=ok_status(), serverProtocolVersion=version,
@@ -177,7 +192,7 @@ class Handler:
 
     def CloseSession(self, req):
         self.server.sessions.pop(req.sessionHandle.sessionId.guid, None)
-        log("close_session")
+        log("close_session", session=req.sessionHandle.sessionId.guid.hex())
         return TCloseSessionResp(status=ok_status())
 
     def ExecuteStatement(self, req):
@@ -186,8 +201,15 @@ class Handler:
             return TExecuteStatementResp(status=TStatus(
                 statusCode=TStatusCode.INVALID_HANDLE_STATUS,
                 errorMessage="Invalid SessionHandle", sqlState="HY000", errorCode=0))
-        log("statement", text=statement, run_async=req.runAsync)
+        log("statement", text=statement, run_async=req.runAsync,
+            session=req.sessionHandle.sessionId.guid.hex())
+        if self.server.args.delay:
+            time.sleep(self.server.args.delay)
         answer = self.server.fixture["statements"].get(statement)
+        if statement.startswith("describe formatted ") and self.server.describe_fails():
+            log("fail", text=statement)
+            answer = {"error": {"message": FAILED_DESCRIBE, "sqlState": "42000",
+                                "errorCode": 40000, "at": "execute"}}
         if answer is None:
             answer = {"error": {"message": "Error while compiling statement: FAILED: "
                                 "ParseException line 1:0 cannot recognize input near '"
@@ -275,6 +297,14 @@ class State:
         self.operations = {}
         self.cookies = {}
         self.requests = 0
+        self.describes = 0
+        self.lock = threading.Lock()
+
+    def describe_fails(self):
+        """Counts a DESCRIBE; whether it is the one --fail-describe names."""
+        with self.lock:
+            self.describes += 1
+            return self.describes == self.args.fail_describe
 
 
 def process(state, peer, data):
@@ -436,7 +466,8 @@ class HttpConnection(http.server.BaseHTTPRequestHandler):
         super().handle_one_request()
 
     def refuse(self, scheme, why):
-        log("http", path=self.path, outcome=401, why=why)
+        log("http", path=self.path, client="%s:%d" % self.client_address[:2], outcome=401,
+            why=why)
         body = b"Unauthorized"
         self.send_response(401)
         self.send_header("WWW-Authenticate", scheme)
@@ -463,7 +494,8 @@ class HttpConnection(http.server.BaseHTTPRequestHandler):
             if "=" in piece:
                 name, value = piece.strip().split("=", 1)
                 cookies[name] = value
-        entry = {"path": self.path, "scheme": authorization.split(" ")[0] if authorization else "",
+        entry = {"path": self.path, "client": "%s:%d" % self.client_address[:2],
+                 "scheme": authorization.split(" ")[0] if authorization else "",
                  "cookie": cookie_header, "content_type": self.headers.get("Content-Type", "")}
         user = None
         cookie = cookies.get("hive.server2.auth")
@@ -526,6 +558,8 @@ def main():
     parser.add_argument("--cookies", action="store_true")
     parser.add_argument("--forget-cookies", type=int, default=0)
     parser.add_argument("--stall-handshake", action="store_true")
+    parser.add_argument("--delay", type=float, default=0.0)
+    parser.add_argument("--fail-describe", type=int, default=0)
     parser.add_argument("--log")
     args = parser.parse_args()
     with open(args.fixture, encoding="utf-8") as f:

@@ -1,7 +1,7 @@
-// CatalogRead: steps on up to three connections at once, with the records
-// and the failure a sequential read would give. In-test connections and
-// steps that wait for each other on a shared board make every interleaving
-// here the one the test asks for.
+// CatalogRead: steps on up to three connections at once (or as many as the
+// source says), with the records and the failure a sequential read would
+// give. In-test connections and steps that wait for each other on a shared
+// board make every interleaving here the one the test asks for.
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -151,6 +151,39 @@ TEST(CatalogRead, AtMostThreeConnectionsAndStepsAfterTheirFirst) {
   for (int d = 0; d < kDatabases; ++d)
     EXPECT_LE(server.board.Count(fmt::format("open db{}", d)), 2u) << d;
   EXPECT_LE(server.opened, 2 * kDatabases);
+}
+
+// A source may set another limit: as many connections at once as it says,
+// the lent one among them, and never more.
+TEST(CatalogRead, TheLimitTheSourceSets) {
+  for (size_t limit : {1u, 5u}) {
+    Server server;
+    CatalogRead read(server.Opener(), limit);
+    read.Lend("", std::make_unique<TestConnection>(server.board, "", 0));
+    constexpr int kSteps = 12;
+    std::atomic<int> running{0}, mostRunning{0};
+    std::vector<int> order;
+    std::mutex orderMutex;
+    for (int step = 0; step < kSteps; ++step)
+      read.Add("", fmt::format("step {}", step), [&, step](db::Connection&) {
+        int now = ++running;
+        mostRunning = std::max(mostRunning.load(), now);
+        server.board.Post(fmt::format("started {}", step));
+        // The first `limit` steps wait for each other: they run at once.
+        if (step < static_cast<int>(limit))
+          for (int other = 0; other < static_cast<int>(limit); ++other)
+            server.board.Await(fmt::format("started {}", other));
+        {
+          std::lock_guard lock(orderMutex);
+          order.push_back(step);
+        }
+        --running;
+      });
+    EXPECT_EQ(RunRead(read), "") << limit;
+    EXPECT_EQ(mostRunning, static_cast<int>(limit)) << limit;
+    EXPECT_EQ(server.opened, static_cast<int>(limit) - 1) << limit;
+    EXPECT_EQ(order.size(), static_cast<size_t>(kSteps)) << limit;
+  }
 }
 
 // When steps fail, the earliest failure is the one thrown, whatever the

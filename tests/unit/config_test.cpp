@@ -69,6 +69,7 @@ TEST_F(ConfigTest, ReadsEveryField) {
   EXPECT_EQ(config.OutputDir, "out");
   EXPECT_EQ(config.DBTimeoutSeconds, 300);
   EXPECT_FALSE(config.DBTimeoutGiven);
+  EXPECT_EQ(config.HiveSessions, 8);
   ASSERT_EQ(config.TableRules.size(), 1u);
   const TableRule& rule = config.TableRules[0];
   EXPECT_EQ(rule.Seq, "1");
@@ -209,7 +210,11 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const Config& c) {
                    EXPECT_EQ(c.DBTimeoutSeconds, 60);
                    EXPECT_TRUE(c.DBTimeoutGiven);
-                 }}),
+                 }},
+        RuleCase{"OneHiveSession", kRule + "[other]\nhive_sessions = 1\n",
+                 [](const Config& c) { EXPECT_EQ(c.HiveSessions, 1); }},
+        RuleCase{"MostHiveSessions", kRule + "[other]\nhive_sessions = 64\n",
+                 [](const Config& c) { EXPECT_EQ(c.HiveSessions, 64); }}),
     [](const ::testing::TestParamInfo<RuleCase>& info) { return info.param.name; });
 
 TEST_F(ConfigTest, DefaultSectionReferences) {
@@ -344,6 +349,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "config [db].timeout: 0 is out of range (1 to 86400)"},
         FailCase{"TimeoutBeyondADay", Db() + "timeout = 86401\n" + kOther + kRule,
                  "config [db].timeout: 86401 is out of range (1 to 86400)"},
+        FailCase{"HiveSessionsNotANumber", Db() + kOther + "hive_sessions = many\n" + kRule,
+                 "config [other].hive_sessions: parsing \"many\": invalid syntax"},
+        FailCase{"NoHiveSession", Db() + kOther + "hive_sessions = 0\n" + kRule,
+                 "config [other].hive_sessions: 0 is out of range (1 to 64)"},
+        FailCase{"TooManyHiveSessions", Db("hive") + "authentication = nosasl\n" + kOther +
+                                            "hive_sessions = 65\n" + kRule,
+                 "config [other].hive_sessions: 65 is out of range (1 to 64)"},
         FailCase{"PortOutOfTcpRange", "[db]\nhost = h\nport = 70000\n",
                  "config [db].port: 70000 is out of range (0 to 65535)"},
         FailCase{"BeNumTooLarge",

@@ -1,22 +1,30 @@
 // HiveSource: names in statements, the reading of DESCRIBE FORMATTED, the
 // type mapping, and Build against an in-test connection.
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include "lines.h"
 #include "map/hive.h"
 #include "selected.h"
 #include "common/error.h"
+#include "error_of.h"
 #include "scripted_connection.h"
 #include "source/failure_report.h"
 #include "source/hive.h"
+#include "source/snapshot.h"
 
 namespace cddl {
 namespace {
 
 using ::testing::ElementsAre;
+using testing::Board;
 using testing::Cell;
 using testing::ScriptedConnection;
 using testing::ScriptedResult;
@@ -285,20 +293,118 @@ TEST(HiveColumns, TypesInBothLines) {
   }
 }
 
-// A source whose session is an in-test connection.
+// A source whose sessions are in-test connections answering from one
+// script. Every statement is logged as "N: statement" (N counts the
+// sessions from 0) on the board, where a test may also hold it back; an
+// answer's rows, once all read, post "done statement".
 class TestSource : public HiveSource {
  public:
-  using HiveSource::HiveSource;
-  ScriptedConnection* connection = nullptr;
+  explicit TestSource(const Config& config) : HiveSource(config) {}
+  ~TestSource() override { Destroy(); }
+
   std::map<std::string, ScriptedResult, std::less<>> answers;
+  // Called before a statement is answered, on its session's thread.
+  std::function<void(ScriptedConnection& session, std::string_view sql)> beforeAnswer;
+  // Fails opening the session of this number, posting "refused".
+  std::optional<int> refuseSession;
+  Board board;
+  // The first session: the one that lists.
+  ScriptedConnection* connection = nullptr;
+
+  int opened() const { return opened_; }
+  int open() const { return open_.load(); }
+  // The statements of every session, without their session numbers.
+  std::vector<std::string> statements() {
+    std::vector<std::string> out;
+    for (const std::string& event : board.Events()) {
+      size_t colon = event.find(": ");
+      if (colon != std::string::npos && colon > 0 &&
+          std::all_of(event.begin(), event.begin() + static_cast<ptrdiff_t>(colon),
+                      [](char c) { return c >= '0' && c <= '9'; }))
+        out.push_back(event.substr(colon + 2));
+    }
+    return out;
+  }
+  // The records as read, one line each.
+  std::vector<std::string> records() const {
+    std::vector<std::string> out;
+    for (const Table& t : tables_)
+      out.push_back(fmt::format("table {}.{} rows {} data {} index {} created {} \"{}\"",
+                                t.TABLE_SCHEMA, t.TABLE_NAME, t.TABLE_ROWS, t.DATA_LENGTH,
+                                t.INDEX_LENGTH, t.CREATE_TIME.unix, t.TABLE_COMMENT));
+    for (const Column& c : columns_)
+      out.push_back(fmt::format("column {}.{}.{} {} {}{}", c.TABLE_SCHEMA, c.TABLE_NAME,
+                                c.COLUMN_NAME, c.COLUMN_TYPE, c.COLUMN_COMMENT,
+                                c.IsInPartitionKey ? " partition" : ""));
+    for (const KeyColumnUsage& k : keyColumns_)
+      out.push_back(fmt::format("key {}.{}.{} {} {}", k.TABLE_SCHEMA, k.TABLE_NAME, k.COLUMN_NAME,
+                                k.CONSTRAINT_NAME, k.ORDINAL_POSITION));
+    return out;
+  }
 
  protected:
   std::unique_ptr<db::Connection> openConnection(const std::string&) override {
-    auto made = std::make_unique<ScriptedConnection>();
+    int number = opened_++;
+    if (refuseSession == number) {
+      board.Post("refused");
+      throw Error(ErrorKind::Connect, "127.0.0.1:1: cannot open a session");
+    }
+    auto made = std::make_unique<Session>(*this, number);
     made->answers = answers;
-    connection = made.get();
+    if (connection == nullptr) connection = made.get();
     return made;
   }
+
+ private:
+  // A session that counts itself open until it goes.
+  class Session : public ScriptedConnection {
+   public:
+    Session(TestSource& source, int number) : source_(source), number_(number) {
+      ++source_.open_;
+      beforeAnswer = [this](ScriptedConnection& self, std::string_view sql) {
+        source_.board.Post(fmt::format("{}: {}", number_, sql));
+        if (source_.beforeAnswer) source_.beforeAnswer(self, sql);
+      };
+      onInterrupt = [this] { source_.board.Poke(); };
+    }
+    ~Session() override { --source_.open_; }
+
+   protected:
+    std::unique_ptr<db::Rows> execute(std::string_view sql,
+                                      std::span<const db::Param> args) override {
+      return std::make_unique<Posting>(ScriptedConnection::execute(sql, args), source_.board,
+                                       fmt::format("done {}", sql));
+    }
+
+   private:
+    // The answer's rows, with an event once the last has been read.
+    class Posting : public db::Rows {
+     public:
+      Posting(std::unique_ptr<db::Rows> rows, Board& board, std::string event)
+          : rows_(std::move(rows)), board_(board), event_(std::move(event)) {
+        columns_ = rows_->Columns();
+      }
+      bool Next() override {
+        bool more = rows_->Next();
+        if (!more) board_.Post(event_);
+        return more;
+      }
+
+     protected:
+      std::optional<std::string_view> value(size_t i) const override { return rows_->Get(i); }
+
+     private:
+      std::unique_ptr<db::Rows> rows_;
+      Board& board_;
+      std::string event_;
+    };
+
+    TestSource& source_;
+    int number_;
+  };
+
+  int opened_ = 0;  // only the read's opening turns change it
+  std::atomic<int> open_{0};
 };
 
 ScriptedResult Listing(std::vector<std::string> names) {
@@ -348,10 +454,14 @@ std::vector<std::string> Statements(const ScriptedConnection& connection) {
 
 TEST(HiveBuild, EachPickedTableDescribedOnceAndNoOther) {
   Config config = Rules({{"^sales$", "^orders$"}, {".*", "^(orders|select)$"}});
+  // One session: the statements one after another, in the order of a
+  // rule-by-rule read.
+  config.HiveSessions = 1;
   TestSource source(config);
   source.answers = Catalog();
   source.InitDB();
   Selection selected = cddl::testing::ReadAndSelect(source, config, kNow);
+  EXPECT_EQ(source.opened(), 1);
   EXPECT_THAT(Statements(*source.connection),
               ElementsAre("show databases", "show tables from sales", "show tables from `odd-db`",
                           "describe formatted `sales`.`orders`",
@@ -453,6 +563,207 @@ TEST(HiveBuild, NothingPicked) {
       Error);
   for (const std::string& sql : Statements(*source.connection))
     EXPECT_FALSE(sql.starts_with("describe")) << sql;
+}
+
+// Eight tables in two databases, each description its own (columns,
+// partition, buckets, statistics, creation time, comment), and a database
+// no rule below names, which has no listing to give.
+std::map<std::string, ScriptedResult, std::less<>> Warehouse() {
+  auto answers = Catalog();
+  std::vector<std::string> wa, wb;
+  for (int i = 0; i < 8; ++i) {
+    std::string database = i % 2 == 0 ? "wa" : "wb";
+    std::string name = fmt::format("t{}", i);
+    (i % 2 == 0 ? wa : wb).push_back(name);
+    ScriptedResult d = Description({{fmt::format("c{}", i), i % 3 == 0 ? "string" : "int",
+                                     fmt::format("col \\\"{}\\\"", i)},
+                                    {"x", fmt::format("decimal({},2)", 10 + i), ""}});
+    if (i % 4 == 0)
+      for (std::vector<Cell> line : std::vector<std::vector<Cell>>{
+               {"", N, N}, {"# Partition Information", N, N},
+               {"# col_name", "data_type", "comment"}, {"", N, N}, {"dt", "string", "day"}})
+        d.rows.push_back(line);
+    for (std::vector<Cell> line : std::vector<std::vector<Cell>>{
+             {"", N, N},
+             {"# Detailed Table Information", N, N},
+             {"CreateTime:", fmt::format("Thu Mar {} 09:07:03 UTC 2020", 1 + i), N},
+             {"Table Parameters:", N, N},
+             {"", "comment", fmt::format("table {}", i)},
+             {"", "numRows", std::to_string(i * 10)},
+             {"", N, N},
+             {"Bucket Columns:", i % 3 == 0 ? "[x]" : "[]", N}})
+      d.rows.push_back(line);
+    answers[fmt::format("describe formatted `{}`.`{}`", database, name)] = d;
+  }
+  answers["show databases"] = Listing({"wa", "unread", "wb"});
+  answers["show tables from wa"] = Listing(wa);
+  answers["show tables from wb"] = Listing(wb);
+  return answers;
+}
+
+// The rules of the warehouse: all of wa, then what the second rule adds
+// of wb (it picks wa's tables too, which are described once).
+Config WarehouseRules(int64_t sessions) {
+  Config config = Rules({{"^wa$", ".*"}, {"^w[ab]$", "^t[0-9]$"}});
+  config.HiveSessions = sessions;
+  return config;
+}
+
+// The descriptions in the order of a one-session read.
+const std::vector<std::string> kWarehouseOrder{
+    "describe formatted `wa`.`t0`", "describe formatted `wa`.`t2`",
+    "describe formatted `wa`.`t4`", "describe formatted `wa`.`t6`",
+    "describe formatted `wb`.`t1`", "describe formatted `wb`.`t3`",
+    "describe formatted `wb`.`t5`", "describe formatted `wb`.`t7`"};
+
+size_t Position(std::string_view sql) {
+  return static_cast<size_t>(std::find(kWarehouseOrder.begin(), kWarehouseOrder.end(), sql) -
+                             kWarehouseOrder.begin());
+}
+
+TEST(HiveBuild, SideBySideTheRecordsOfOneSession) {
+  Config one = WarehouseRules(1);
+  TestSource alone(one);
+  alone.answers = Warehouse();
+  alone.InitDB();
+  cddl::testing::ReadAndSelect(alone, one, kNow);
+  EXPECT_EQ(alone.opened(), 1);
+  std::vector<std::string> want{"show databases", "show tables from wa", "show tables from wb"};
+  want.insert(want.end(), kWarehouseOrder.begin(), kWarehouseOrder.end());
+  want.push_back("set hive.metastore.uris");
+  EXPECT_EQ(alone.statements(), want);
+  ASSERT_EQ(alone.records().size(), 8u + 8 * 2 + 2 + 3);
+
+  // However many sessions, the records of the one session; the answers
+  // may come in any order.
+  for (int64_t sessions : {2, 3, 8}) {
+    Config config = WarehouseRules(sessions);
+    TestSource source(config);
+    source.answers = Warehouse();
+    if (sessions == 8)
+      // Eight sessions at once, the answers last to first: each
+      // description waits for the next one's.
+      source.beforeAnswer = [&source](ScriptedConnection& session, std::string_view sql) {
+        size_t at = Position(sql);
+        if (at + 1 < kWarehouseOrder.size())
+          source.board.Await("done " + kWarehouseOrder[at + 1], &session);
+      };
+    source.InitDB();
+    cddl::testing::ReadAndSelect(source, config, kNow);
+    EXPECT_EQ(source.records(), alone.records()) << sessions << " sessions";
+    EXPECT_LE(source.opened(), sessions);
+    std::vector<std::string> statements = source.statements();
+    EXPECT_THAT(statements, ::testing::UnorderedElementsAreArray(want)) << sessions;
+    EXPECT_EQ(statements.back(), "set hive.metastore.uris");
+    EXPECT_EQ(source.open(), 1);  // the one the source keeps
+    if (sessions == 8) {
+      EXPECT_EQ(source.opened(), 8);
+      std::vector<std::string> done;
+      for (const std::string& event : source.board.Events())
+        if (event.starts_with("done describe")) done.push_back(event.substr(5));
+      EXPECT_EQ(done, std::vector<std::string>(kWarehouseOrder.rbegin(), kWarehouseOrder.rend()));
+    }
+  }
+}
+
+// Whatever order sessions fail in, the run ends with the failure a
+// one-session read meets first, every session closed.
+TEST(HiveBuild, AFailureOnAnySessionEndsTheRead) {
+  struct Case {
+    const char* name;
+    std::function<void(TestSource&)> arrange;
+    std::string message;
+    ErrorKind kind;
+  };
+  const std::string second = kWarehouseOrder[1], third = kWarehouseOrder[2];
+  for (const Case& c : std::vector<Case>{
+           {"a later description fails first; the earlier one's failure wins",
+            [&](TestSource& source) {
+              source.answers[second].error = "Error while executing query: second";
+              source.answers[third].error = "Error while executing query: third";
+              source.beforeAnswer = [&source](ScriptedConnection& session, std::string_view sql) {
+                size_t at = Position(sql);
+                // The fourth runs until the third's failure interrupts it;
+                // only then does the second fail.
+                if (at == 3) {
+                  source.board.Post("fourth started");
+                  if (!source.board.Await("never", &session)) source.board.Post("interrupted");
+                }
+                if (at == 2) source.board.Await("fourth started");
+                if (at == 1) source.board.Await("interrupted");
+              };
+            },
+            "Error while executing query: second", ErrorKind::Statement},
+           {"a description cut short interrupts the later ones",
+            [&](TestSource& source) {
+              source.answers[second].failAfter = 1;
+              source.beforeAnswer = [&source](ScriptedConnection& session, std::string_view sql) {
+                size_t at = Position(sql);
+                if (at >= 2 && at < kWarehouseOrder.size()) source.board.Await("never", &session);
+              };
+            },
+            "Lost connection to server during query", ErrorKind::Statement},
+           {"a session that cannot open is a failure to connect",
+            [&](TestSource& source) {
+              // The first description waits, so that the read opens more.
+              source.refuseSession = 1;
+              source.beforeAnswer = [&source](ScriptedConnection&, std::string_view sql) {
+                if (Position(sql) == 0) source.board.Await("refused");
+              };
+            },
+            "127.0.0.1:1: cannot open a session", ErrorKind::Connect},
+       }) {
+    Config config = WarehouseRules(8);
+    TestSource source(config);
+    source.answers = Warehouse();
+    c.arrange(source);
+    source.InitDB();
+    try {
+      source.Build(kNow);
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const Error& error) {
+      EXPECT_EQ(std::string(error.what()), c.message) << c.name;
+      EXPECT_EQ(error.Kind(), c.kind) << c.name;
+      EXPECT_EQ(ReportFor(DBSourceType::Hive, error.Kind()).form, FailureForm::LogLine) << c.name;
+    }
+    EXPECT_EQ(source.open(), 0) << c.name;
+    for (const std::string& sql : source.statements())
+      EXPECT_NE(sql, "set hive.metastore.uris") << c.name;
+  }
+}
+
+// Only the databases a rule names are listed; a snapshot says which, and
+// a replay whose rules need another refuses.
+TEST(HiveBuild, SnapshotsKnowTheDatabasesListedAndRead) {
+  const std::string path = ::testing::TempDir() + "hive_databases_snapshot.json";
+  Config config = WarehouseRules(8);
+  config.DumpCatalogPath = path;
+  TestSource live(config);
+  live.answers = Warehouse();
+  live.InitDB();
+  live.SnapshotTo(path);
+  cddl::testing::ReadAndSelect(live, config, kNow);
+  live.WriteSnapshot();
+  CatalogSnapshot snapshot = ReadCatalogSnapshot(path, DBSourceType::Hive);
+  ASSERT_TRUE(snapshot.databases.has_value());
+  EXPECT_THAT(snapshot.databases->listed, ElementsAre("wa", "unread", "wb"));
+  EXPECT_THAT(snapshot.databases->read, ElementsAre("wa", "wb"));
+
+  Config same = WarehouseRules(8);
+  TestSource replay(same);
+  replay.BuildFromSnapshot(ReadCatalogSnapshot(path, DBSourceType::Hive));
+  EXPECT_EQ(replay.records(), live.records());
+
+  Config wider = Rules({{"^wa$", ".*"}, {"^unread$", ".*"}});
+  wider.FromCatalogPath = path;
+  TestSource refused(wider);
+  EXPECT_EQ(ErrorOf([&] {
+              refused.BuildFromSnapshot(ReadCatalogSnapshot(path, DBSourceType::Hive));
+            }),
+            "catalog snapshot " + path +
+                ": the rules select tables in database \"unread\", which the server listed but "
+                "the snapshot did not read: take a new snapshot (-dump_catalog) with these rules");
+  std::remove(path.c_str());
 }
 
 TEST(HiveStart, KerberosUserWithoutHost) {

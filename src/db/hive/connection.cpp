@@ -293,7 +293,8 @@ std::string DefaultUserName() {
                              found->pw_name != nullptr ? found->pw_name : "");
 }
 
-HiveConnection::HiveConnection(std::unique_ptr<Session> session) : session_(std::move(session)) {}
+HiveConnection::HiveConnection(std::unique_ptr<Session> session, ServerAddress server)
+    : session_(std::move(session)), server_(std::move(server)) {}
 
 HiveConnection::~HiveConnection() {
   if (!session_->open || session_->broken) return;
@@ -335,7 +336,8 @@ std::unique_ptr<HiveConnection> HiveConnection::Open(const ConnectParams& params
                               static_cast<int>(response.serverProtocolVersion) + 1));
     session->handle = response.sessionHandle;
     session->open = true;
-    return std::unique_ptr<HiveConnection>(new HiveConnection(std::move(session)));
+    return std::unique_ptr<HiveConnection>(
+        new HiveConnection(std::move(session), ServerAddress{params.host, params.port}));
   });
 }
 
@@ -435,6 +437,8 @@ std::unique_ptr<Rows> HiveConnection::execute(std::string_view sql, std::span<co
                               : StatusLine(status.errorMessage, status.sqlState, status.errorCode);
         throw Error(ErrorKind::Statement, std::string(kExecuteFailed) + why);
       }
+      // Whoever interrupted reports why; the operation is closed below.
+      if (Interrupted()) throw Error(ErrorKind::Statement, "the statement was interrupted");
       std::this_thread::sleep_for(kPollInterval);
     }
 

@@ -16,6 +16,10 @@
 // Connecting throws Error of kind Connect in the client's words, naming
 // the server. The session is closed when the connection goes, unless the
 // wire has failed.
+//
+// Interrupt leaves the wire alone: the statement stops at its next status
+// poll or row, and the session can still be closed as the connection goes
+// (a session on an HTTP server outlives a dropped socket).
 #pragma once
 
 #include <chrono>
@@ -71,6 +75,9 @@ class HiveConnection : public Connection {
 
   // The server the session is on, "host:port" or "host:port/cliservice".
   const std::string& Peer() const;
+  // The host and port the session was opened to (in zk mode, those
+  // ZooKeeper named).
+  const ServerAddress& Server() const { return server_; }
   // Whether a transport failure left the session unusable.
   bool Broken() const;
 
@@ -84,8 +91,9 @@ class HiveConnection : public Connection {
   struct Session;
 
  private:
-  explicit HiveConnection(std::unique_ptr<Session> session);
+  HiveConnection(std::unique_ptr<Session> session, ServerAddress server);
   std::shared_ptr<Session> session_;
+  ServerAddress server_;
 };
 
 namespace tcli {
