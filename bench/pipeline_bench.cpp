@@ -133,14 +133,14 @@ int Main() {
     phase("rule matching");
     const SourceTraits& traits = TraitsOf(DBSourceType::MySQL);
     ColumnMapping mapping(config, traits);
-    MappedSelection mapped = MapSelection(config, mapping, selection.tables, now);
-    phase("mapping");
-    // As the driver writes them: side by side, statements going out as
-    // they are made.
+    // As the driver maps and writes them: a part at a time, side by side,
+    // statements going out as they are made.
+    PartMapper parts(config, mapping, selection.tables, now);
     std::ostringstream progress;
-    WriteSideBySide(MakeConverters(config, traits, source.Provider(), mapped), dir / "pipeline",
+    WriteSideBySide(MakeConverters(config, traits, source.Provider()),
+                    [&](MappedSelection& part) { return parts.Next(part); }, dir / "pipeline",
                     dir / "pipeline", progress);
-    phase("generators");
+    phase("mapping and generators");
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     auto [user, system] = CpuSeconds();
     cpuSeconds = user - userStart + system - systemStart;

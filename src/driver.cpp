@@ -92,7 +92,7 @@ void WriteDrift(const Config& config, const SourceTraits& traits, const MappedSe
     alter.Commit();
     for (const auto& converter : drift.Converters()) {
       ResultFiles files(output.Staging(), converter->ResultFilePrefix());
-      converter->WriteTo(files);
+      converter->WriteTo(files, after);
       files.Commit();
     }
   }
@@ -214,25 +214,35 @@ void ResultFiles::Commit() {
 }
 
 void WriteSideBySide(const std::vector<std::unique_ptr<IConverter>>& converters,
-                     const fs::path& staging, const fs::path& outputDir, std::ostream& out) {
+                     const NextPart& next, const fs::path& staging, const fs::path& outputDir,
+                     std::ostream& out) {
   struct Work {
     std::unique_ptr<ResultFiles> files;
     std::exception_ptr failure;
   };
   std::vector<Work> work(converters.size());
-  {
+  // Each generator on its own thread for each part; one that failed writes
+  // no more.
+  auto sideBySide = [&](const std::function<void(size_t)>& step) {
     std::vector<std::jthread> threads;
-    for (size_t i = 0; i < converters.size(); ++i)
+    for (size_t i = 0; i < converters.size(); ++i) {
+      if (work[i].failure) continue;
       threads.emplace_back([&, i] {
         try {
-          work[i].files =
-              std::make_unique<ResultFiles>(staging, converters[i]->ResultFilePrefix());
-          converters[i]->WriteTo(*work[i].files);
+          step(i);
         } catch (...) {
           work[i].failure = std::current_exception();
         }
       });
-  }
+    }
+  };
+  sideBySide([&](size_t i) {
+    work[i].files = std::make_unique<ResultFiles>(staging, converters[i]->ResultFilePrefix());
+    converters[i]->Begin(*work[i].files);
+  });
+  MappedSelection part;
+  while (next(part)) sideBySide([&](size_t i) { converters[i]->Write(part); });
+  sideBySide([&](size_t i) { converters[i]->Finish(); });
   for (Work& one : work) {
     // A generator whose files could not be opened never started writing.
     if (one.failure && !one.files) std::rethrow_exception(one.failure);
@@ -305,14 +315,20 @@ void Run(Config& config, int argc, char** argv, const SourceFactory& create,
     return;
   }
   out << "Successfully got tables from the source database. Converting them to Corvane DDL...\n";
-  MappedSelection mapped = MapSelection(config, mapping, selection.tables, now);
 
-  auto converters = MakeConverters(config, *traits, source->Provider(), mapped);
+  auto converters = MakeConverters(config, *traits, source->Provider());
+  std::optional<MappingReport> report;
+  if (config.MappingReport) report.emplace(*traits);
+  // Mapped a part at a time, each part read by every output once.
+  PartMapper parts(config, mapping, selection.tables, now);
+  NextPart next = [&](MappedSelection& part) {
+    if (!parts.Next(part)) return false;
+    if (report) report->Add(part);
+    return true;
+  };
   StagedOutput output(outputDir);
-  WriteSideBySide(converters, output.Staging(), outputDir, out);
-  if (config.MappingReport)
-    WriteTextFile(MappingReport::Csv(*traits, mapped), output.Staging(),
-                  std::string(MappingReport::kFileName));
+  WriteSideBySide(converters, next, output.Staging(), outputDir, out);
+  if (report) WriteTextFile(report->Text(), output.Staging(), std::string(MappingReport::kFileName));
   output.Commit();
   mapping.Rules().WarnUnmatched();
   if (config.MappingReport)

@@ -75,13 +75,20 @@ class ResultFiles final : public StatementSink {
   std::vector<std::unique_ptr<File>> finished_;  // ended, not yet named
 };
 
+// The next part of a mapped selection: replaces `part`, false when there is
+// none left.
+using NextPart = std::function<bool(MappedSelection& part)>;
+
 // Runs the generators side by side, each into its own result files in
-// `staging`: they share nothing they change. Their progress is told on
-// `out` in their order, as one after the other would tell it (the files
-// being bound for `outputDir`), and the first of them to fail, in that
-// order, is rethrown.
+// `staging`, over the parts `next` gives one after the other: the parts
+// are mapped once and dropped once every generator has written them. The
+// generators share nothing they change. Their progress is told on `out` in
+// their order, as one after the other would tell it (the files being bound
+// for `outputDir`), and the first of them to fail, in that order, is
+// rethrown; a failure of `next` (a column that cannot be mapped) ends the
+// run before any is told.
 void WriteSideBySide(const std::vector<std::unique_ptr<IConverter>>& converters,
-                     const std::filesystem::path& staging,
+                     const NextPart& next, const std::filesystem::path& staging,
                      const std::filesystem::path& outputDir, std::ostream& out);
 
 // Writes `text` as the file `name` in `dir`, readable by the owner only.

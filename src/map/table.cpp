@@ -209,16 +209,27 @@ MappedTable MapTable(const Config& config, const ColumnMapping& mapping,
   return mapped;
 }
 
+bool PartMapper::Next(MappedSelection& part) {
+  part.clear();
+  size_t columns = 0;
+  for (; rule_ < selection_.size() && columns < partColumns_; ++rule_, table_ = 0) {
+    const RuledTables& ruled = selection_[rule_];
+    if (table_ >= ruled.Tables.size()) continue;
+    MappedRule& rule = part.emplace_back(MappedRule{.ruled = &ruled});
+    for (; table_ < ruled.Tables.size() && columns < partColumns_; ++table_) {
+      const TableColumns& table = ruled.Tables[table_];
+      rule.tables.push_back(MapTable(config_, mapping_, ruled, table, now_));
+      columns += std::max<size_t>(table.Columns.size(), 1);
+    }
+    if (table_ < ruled.Tables.size()) break;  // the rule goes on in the next part
+  }
+  return !part.empty();
+}
+
 MappedSelection MapSelection(const Config& config, const ColumnMapping& mapping,
                              const RuledTablesMap& selection, const Time& now) {
   MappedSelection out;
-  out.reserve(selection.size());
-  for (const RuledTables& ruled : selection) {
-    MappedRule& rule = out.emplace_back(MappedRule{.ruled = &ruled});
-    rule.tables.reserve(ruled.Tables.size());
-    for (const TableColumns& table : ruled.Tables)
-      rule.tables.push_back(MapTable(config, mapping, ruled, table, now));
-  }
+  PartMapper(config, mapping, selection, now, SIZE_MAX).Next(out);
   return out;
 }
 

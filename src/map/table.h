@@ -105,8 +105,34 @@ struct MappedRule {
 };
 using MappedSelection = std::vector<MappedRule>;
 
-// Maps every selected table, rules in their order; each column is mapped
-// once. Throws as MapTable.
+// Maps the selected tables a part at a time, rules and tables in their
+// order, each column once: a part holds whole tables, as many as reach
+// `partColumns` columns (at least one), so that a large catalog's mapped
+// tables need not be held all at once. Holds its arguments.
+class PartMapper {
+ public:
+  static constexpr size_t kPartColumns = size_t{1} << 16;
+
+  PartMapper(const Config& config, const ColumnMapping& mapping, const RuledTablesMap& selection,
+             const Time& now, size_t partColumns = kPartColumns)
+      : config_(config), mapping_(mapping), selection_(selection), now_(now),
+        partColumns_(partColumns) {}
+
+  // Replaces `part` by the next part; false when every table is mapped.
+  // Throws as MapTable.
+  bool Next(MappedSelection& part);
+
+ private:
+  const Config& config_;
+  const ColumnMapping& mapping_;
+  const RuledTablesMap& selection_;
+  Time now_;
+  size_t partColumns_;
+  size_t rule_ = 0;   // the next table to map: its rule's place in
+  size_t table_ = 0;  // the selection and its place in the rule
+};
+
+// Every selected table mapped, in one part. Throws as MapTable.
 MappedSelection MapSelection(const Config& config, const ColumnMapping& mapping,
                              const RuledTablesMap& selection, const Time& now);
 

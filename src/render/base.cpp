@@ -15,15 +15,14 @@ namespace cddl {
 
 std::vector<std::unique_ptr<IConverter>> MakeConverters(const Config& config,
                                                         const SourceTraits& traits,
-                                                        IDBSourceProvider& facts,
-                                                        const MappedSelection& selection) {
+                                                        IDBSourceProvider& facts) {
   std::vector<std::unique_ptr<IConverter>> converters;
   if (traits.converters & kCorvaneConverter)
-    converters.push_back(std::make_unique<Corvane>(config, traits, facts, selection));
+    converters.push_back(std::make_unique<Corvane>(config, traits, facts));
   if (traits.converters & kExternalConverter)
-    converters.push_back(std::make_unique<CorvaneExternal>(config, traits, facts, selection));
+    converters.push_back(std::make_unique<CorvaneExternal>(config, traits, facts));
   if (traits.converters & kFlinkConverter)
-    converters.push_back(std::make_unique<Flink>(config, traits, facts, selection));
+    converters.push_back(std::make_unique<Flink>(config, traits, facts));
   return converters;
 }
 
@@ -100,31 +99,40 @@ void StatementLists::AddToRule(std::string statement) {
   emit(sink_ ? std::string_view(statement) : store(std::move(statement)), false, true);
 }
 
-DDLResult Converter::ToCreateDDL() {
-  StatementLists out;
-  walk(out);
-  return out.Take();
+void Converter::Begin(StatementSink& sink) {
+  out_.emplace(sink);
+  rule_ = nullptr;
+  beginWalk(*out_);
 }
 
-void Converter::WriteTo(StatementSink& sink) {
-  StatementLists out(sink);
-  walk(out);
+DDLResult Converter::ToCreateDDL(const MappedSelection& selection) {
+  out_.emplace();
+  rule_ = nullptr;
+  beginWalk(*out_);
+  Write(selection);
+  DDLResult result = out_->Take();
+  out_.reset();
+  return result;
 }
 
-void Converter::walk(StatementLists& out) {
-  beginWalk(out);
-  for (const MappedRule& rule : selection) {
+void Converter::Write(const MappedSelection& part) {
+  StatementLists& out = *out_;
+  for (const MappedRule& rule : part) {
     if (rule.tables.empty()) continue;
-    beginRule(*rule.ruled->Rule);
-    // A rule's files are begun with its first table written.
-    bool begun = false;
+    // A part may go on with the rule the one before it ended with.
+    if (rule.ruled != rule_) {
+      rule_ = rule.ruled;
+      ruleBegun_ = false;
+      beginRule(*rule_->Rule);
+    }
     for (const MappedTable& table : rule.tables) {
       if (only_ && !only_->contains(table.source->Table)) {
         skipTable(table);
         continue;
       }
-      if (!begun) out.SelectRule(rule.ruled->Rule->Seq);
-      begun = true;
+      // A rule's files are begun with its first table written.
+      if (!ruleBegun_) out.SelectRule(rule_->Rule->Seq);
+      ruleBegun_ = true;
       convertTable(table, out);
     }
   }

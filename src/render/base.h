@@ -54,22 +54,36 @@ class StatementSink {
   virtual void ToRule(std::string_view statement) = 0;
 };
 
+// A generator renders a mapped selection whole, or part after part: a large
+// catalog is mapped and rendered a part at a time, so that its mapped
+// tables need not be held all at once. The statements are the same either
+// way.
 class IConverter {
  public:
   virtual ~IConverter() = default;
   virtual std::string ResultFilePrefix() const = 0;
-  virtual DDLResult ToCreateDDL() = 0;
-  // The walk of ToCreateDDL, its statements handed to `sink` as they come.
-  virtual void WriteTo(StatementSink& sink) = 0;
+  // Begins a walk whose statements go to `sink` as they come; Write renders
+  // each part of the selection in turn (rules in their order, a rule's
+  // tables perhaps over several parts), Finish ends the walk.
+  virtual void Begin(StatementSink& sink) = 0;
+  virtual void Write(const MappedSelection& part) = 0;
+  virtual void Finish() = 0;
+  // The statements of `selection` whole, as lists.
+  virtual DDLResult ToCreateDDL(const MappedSelection& selection) = 0;
+
+  void WriteTo(StatementSink& sink, const MappedSelection& selection) {
+    Begin(sink);
+    Write(selection);
+    Finish();
+  }
 };
 
 // Makes the generators of the kind's converter set (traits.converters), in
-// the order Corvane (2), CorvaneExternal (4), Flink (1), all rendering
-// `selection`; `facts` gives what the statements need of the server.
+// the order Corvane (2), CorvaneExternal (4), Flink (1); `facts` gives what
+// the statements need of the server.
 std::vector<std::unique_ptr<IConverter>> MakeConverters(const Config& config,
                                                         const SourceTraits& traits,
-                                                        IDBSourceProvider& facts,
-                                                        const MappedSelection& selection);
+                                                        IDBSourceProvider& facts);
 
 // Each name between backquotes, joined with ", ".
 std::string joinKeyNames(const std::vector<std::string>& names);
@@ -115,18 +129,19 @@ class StatementLists {
 };
 
 // The base of the three generators: it holds the run's configuration, the
-// kind's traits, the server's facts and the mapped selection, and runs the
-// walk over it, rules in configuration order and each rule's tables in
-// their order. The generators render the statements of one table. An Error
-// from the facts ends the walk and propagates unchanged.
+// kind's traits and the server's facts, and runs the walk over the mapped
+// selection, rules in configuration order and each rule's tables in their
+// order. The generators render the statements of one table. An Error from
+// the facts ends the walk and propagates unchanged.
 class Converter : public IConverter {
  public:
-  Converter(const Config& config, const SourceTraits& traits, IDBSourceProvider& facts,
-            const MappedSelection& selection)
-      : config(config), traits(traits), facts(facts), selection(selection) {}
+  Converter(const Config& config, const SourceTraits& traits, IDBSourceProvider& facts)
+      : config(config), traits(traits), facts(facts) {}
 
-  DDLResult ToCreateDDL() override;
-  void WriteTo(StatementSink& sink) override;
+  void Begin(StatementSink& sink) override;
+  void Write(const MappedSelection& part) override;
+  void Finish() override {}
+  DDLResult ToCreateDDL(const MappedSelection& selection) override;
 
   // Makes the statements of `tables` only (by their selected Table
   // records); the other tables still pass through the walk, so that what
@@ -151,12 +166,14 @@ class Converter : public IConverter {
   const Config& config;
   const SourceTraits& traits;
   IDBSourceProvider& facts;
-  const MappedSelection& selection;
 
  private:
-  void walk(StatementLists& out);
-
   std::optional<std::unordered_set<const Table*>> only_;
+  // The walk under way: its lists, the rule of the last table walked, and
+  // whether that rule's files are begun (with its first table written).
+  std::optional<StatementLists> out_;
+  const RuledTables* rule_ = nullptr;
+  bool ruleBegun_ = false;
 };
 
 }  // namespace cddl

@@ -502,7 +502,7 @@ std::vector<std::unique_ptr<IConverter>> SchemaDrift::Converters() {
   if (rewritten_.empty()) return converters;
   int set = traits_.converters;
   if (set & kExternalConverter) {
-    auto external = std::make_unique<CorvaneExternal>(config_, traits_, facts_, after_);
+    auto external = std::make_unique<CorvaneExternal>(config_, traits_, facts_);
     external->Only(rewritten_);
     std::unordered_set<const Table*> existing;
     for (const TableDrift& drift : tables_)
@@ -511,7 +511,7 @@ std::vector<std::unique_ptr<IConverter>> SchemaDrift::Converters() {
     converters.push_back(std::move(external));
   }
   if (set & kFlinkConverter) {
-    auto flink = std::make_unique<Flink>(config_, traits_, facts_, after_);
+    auto flink = std::make_unique<Flink>(config_, traits_, facts_);
     flink->Only(rewritten_);
     converters.push_back(std::move(flink));
   }

@@ -107,8 +107,8 @@ class SchemaDrift {
   // action" and one row per change; the header alone when nothing changed.
   std::string ReportCsv() const;
 
-  // The external-table and Flink generators of today's source, writing the
-  // added and changed tables only (server ids counted as in a whole run);
+  // The external-table and Flink generators of today's source, writing, of
+  // today's mapped selection, the added and changed tables only (server ids counted as in a whole run);
   // an external table that exists already is dropped before it is created
   // anew. They refer to this object.
   std::vector<std::unique_ptr<IConverter>> Converters();

@@ -45,13 +45,16 @@ std::vector<std::string> MappingNotes(const Column& column, const MappedColumn& 
   return notes;
 }
 
-std::string MappingReport::Csv(const SourceTraits& traits, const MappedSelection& selection) {
+MappingReport::MappingReport(const SourceTraits& traits)
+    : traits_(traits),
+      text_("rule,source_database,source_schema,source_table,target_table,column,source_type,"
+            "target_type,flink_type,key_role,note\r\n") {}
+
+void MappingReport::Add(const MappedSelection& part) {
   using csv::AppendField;
-  std::string out =
-      "rule,source_database,source_schema,source_table,target_table,column,source_type,"
-      "target_type,flink_type,key_role,note\r\n";
-  bool flink = (traits.converters & kFlinkConverter) != 0;
-  for (const MappedRule& rule : selection) {
+  std::string& out = text_;
+  bool flink = (traits_.converters & kFlinkConverter) != 0;
+  for (const MappedRule& rule : part) {
     for (const MappedTable& mapped : rule.tables) {
       const TableColumns& entry = *mapped.source;
       const Table& table = *entry.Table;
@@ -76,7 +79,6 @@ std::string MappingReport::Csv(const SourceTraits& traits, const MappedSelection
       }
     }
   }
-  return out;
 }
 
 }  // namespace cddl

@@ -26,14 +26,23 @@ std::string ShownType(const MappedColumn& column);
 std::vector<std::string> MappingNotes(const Column& column, const MappedColumn& mapped,
                                       size_t shards);
 
+// The report in RFC 4180 form (CRLF line ends, fields quoted when they hold
+// a comma, a quote or a line break): a header row, then the columns table by
+// table in rule order, each table's columns in source order. It grows part
+// by part as the selection is mapped.
 class MappingReport {
  public:
   static constexpr std::string_view kFileName = "mapping-report.csv";
 
-  // The report in RFC 4180 form (CRLF line ends, fields quoted when they
-  // hold a comma, a quote or a line break): a header row, then the columns
-  // table by table in rule order, each table's columns in source order.
-  static std::string Csv(const SourceTraits& traits, const MappedSelection& selection);
+  // The header alone; holds `traits`.
+  explicit MappingReport(const SourceTraits& traits);
+  // Adds the rows of the columns of `part`, the next part of the selection.
+  void Add(const MappedSelection& part);
+  const std::string& Text() const { return text_; }
+
+ private:
+  const SourceTraits& traits_;
+  std::string text_;
 };
 
 }  // namespace cddl

@@ -453,7 +453,7 @@ TEST_F(DriftTest, ExternalTablesAndFlinkJobsOfTheAddedAndChangedTablesOnly) {
   EXPECT_EQ(drift.ChangedTables(), 1u);
   std::vector<std::unique_ptr<IConverter>> converters = drift.Converters();
   ASSERT_EQ(converters.size(), 2u);
-  DDLResult external = converters[0]->ToCreateDDL();
+  DDLResult external = converters[0]->ToCreateDDL(after.mapped);
   ASSERT_EQ(external.all.size(), 4u);
   EXPECT_EQ(external.all[0], "CREATE DATABASE IF NOT EXISTS `mysql_external_shop`");
   EXPECT_EQ(external.all[1], "DROP TABLE IF EXISTS `mysql_external_shop`.`orders`");
@@ -463,7 +463,7 @@ TEST_F(DriftTest, ExternalTablesAndFlinkJobsOfTheAddedAndChangedTablesOnly) {
   EXPECT_THAT(external.all[3], HasSubstr("CREATE EXTERNAL TABLE `mysql_external_shop`.`items`"));
   EXPECT_EQ(external.perRule.at("1"), external.all);
 
-  DDLResult flink = converters[1]->ToCreateDDL();
+  DDLResult flink = converters[1]->ToCreateDDL(after.mapped);
   std::string all;
   for (std::string_view statement : flink.all) (all += statement) += '\n';
   EXPECT_THAT(all, HasSubstr("`orders_sink`"));

@@ -136,6 +136,7 @@ class FakeProvider : public IDBSourceProvider {
     return specialProps;
   }
   RuledTablesMap& GetRuledTablesMap() { return map_; }
+  const MappedSelection& mapped() const { return mapped_; }
   // The selection mapped as a run maps it; kept for the generators.
   const MappedSelection& Mapped(const Config& config, const Time& now = {}) {
     ColumnMapping mapping(config, Traits());
@@ -164,15 +165,16 @@ class FakeProvider : public IDBSourceProvider {
 template <class G>
 DDLResult Render(const Config& config, FakeProvider& provider, const Time& now = {}) {
   const MappedSelection& mapped = provider.Mapped(config, now);
-  return G(config, provider.Traits(), provider, mapped).ToCreateDDL();
+  return G(config, provider.Traits(), provider).ToCreateDDL(mapped);
 }
 
-// The generators of the provider's converter set over its mapped selection.
+// The generators of the provider's converter set, for its selection mapped
+// as a run maps it (the provider keeps it: ToCreateDDL(provider.mapped())).
 inline std::vector<std::unique_ptr<IConverter>> Generators(const Config& config,
                                                            FakeProvider& provider,
                                                            const Time& now = {}) {
-  const MappedSelection& mapped = provider.Mapped(config, now);
-  return MakeConverters(config, provider.Traits(), provider, mapped);
+  provider.Mapped(config, now);
+  return MakeConverters(config, provider.Traits(), provider);
 }
 
 // A Hive-like provider that reports its metastore address, or fails.

@@ -37,7 +37,9 @@ std::string Report(const Config& config, FakeProvider& provider,
   ColumnMapping mapping(config, used);
   MappedSelection mapped =
       MapSelection(config, mapping, provider.GetRuledTablesMap(), At(2024, 5, 15));
-  return MappingReport::Csv(used, mapped);
+  MappingReport report(used);
+  report.Add(mapped);
+  return report.Text();
 }
 
 TEST(MappingReportTest, NotesWhatTheMappingChanged) {

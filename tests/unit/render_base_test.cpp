@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "render/base.h"
 #include "render/corvane.h"
 #include "render/corvane_external.h"
@@ -161,6 +163,57 @@ TEST(MakeConvertersTest, MakesTheSetInTargetExternalFlinkOrder) {
   }
 }
 
+// The statements a sink receives, as the lists of a whole walk hold them.
+struct Lists : StatementSink {
+  void BeginRule(const std::string& seq) override { rule = &perRule[seq]; }
+  void ToAll(std::string_view statement) override { all.emplace_back(statement); }
+  void ToRule(std::string_view statement) override { rule->emplace_back(statement); }
+  std::vector<std::string> all;
+  std::map<std::string, std::vector<std::string>> perRule;
+  std::vector<std::string>* rule = nullptr;
+};
+
+// A large catalog is mapped and written a part at a time: whatever the
+// parts, even a rule's tables split over several, the statements are those
+// of the whole selection, server ids counted on from part to part.
+TEST(PartsTest, APartAtATimeWritesWhatTheWholeWrites) {
+  Config config;
+  config.DBType = DBSourceType::MySQL;
+  FakeProvider provider;
+  TableRule& first = AddRule(config, "1");
+  first.FlinkSourceProps["server-id"] = "5400";
+  TableRule& second = AddRule(config, "2");
+  for (const char* name : {"a", "b", "c"})
+    provider.AddTable(first, {.name = name, .columns = {{"id"}, {"v"}}, .primary = {{"PRIMARY", "id"}}});
+  for (const char* name : {"d", "e"})
+    provider.AddTable(second, {.catalog = "crm", .name = name, .columns = {{"id"}}});
+  ColumnMapping mapping(config, provider.Traits());
+  MappedSelection whole = MapSelection(config, mapping, provider.GetRuledTablesMap(), Time{});
+
+  for (size_t partColumns : {size_t{1}, size_t{3}, size_t{5}, PartMapper::kPartColumns}) {
+    SCOPED_TRACE(partColumns);
+    std::vector<std::unique_ptr<IConverter>> converters =
+        MakeConverters(config, provider.Traits(), provider);
+    std::vector<Lists> got(converters.size());
+    for (size_t i = 0; i < converters.size(); ++i) converters[i]->Begin(got[i]);
+    PartMapper parts(config, mapping, provider.GetRuledTablesMap(), Time{}, partColumns);
+    size_t count = 0;
+    for (MappedSelection part; parts.Next(part); ++count)
+      for (const auto& converter : converters) converter->Write(part);
+    EXPECT_EQ(count, partColumns == 1 ? 5u : partColumns == 3 ? 3u : partColumns == 5 ? 2u : 1u);
+    for (size_t i = 0; i < converters.size(); ++i) {
+      converters[i]->Finish();
+      DDLResult want = converters[i]->ToCreateDDL(whole);
+      EXPECT_EQ(got[i].all, std::vector<std::string>(want.all.begin(), want.all.end()))
+          << converters[i]->ResultFilePrefix();
+      ASSERT_EQ(got[i].perRule.size(), want.perRule.size());
+      for (const auto& [seq, statements] : want.perRule)
+        EXPECT_EQ(got[i].perRule[seq], std::vector<std::string>(statements.begin(), statements.end()))
+            << converters[i]->ResultFilePrefix() << " rule " << seq;
+    }
+  }
+}
+
 // Two identical runs over identical catalogs give the same bytes, rules and
 // property sets included.
 TEST(StableOutputTest, SameInputSameStatements) {
@@ -183,7 +236,7 @@ TEST(StableOutputTest, SameInputSameStatements) {
     }
     std::vector<DDLResult> results;
     for (auto& converter : Generators(config, provider, At(2024, 5, 15)))
-      results.push_back(converter->ToCreateDDL());
+      results.push_back(converter->ToCreateDDL(provider.mapped()));
     return results;
   };
   std::vector<DDLResult> first = run(), second = run();
