@@ -81,10 +81,8 @@ void WarnRulesSelectingNothing(const Config& config, const RuledTablesMap& selec
 // A drift run's files: the alter script and the external and Flink scripts
 // of the added and changed tables, or none of them when nothing changed;
 // the report in every case.
-void WriteDrift(const Config& config, const SourceTraits& traits, const MappedSelection& before,
-                const MappedSelection& after, IDBSourceProvider& facts, const fs::path& outputDir,
-                std::ostream& out) {
-  SchemaDrift drift(config, traits, before, after, facts);
+void WriteDrift(const Config& config, SchemaDrift& drift, const MappedSelection& after,
+                const SourceTraits& traits, const fs::path& outputDir, std::ostream& out) {
   StagedOutput output(outputDir);
   if (!drift.Empty()) {
     ResultFiles alter(output.Staging(), std::string(SchemaDrift::kAlterPrefix));
@@ -297,9 +295,10 @@ void Run(Config& config, int argc, char** argv, const SourceFactory& create,
         Select(config, earlierSource->BuildFromSnapshot(std::move(*earlier)), now);
     // The earlier catalog's own mapping: the type rules warn of today's.
     ColumnMapping earlierMapping(config, *traits);
-    MappedSelection before = MapSelection(config, earlierMapping, earlierSelection.tables, now);
     MappedSelection after = MapSelection(config, mapping, selection.tables, now);
-    WriteDrift(config, *traits, before, after, source->Provider(), outputDir, out);
+    SchemaDrift drift(config, earlierMapping, earlierSelection.tables, after, source->Provider(),
+                      now);
+    WriteDrift(config, drift, after, *traits, outputDir, out);
     mapping.Rules().WarnUnmatched();
     // Only now: the new snapshot may replace the earlier one, which a drift
     // run that fails must leave to compare with again.

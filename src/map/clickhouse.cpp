@@ -161,8 +161,8 @@ MappedColumn MapClickHouseColumn(const Table& table, const Column& column,
   if (decimal) mapped.decimal = ClampDecimal(precision, scale, options.decimalV3);
   // A sorting key column is never NULL; a summing table sums the rest.
   mapped.aggregate = table.ENGINE == "SummingMergeTree" && !column.IsInSortingKey
-                         ? std::string_view("SUM")
-                         : std::string_view();
+                         ? AggregateSlot::kSum
+                         : AggregateSlot::kEmpty;
   mapped.nullable = !column.IsInSortingKey && column.IS_NULLABLE == "1";
   SetDefault(mapped, column);
   // UInt types widen one size.

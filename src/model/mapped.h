@@ -37,6 +37,9 @@ enum MappingChange : uint32_t {
   kNullabilityChanged = 1u << 8,
 };
 
+// The aggregate slot of a Corvane column line.
+enum class AggregateSlot : uint8_t { kNone, kEmpty, kSum };
+
 // A decimal's precision and scale as the Corvane type has them.
 struct DecimalDigits {
   uint64_t precision = 0;
@@ -52,9 +55,9 @@ struct MappedColumn {
   std::string flinkType;
   bool nullable = true;  // of the Corvane line
   bool flinkNullable = true;
-  // The aggregate slot of a ClickHouse line ("SUM" or empty); the lines of
-  // other kinds have none.
-  std::optional<std::string_view> aggregate;
+  // The aggregate slot of the Corvane line: ClickHouse's lines have one,
+  // empty or SUM; the lines of other kinds have none.
+  AggregateSlot aggregate = AggregateSlot::kNone;
   // The default the Corvane line writes; none for no clause.
   std::optional<MappedDefault> defaultValue;
   // The digits of a decimal Corvane type; none for other types.

@@ -31,9 +31,9 @@ void AppendCorvaneColumnLine(std::string& out, const MappedColumn& column) {
   AppendQuotedName(out, column.name);
   out += ' ';
   out += column.type;
-  if (column.aggregate) {
+  if (column.aggregate != AggregateSlot::kNone) {
     out += ' ';
-    out += *column.aggregate;
+    if (column.aggregate == AggregateSlot::kSum) out += "SUM";
   }
   out += column.nullable ? " NULL " : " NOT NULL ";
   AppendDefaultClause(out, column);

@@ -85,8 +85,7 @@ std::string Definition(const MappedColumn& column) {
 // The type as the report shows it, with its aggregate.
 std::string TypeWithAggregate(const MappedColumn& column) {
   std::string type = ShownType(column);
-  if (column.aggregate && !column.aggregate->empty())
-    fmt::format_to(std::back_inserter(type), " {}", *column.aggregate);
+  if (column.aggregate == AggregateSlot::kSum) type += " SUM";
   return type;
 }
 
@@ -398,9 +397,11 @@ TableDrift CompareTables(const MappedTable* before, const MappedTable* after) {
 
 namespace {
 
-// An earlier table by target name.
+// An earlier table by target name; mapped only when compared, so that the
+// earlier catalog's mapped tables are never all held at once.
 struct Entry {
-  const MappedTable* table;
+  const RuledTables* ruled;
+  const TableColumns* table;
   bool matched = false;
 };
 
@@ -415,21 +416,26 @@ std::string TargetKey(std::string_view database, std::string_view name) {
 
 }  // namespace
 
-SchemaDrift::SchemaDrift(const Config& config, const SourceTraits& traits,
-                         const MappedSelection& before, const MappedSelection& after,
-                         IDBSourceProvider& facts)
-    : config_(config), traits_(traits), after_(after), facts_(facts) {
+SchemaDrift::SchemaDrift(const Config& config, const ColumnMapping& beforeMapping,
+                         const RuledTablesMap& before, const MappedSelection& after,
+                         IDBSourceProvider& facts, const Time& now)
+    : config_(config), traits_(beforeMapping.Traits()), after_(after), facts_(facts) {
   // The earlier tables by name; a name taken twice keeps its first table,
   // as CREATE TABLE IF NOT EXISTS did.
   std::vector<Entry> earlier;
   std::unordered_map<std::string, size_t> byName;
   std::unordered_set<std::string_view> earlierDatabases;
-  for (const MappedRule& rule : before)
-    for (const MappedTable& table : rule.tables) {
-      if (byName.emplace(TargetKey(table.database, table.name), earlier.size()).second)
-        earlier.push_back(Entry{&table, false});
-      earlierDatabases.insert(table.database);
+  for (const RuledTables& ruled : before)
+    for (const TableColumns& table : ruled.Tables) {
+      const Table& source = *table.Table;
+      std::string key = TargetKey(source.TABLE_CATALOG, TargetTableName(ruled, source, traits_));
+      if (byName.emplace(std::move(key), earlier.size()).second)
+        earlier.push_back(Entry{&ruled, &table, false});
+      earlierDatabases.insert(source.TABLE_CATALOG);
     }
+  auto mapEarlier = [&](const Entry& entry) {
+    return MapTable(config, beforeMapping, *entry.ruled, *entry.table, now);
+  };
 
   // Each rule's changed tables in today's order, then its gone tables.
   std::unordered_map<const TableRule*, std::vector<TableDrift>> today, gone;
@@ -445,7 +451,8 @@ SchemaDrift::SchemaDrift(const Config& config, const SourceTraits& traits,
       } else {
         Entry& entry = earlier[found->second];
         entry.matched = true;
-        drift = CompareTables(entry.table, &mapped);
+        MappedTable was = mapEarlier(entry);
+        drift = CompareTables(&was, &mapped);
       }
       if (drift.changes.empty()) continue;
       drift.newDatabase = drift.Added() && !earlierDatabases.contains(mapped.database);
@@ -453,7 +460,8 @@ SchemaDrift::SchemaDrift(const Config& config, const SourceTraits& traits,
     }
   for (const Entry& entry : earlier) {
     if (entry.matched) continue;
-    gone[entry.table->ruled->Rule].push_back(CompareTables(entry.table, nullptr));
+    MappedTable was = mapEarlier(entry);
+    gone[entry.ruled->Rule].push_back(CompareTables(&was, nullptr));
   }
   for (const TableRule& rule : config.TableRules)
     for (auto* side : {&today, &gone})

@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/time.h"
 #include "conf/config.h"
 #include "map/table.h"
 #include "render/base.h"
@@ -92,10 +93,14 @@ class SchemaDrift {
   static constexpr std::string_view kAlterPrefix = "corvane-alter";
   static constexpr std::string_view kReportFileName = "drift-report.csv";
 
-  // Compares the two catalogs as the configuration maps them; `facts` are
-  // today's source's, for its scripts. Holds all of its arguments.
-  SchemaDrift(const Config& config, const SourceTraits& traits, const MappedSelection& before,
-              const MappedSelection& after, IDBSourceProvider& facts);
+  // Compares the earlier selection `before`, mapped table by table with
+  // `beforeMapping` as it is compared, with today's mapped selection;
+  // `facts` are today's source's, for its scripts; `now` the run's current
+  // time. Holds `config`, the traits, `after` and `facts`. Throws Error
+  // when an earlier column cannot be mapped.
+  SchemaDrift(const Config& config, const ColumnMapping& beforeMapping,
+              const RuledTablesMap& before, const MappedSelection& after,
+              IDBSourceProvider& facts, const Time& now);
 
   const std::vector<TableDrift>& Tables() const { return tables_; }
   bool Empty() const { return tables_.empty(); }

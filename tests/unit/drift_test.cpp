@@ -93,9 +93,9 @@ class DriftTest : public ::testing::Test {
 
   // The drift between the two sides, both mapped with the configuration.
   SchemaDrift Drift() {
-    const MappedSelection& was = before.MappedFor(config);
     const MappedSelection& is = after.MappedFor(config);
-    return SchemaDrift(config, after.DriftTraits(), was, is, after);
+    ColumnMapping earlier(config, before.DriftTraits());
+    return SchemaDrift(config, earlier, before.GetRuledTablesMap(), is, after, kNow);
   }
 
   // The drift of one table given on both sides.
