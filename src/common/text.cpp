@@ -60,11 +60,15 @@ std::string_view TrimBlanks(std::string_view text) {
   return text;
 }
 
-std::string TypeNameOf(std::string_view type) {
-  std::string out(TrimBlanks(type.substr(0, type.find('('))));
+std::string ToLowerAscii(std::string_view text) {
+  std::string out(text);
   for (char& c : out)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return out;
+}
+
+std::string TypeNameOf(std::string_view type) {
+  return ToLowerAscii(TrimBlanks(type.substr(0, type.find('('))));
 }
 
 }  // namespace cddl

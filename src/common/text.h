@@ -22,6 +22,9 @@ void AppendReplaced(std::string& out, std::string_view text, std::string_view fr
 // regard to case (catalog column names).
 bool EqualIgnoringCase(std::string_view a, std::string_view b);
 
+// The text with its ASCII capitals in lower case; other bytes as they are.
+std::string ToLowerAscii(std::string_view text);
+
 // The text without the blanks (spaces) at either end.
 std::string_view TrimBlanks(std::string_view text);
 

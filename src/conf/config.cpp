@@ -65,9 +65,7 @@ constexpr PropertyPrefix kPropertyPrefixes[] = {
 // table's password, the sink's password): their values are masked in the
 // log like the source's password.
 bool IsSecretName(std::string_view name) {
-  std::string lower(name);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  std::string lower = ToLowerAscii(name);
   return lower.find("password") != std::string::npos || lower.find("passwd") != std::string::npos ||
          lower.find("secret") != std::string::npos;
 }

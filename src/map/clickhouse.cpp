@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "common/error.h"
+#include "common/text.h"
 #include "db/clickhouse/types.h"
 
 namespace cddl {
@@ -167,9 +168,8 @@ MappedColumn MapClickHouseColumn(const Table& table, const Column& column,
   SetDefault(mapped, column);
   // UInt types widen one size.
   SourceTypeHints hints = CommonTypeHints(column.DATA_TYPE);
-  std::string type = column.COLUMN_TYPE.empty() ? column.DATA_TYPE : column.COLUMN_TYPE;
-  for (char& c : type)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  std::string type =
+      ToLowerAscii(column.COLUMN_TYPE.empty() ? column.DATA_TYPE : column.COLUMN_TYPE);
   hints.unsignedInteger = type.starts_with("uint") || type.starts_with("nullable(uint");
   NoteTypeChanges(mapped, column, hints);
   return mapped;

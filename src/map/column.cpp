@@ -4,15 +4,10 @@
 
 #include <algorithm>
 
+#include "common/text.h"
+
 namespace cddl {
 namespace {
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 bool Contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
@@ -64,7 +59,7 @@ void SetDecimal(MappedColumn& mapped, DecimalDigits digits) {
 }
 
 SourceTypeHints CommonTypeHints(std::string_view dataType) {
-  std::string type = Lower(dataType);
+  std::string type = ToLowerAscii(dataType);
   return {.character = Contains(type, "char") || Contains(type, "text") ||
                        Contains(type, "string") || Contains(type, "enum") || type == "set",
           .decimal = Contains(type, "numeric") || Contains(type, "decimal")};

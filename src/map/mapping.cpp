@@ -12,24 +12,18 @@ namespace cddl {
 namespace {
 
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 bool Contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }
 
 bool IsDecimalType(std::string_view dataType) {
-  std::string type = Lower(dataType);
+  std::string type = ToLowerAscii(dataType);
   return Contains(type, "numeric") || Contains(type, "decimal") || Contains(type, "number");
 }
 
 // Whether a column of Corvane type `type` can hold the default `value`.
 bool TypeHolds(std::string_view type, std::string_view value) {
-  std::string name = Lower(type.substr(0, type.find('(')));
+  std::string name = ToLowerAscii(type.substr(0, type.find('(')));
   auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
   std::string_view unsigned_ = value.starts_with('-') ? value.substr(1) : value;
   if (name == "tinyint" || name == "smallint" || name == "int" || name == "bigint" ||
@@ -60,7 +54,7 @@ bool TypeHolds(std::string_view type, std::string_view value) {
 std::string SourceType(const Column& column) {
   if (!column.COLUMN_TYPE.empty()) return column.COLUMN_TYPE;
   std::string type = column.DATA_TYPE;
-  std::string lower = Lower(type);
+  std::string lower = ToLowerAscii(type);
   if (type == "ARRAY" || type == "USER-DEFINED") {
     if (!column.UDT_NAME.empty()) type += " " + column.UDT_NAME;
   } else if (column.CHARACTER_MAXIMUM_LENGTH > 0 &&

@@ -139,10 +139,8 @@ void AppendFlinkType(std::string& out, const Column& column, bool useDecimalV3) 
 // A bit default such as b'101' read as a base-2 number: 0 when it is none,
 // saturated at the ends of the signed 64-bit range.
 int64_t BitDefault(std::string_view value) {
-  std::string text;
-  text.reserve(value.size());
-  for (char c : value) text += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  text = ReplaceAll(ReplaceAll(ReplaceAll(text, "b'", ""), "'", ""), "0b", "");
+  std::string text =
+      ReplaceAll(ReplaceAll(ReplaceAll(ToLowerAscii(value), "b'", ""), "'", ""), "0b", "");
 
   std::string_view digits = text;
   bool negative = false;

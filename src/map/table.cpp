@@ -104,6 +104,7 @@ PartitionPlan PlanPartitions(int64_t dataSize, const Time& created, const Time& 
   switch (unit) {
     case Unit::Day:
       ranges.unit = "DAY";
+      ranges.interval = "day";
       ranges.from = FormatDate(start);
       ranges.to = FormatDate(Time{now.unix + kSecondsPerDay, now.offset}.Civil());
       ranges.count = DaysFromCivil(today.year, today.month, today.day) + 1 -
@@ -111,6 +112,7 @@ PartitionPlan PlanPartitions(int64_t dataSize, const Time& created, const Time& 
       break;
     case Unit::Month: {
       ranges.unit = "MONTH";
+      ranges.interval = "month";
       ranges.from = fmt::format("{:04d}-{:02d}-01", start.year, start.month);
       // A day the next month lacks runs on into the month after.
       CivilTime next = CivilFromSeconds(
@@ -121,6 +123,7 @@ PartitionPlan PlanPartitions(int64_t dataSize, const Time& created, const Time& 
     }
     case Unit::Year:
       ranges.unit = "YEAR";
+      ranges.interval = "year";
       ranges.from = fmt::format("{:04d}-01-01", start.year);
       ranges.to = fmt::format("{:04d}-01-01", today.year + 1);
       ranges.count = today.year + 1 - start.year;

@@ -19,9 +19,11 @@
 namespace cddl {
 
 // Range partitions planned from a table's size and age: one per unit
-// ("DAY", "MONTH" or "YEAR") from `from` up to `to` (dates "YYYY-MM-DD").
+// ("DAY", "MONTH" or "YEAR"; "day", "month" or "year" as an interval)
+// from `from` up to `to` (dates "YYYY-MM-DD").
 struct PlannedRanges {
   std::string_view unit;
+  std::string_view interval;
   std::string from;
   std::string to;
   int64_t count = 0;  // how many partitions of the unit the range spans

@@ -35,10 +35,8 @@ std::string PartitionRangesText(const MappedTable& table) {
   if (!table.partitionColumn) return {};
   if (!table.plannedRanges) return table.configuredRanges;
   const PlannedRanges& ranges = *table.plannedRanges;
-  std::string interval(ranges.unit);
-  for (char& c : interval) c = static_cast<char>(c - 'A' + 'a');
   return fmt::format("  START (\"{}\") END (\"{}\") EVERY (INTERVAL 1 {})", ranges.from,
-                     ranges.to, interval);
+                     ranges.to, ranges.interval);
 }
 
 std::string Corvane::CreateStatement(const MappedTable& table, std::string_view name) {

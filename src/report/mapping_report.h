@@ -25,6 +25,10 @@ std::string ShownType(const MappedColumn& column);
 // `shards` tables).
 std::vector<std::string> MappingNotes(const Column& column, const MappedColumn& mapped,
                                       size_t shards);
+// Whether MappingNotes has any note, without writing them.
+inline bool HasMappingNotes(const MappedColumn& mapped, size_t shards) {
+  return !mapped.typeRule.empty() || mapped.changes != 0 || shards > 1;
+}
 
 // The report in RFC 4180 form (CRLF line ends, fields quoted when they hold
 // a comma, a quote or a line break): a header row, then the columns table by

@@ -50,7 +50,7 @@ std::string ListSelection(const Config& config, const MappedSelection& selection
       // The columns the statement writes whose mapping changed something.
       size_t changed = 0;
       for (uint32_t i : mapped.keys.corvane.columns)
-        if (!MappingNotes(*table.Columns[i], mapped.columns[i], table.Shards).empty()) ++changed;
+        if (HasMappingNotes(mapped.columns[i], table.Shards)) ++changed;
       fmt::format_to(it, "{}\t{}\t{}.{}\t{}\t{}\t{}\t{}\t{}\t{}\n", Cell(rule.ruled->Rule->Seq),
                      Cell(source), Cell(mapped.database), Cell(mapped.name),
                      Cell(KeyClause(mapped)), Cell(DistributionList(mapped)), mapped.buckets,
