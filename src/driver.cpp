@@ -283,6 +283,9 @@ void Run(Config& config, int argc, char** argv, const SourceFactory& create,
       live ? (source->InitDB(), source->Build(now))
            : source->BuildFromSnapshot(ReadCatalogSnapshot(config.FromCatalogPath, config.DBType));
   Selection selection = Select(config, records, now);
+  // Two tables under one Corvane name end the run before anything is
+  // written or asked of the server again.
+  CheckTargetNames(selection.tables, *traits);
   if (live) source->Settle(selection.SelectingRules());
   // One mapping for every output: each column is mapped once, and the
   // type rules' use is counted once.

@@ -67,6 +67,13 @@ std::string ToLowerAscii(std::string_view text) {
   return out;
 }
 
+std::string ToUpperAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
 std::string TypeNameOf(std::string_view type) {
   return ToLowerAscii(TrimBlanks(type.substr(0, type.find('('))));
 }

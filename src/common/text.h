@@ -24,6 +24,8 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b);
 
 // The text with its ASCII capitals in lower case; other bytes as they are.
 std::string ToLowerAscii(std::string_view text);
+// The text with its ASCII small letters in capitals.
+std::string ToUpperAscii(std::string_view text);
 
 // The text without the blanks (spaces) at either end.
 std::string_view TrimBlanks(std::string_view text);

@@ -292,6 +292,32 @@ TypeCheck CheckType(std::string_view value, std::span<const TypeForm> forms,
   return TypeCheck::Refused(listing());
 }
 
+// A table rule's naming keys, checked as they are read: a template with an
+// unknown placeholder, an unbalanced brace or no text, or a case other than
+// the three, stops the run naming the section, the key and the value.
+TableNaming ReadNaming(const IniFile& file, const std::string& section) {
+  TableNaming naming;
+  for (auto [key, slot] : {std::pair{"target_database", &TableNaming::database},
+                           std::pair{"target_table", &TableNaming::table}}) {
+    std::optional<std::string> text = file.TryGetValue(section, key);
+    if (!text) continue;
+    std::string reason;
+    std::optional<NameTemplate> parsed = NameTemplate::Parse(*text, reason);
+    if (!parsed)
+      throw Error(fmt::format("config [{}].{}: invalid name template \"{}\": {}", section, key,
+                              *text, reason));
+    naming.*slot = *std::move(parsed);
+  }
+  if (std::optional<std::string> text = file.TryGetValue(section, "name_case")) {
+    std::optional<NameCase> letterCase = ParseNameCase(*text);
+    if (!letterCase)
+      throw Error(fmt::format("config [{}].name_case: invalid value \"{}\" (keep, lower or upper)",
+                              section, *text));
+    naming.letterCase = *letterCase;
+  }
+  return naming;
+}
+
 // One rule per "type-rule." section, in the order of first appearance, each
 // checked as it is read: a missing or empty source_type, a pattern no
 // engine accepts, no type to set, or a type value that is none of the
@@ -503,6 +529,8 @@ void Config::readFile() {
     if (rule.Buckets > kMaxBuckets)
       throw Error(fmt::format("config [{}].bucket_num: {} is out of range (at most {})", section,
                               rule.Buckets, kMaxBuckets));
+
+    rule.Naming = ReadNaming(file, section);
 
     // Prefixed keys come from the rule's own section only, in file order.
     for (const std::string& key : file.KeyNames(section)) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/types.h"
+#include "conf/naming.h"
 
 namespace cddl {
 
@@ -29,6 +30,8 @@ struct TableRule {
   std::string DuplicateKeys;
   std::string DistributedBy;
   int64_t Buckets = 0;  // 0 when missing or not a number
+  // target_database, target_table and name_case: the Corvane names.
+  TableNaming Naming;
   // True after loading: the rule's tables may be shards of one table.
   // Whether they are is the selection's answer (RuledTables).
   bool FromShardingSrc = false;

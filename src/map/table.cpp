@@ -4,12 +4,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "common/error.h"
 #include "common/quote.h"
 
 namespace cddl {
 namespace {
+
+// A source table as messages name it: database.schema.table, or
+// database.table for the kinds whose schema is their database.
+std::string SourceTableName(const Table& table) {
+  if (table.TABLE_SCHEMA == table.TABLE_CATALOG)
+    return fmt::format("{}.{}", table.TABLE_CATALOG, table.TABLE_NAME);
+  return fmt::format("{}.{}.{}", table.TABLE_CATALOG, table.TABLE_SCHEMA, table.TABLE_NAME);
+}
 
 constexpr int64_t kGiB = int64_t{1} << 30;
 constexpr int64_t kSecondsPerDay = 86400;
@@ -138,10 +147,46 @@ PartitionPlan PlanPartitions(int64_t dataSize, const Time& created, const Time& 
   return plan;
 }
 
-std::string TargetTableName(const RuledTables& ruled, const Table& table,
-                            const SourceTraits& traits) {
-  if (ruled.FromShardingSrc || traits.combineSchemaName) return table.GetSchemaPrefixedTableName();
-  return table.TABLE_NAME;
+TargetNames TargetNamesOf(const RuledTables& ruled, const Table& table,
+                          const SourceTraits& traits) {
+  std::string name = ruled.FromShardingSrc || traits.combineSchemaName
+                         ? table.GetSchemaPrefixedTableName()
+                         : table.TABLE_NAME;
+  SourceNames names{table.TABLE_CATALOG, table.TABLE_SCHEMA, table.TABLE_NAME, name};
+  const TableNaming& naming = ruled.Rule->Naming;
+  TargetNames target{naming.Database(names), naming.Table(names)};
+  if (target.database.empty() || target.table.empty())
+    throw Error(ErrorKind::Configuration,
+                fmt::format("[table-rule.{}] gives the source table \"{}\" an empty Corvane {} name",
+                            ruled.Rule->Seq, SourceTableName(table),
+                            target.database.empty() ? "database" : "table"));
+  return target;
+}
+
+void CheckTargetNames(const RuledTablesMap& selection, const SourceTraits& traits) {
+  struct Taken {
+    const RuledTables* ruled;
+    const Table* table;
+  };
+  std::unordered_map<std::string, Taken> taken;
+  for (const RuledTables& ruled : selection)
+    for (const TableColumns& entry : ruled.Tables) {
+      TargetNames target = TargetNamesOf(ruled, *entry.Table, traits);
+      std::string key = target.database;
+      key += '\0';
+      key += target.table;
+      auto [it, added] = taken.try_emplace(std::move(key), Taken{&ruled, entry.Table});
+      if (added) continue;
+      const Taken& first = it->second;
+      throw Error(ErrorKind::Configuration,
+                  fmt::format("two source tables would be written as one Corvane table {}.{}: "
+                              "\"{}\" of [table-rule.{}] and \"{}\" of [table-rule.{}]; give "
+                              "them distinct names with the rules' target_database, "
+                              "target_table or name_case",
+                              QuoteName(target.database), QuoteName(target.table),
+                              SourceTableName(*first.table), first.ruled->Rule->Seq,
+                              SourceTableName(*entry.Table), ruled.Rule->Seq));
+    }
 }
 
 MappedTable MapTable(const Config& config, const ColumnMapping& mapping,
@@ -151,9 +196,10 @@ MappedTable MapTable(const Config& config, const ColumnMapping& mapping,
   const SourceTraits& traits = mapping.Traits();
   MappedTable mapped{.ruled = &ruled,
                      .source = &table,
-                     .database = source.TABLE_CATALOG,
-                     .name = TargetTableName(ruled, source, traits),
                      .keys = KeysOf(table, traits.converters)};
+  TargetNames target = TargetNamesOf(ruled, source, traits);
+  mapped.database = std::move(target.database);
+  mapped.name = std::move(target.table);
   mapped.columns.reserve(table.Columns.size());
   for (const Column* column : table.Columns) mapped.columns.push_back(mapping.Map(table, *column));
 

@@ -95,10 +95,23 @@ struct MappedTable {
 MappedTable MapTable(const Config& config, const ColumnMapping& mapping,
                      const RuledTables& ruled, const TableColumns& table, const Time& now);
 
-// The name a table gets in the scripts: schema__table for merged shards
-// and schema-carrying kinds, else the table's own name.
-std::string TargetTableName(const RuledTables& ruled, const Table& table,
-                            const SourceTraits& traits);
+// The Corvane database and table of a selected table.
+struct TargetNames {
+  std::string database;
+  std::string table;
+};
+
+// A table's Corvane names: its rule's naming over the source's names. The
+// name a table gets without a naming rule is schema__table for merged
+// shards and schema-carrying kinds, else the table's own name; its database
+// is the source's.
+TargetNames TargetNamesOf(const RuledTables& ruled, const Table& table,
+                          const SourceTraits& traits);
+
+// Refuses a selection in which two tables that are not one merged table
+// would get the same Corvane names: the second would silently be dropped
+// or fill the first. Throws Error naming both sources and the target.
+void CheckTargetNames(const RuledTablesMap& selection, const SourceTraits& traits);
 
 // A rule's selected tables, mapped.
 struct MappedRule {

@@ -52,8 +52,7 @@ void CorvaneExternal::convertTable(const MappedTable& table, StatementLists& out
     properties["table"] = source.TABLE_NAME;
   }
 
-  std::string database =
-      QuoteName(fmt::format("{}_external_{}", engine, source.TABLE_CATALOG));
+  std::string database = QuoteName(fmt::format("{}_external_{}", engine, table.database));
   out.AddDatabase(fmt::format("CREATE DATABASE IF NOT EXISTS {}", database));
 
   std::string name = QuoteName(table.name);

@@ -90,7 +90,7 @@ PropertyMap Flink::sourceOptions(const RuledTables& ruled, const Table& table) {
 void Flink::convertTable(const MappedTable& table, StatementLists& out) {
   const RuledTables& ruled = *table.ruled;
   const Table& source = *table.source->Table;
-  const std::string& database = source.TABLE_CATALOG;
+  const std::string& database = table.database;
   std::string catalogDatabase =
       fmt::format("{}.{}", QuoteName(kCatalog), QuoteName(database));
   out.AddDatabase(fmt::format("CREATE DATABASE IF NOT EXISTS {}", catalogDatabase));
@@ -127,7 +127,8 @@ void Flink::convertTable(const MappedTable& table, StatementLists& out) {
   out.Add(fmt::format(
       "INSERT INTO {} SELECT * FROM {}", sinkTable,
       readsSource ? sourceTable
-                  : fmt::format("{}.{}", QuoteName(database), QuoteName(name))));
+                  : fmt::format("{}.{}", QuoteName(source.TABLE_CATALOG),
+                                QuoteName(source.TABLE_NAME))));
 }
 
 }  // namespace cddl

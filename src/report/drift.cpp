@@ -424,14 +424,15 @@ SchemaDrift::SchemaDrift(const Config& config, const ColumnMapping& beforeMappin
   // as CREATE TABLE IF NOT EXISTS did.
   std::vector<Entry> earlier;
   std::unordered_map<std::string, size_t> byName;
-  std::unordered_set<std::string_view> earlierDatabases;
+  std::unordered_set<std::string> earlierDatabases;
   for (const RuledTables& ruled : before)
     for (const TableColumns& table : ruled.Tables) {
       const Table& source = *table.Table;
-      std::string key = TargetKey(source.TABLE_CATALOG, TargetTableName(ruled, source, traits_));
+      TargetNames target = TargetNamesOf(ruled, source, traits_);
+      std::string key = TargetKey(target.database, target.table);
       if (byName.emplace(std::move(key), earlier.size()).second)
         earlier.push_back(Entry{&ruled, &table, false});
-      earlierDatabases.insert(source.TABLE_CATALOG);
+      earlierDatabases.insert(std::move(target.database));
     }
   auto mapEarlier = [&](const Entry& entry) {
     return MapTable(config, beforeMapping, *entry.ruled, *entry.table, now);

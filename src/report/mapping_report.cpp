@@ -60,7 +60,7 @@ void MappingReport::Add(const MappedSelection& part) {
       const Table& table = *entry.Table;
       std::unordered_set<std::string_view> keyNames(mapped.keyColumns.begin(),
                                                     mapped.keyColumns.end());
-      std::string target = table.TABLE_CATALOG + "." + mapped.name;
+      std::string target = mapped.database + "." + mapped.name;
       for (size_t i = 0; i < entry.Columns.size(); ++i) {
         const Column& column = *entry.Columns[i];
         const MappedColumn& line = mapped.columns[i];

@@ -217,6 +217,27 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const Config& c) { EXPECT_EQ(c.HiveSessions, 64); }}),
     [](const ::testing::TestParamInfo<RuleCase>& info) { return info.param.name; });
 
+TEST_F(ConfigTest, NamingTemplatesFillTheSourcesNamesThenTheCase) {
+  SourceNames names{.database = "Shop", .schema = "Sales", .table = "Orders_1",
+                    .name = "Sales__Orders_1"};
+  struct Case {
+    std::string keys;
+    std::string database, table;
+  } cases[] = {
+      {"", "Shop", "Sales__Orders_1"},
+      {"target_database = ods_{database}\nname_case = lower\n", "ods_shop", "sales__orders_1"},
+      {"target_table = {schema}_{table}_{name}\nname_case = upper\n", "SHOP",
+       "SALES_ORDERS_1_SALES__ORDERS_1"},
+      {"target_database = dw\ntarget_table = t_{table}\nname_case = keep\n", "dw", "t_Orders_1"},
+  };
+  for (const Case& c : cases) {
+    Config config = Read(Db() + kOther + kRule + c.keys);
+    const TableNaming& naming = config.TableRules.front().Naming;
+    EXPECT_EQ(naming.Database(names), c.database) << c.keys;
+    EXPECT_EQ(naming.Table(names), c.table) << c.keys;
+  }
+}
+
 TEST_F(ConfigTest, DefaultSectionReferences) {
   Config config = Read("db = shop\nbase = /srv\n" + Db() +
                        "[other]\noutput_dir = %(base)s/out\nbe_num = 3\nuse_decimal_v3 = 0\n"
@@ -369,6 +390,25 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"ServerIdTooLarge", Db() + kOther + kRule + "flink.cdc.server-id = 4294967296\n",
                  "config [table-rule.1].flink.cdc.server-id: 4294967296 is out of range (0 to "
                  "4294967295)"},
+        FailCase{"NamingUnknownPlaceholder",
+                 Db() + kOther + kRule + "target_table = {db}_{table}\n",
+                 "config [table-rule.1].target_table: invalid name template \"{db}_{table}\": "
+                 "unknown placeholder {db} (known: {database}, {schema}, {table}, {name})"},
+        FailCase{"NamingUnclosedBrace", Db() + kOther + kRule + "target_database = ods_{database\n",
+                 "config [table-rule.1].target_database: invalid name template "
+                 "\"ods_{database\": \"{\" without \"}\""},
+        FailCase{"NamingNestedBrace", Db() + kOther + kRule + "target_table = {{name}}\n",
+                 "config [table-rule.1].target_table: invalid name template \"{{name}}\": "
+                 "\"{\" without \"}\""},
+        FailCase{"NamingStrayClosingBrace", Db() + kOther + kRule + "target_table = t}\n",
+                 "config [table-rule.1].target_table: invalid name template \"t}\": \"}\" "
+                 "without \"{\""},
+        FailCase{"NamingEmpty", Db() + kOther + kRule + "target_database =\n",
+                 "config [table-rule.1].target_database: invalid name template \"\": the name "
+                 "is empty"},
+        FailCase{"NamingCase", Db() + kOther + kRule + "name_case = Lower\n",
+                 "config [table-rule.1].name_case: invalid value \"Lower\" (keep, lower or "
+                 "upper)"},
         FailCase{"SelfDoublingReference",
                  Db() + kOther + "[table-rule.1]\ndatabase = %(database)s%(database)s\n",
                  "[table-rule.1] database: value grows beyond 1048576 bytes while replacing "

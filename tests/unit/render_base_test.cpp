@@ -1,5 +1,6 @@
 // The generators' shared ground: quoting, the walk over the mapped
 // selection, target naming and the generator set.
+#include <fmt/ranges.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -138,6 +139,98 @@ TEST_F(WalkTest, TargetNameCarriesSchemaForShardsOrSchemaSources) {
     ASSERT_EQ(got.all.size(), 2u);
     EXPECT_THAT(got.all[1], ::testing::StartsWith(c.wantHead))
         << c.fromShardingSrc << c.combineSchemaName;
+  }
+}
+
+TableNaming Naming(std::string_view database, std::string_view table, NameCase letterCase) {
+  std::string reason;
+  return TableNaming{.database = *NameTemplate::Parse(database, reason),
+                     .table = *NameTemplate::Parse(table, reason),
+                     .letterCase = letterCase};
+}
+
+TEST_F(WalkTest, OneNamingNamesEveryOutputWhileTheSourceKeepsItsNames) {
+  TableRule& rule = AddRule(config, "1");
+  rule.Naming = Naming("ods_{database}", "{name}", NameCase::kLower);
+  provider.AddTable(rule, {.catalog = "Shop", .schema = "Shop", .name = "Orders",
+                           .columns = {{"id"}}, .primary = {{"PRIMARY", "id"}}});
+  auto generators = Generators(config, provider, At(2024, 5, 15));
+  std::vector<std::string> all;
+  for (auto& generator : generators) {
+    DDLResult got = generator->ToCreateDDL(provider.mapped());
+    all.insert(all.end(), got.all.begin(), got.all.end());
+  }
+  std::string text = fmt::format("{}", fmt::join(all, "\n"));
+
+  for (std::string_view want : {
+           "CREATE DATABASE IF NOT EXISTS `ods_shop`",
+           "CREATE TABLE IF NOT EXISTS `ods_shop`.`orders` (",
+           "CREATE DATABASE IF NOT EXISTS `mysql_external_ods_shop`",
+           "CREATE EXTERNAL TABLE `mysql_external_ods_shop`.`orders` (",
+           "  \"database\" = \"Shop\",",
+           "  \"table\" = \"Orders\"",
+           "CREATE DATABASE IF NOT EXISTS `default_catalog`.`ods_shop`",
+           "CREATE TABLE IF NOT EXISTS `default_catalog`.`ods_shop`.`orders_src` (",
+           "  'database-name' = 'Shop',",
+           "  'table-name' = 'Orders'",
+           "CREATE TABLE IF NOT EXISTS `default_catalog`.`ods_shop`.`orders_sink` (",
+           "  'database-name' = 'ods_shop',",
+           "  'table-name' = 'orders'",
+       })
+    EXPECT_THAT(text, ::testing::HasSubstr(want));
+  EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr("`Shop`")));
+}
+
+TEST(CheckTargetNamesTest, RefusesTwoSourcesUnderOneNameAndNamesBoth) {
+  struct Case {
+    std::string name;
+    NameCase letterCase;
+    std::string want;  // empty: accepted
+  } cases[] = {
+      {"DistinctByCase", NameCase::kKeep, ""},
+      {"LowerCaseMakesOne", NameCase::kLower,
+       "two source tables would be written as one Corvane table `ods_shop`.`orders`: "
+       "\"Shop.Orders\" of [table-rule.1] and \"Shop.orders\" of [table-rule.2]; give them "
+       "distinct names with the rules' target_database, target_table or name_case"},
+  };
+  for (const Case& c : cases) {
+    Config config;
+    config.DBType = DBSourceType::MySQL;
+    FakeProvider provider;
+    TableRule& first = AddRule(config, "1");
+    TableRule& second = AddRule(config, "2");
+    first.Naming = second.Naming = Naming("ods_{database}", "{name}", c.letterCase);
+    provider.AddTable(first, {.catalog = "Shop", .schema = "Shop", .name = "Orders"});
+    provider.AddTable(second, {.catalog = "Shop", .schema = "Shop", .name = "orders"});
+
+    std::string got;
+    try {
+      CheckTargetNames(provider.GetRuledTablesMap(), provider.Traits());
+    } catch (const Error& error) {
+      got = error.what();
+      EXPECT_EQ(error.Kind(), ErrorKind::Configuration);
+    }
+    EXPECT_EQ(got, c.want) << c.name;
+  }
+}
+
+TEST(CheckTargetNamesTest, TodaysNamesCanCollideToo) {
+  // A schema ending in "_" and a table starting with one give the same
+  // schema__table name as their neighbours.
+  Config config;
+  config.DBType = DBSourceType::PgSQL;
+  FakeProvider provider;
+  provider.combineSchemaName = true;
+  TableRule& rule = AddRule(config, "1");
+  provider.AddTable(rule, {.catalog = "app", .schema = "a_", .name = "b"});
+  provider.AddTable(rule, {.catalog = "app", .schema = "a", .name = "_b"});
+  try {
+    CheckTargetNames(provider.GetRuledTablesMap(), provider.Traits());
+    ADD_FAILURE() << "accepted";
+  } catch (const Error& error) {
+    EXPECT_THAT(error.what(), ::testing::StartsWith("two source tables would be written as one "
+                                                    "Corvane table `app`.`a___b`: \"app.a_.b\" "
+                                                    "of [table-rule.1] and \"app.a._b\""));
   }
 }
 

@@ -1,0 +1,29 @@
+CREATE DATABASE IF NOT EXISTS `default_catalog`.`ods_nmshop`;
+
+CREATE TABLE IF NOT EXISTS `default_catalog`.`ods_nmshop`.`nmshop__orders__auto_shard_src` (
+  `Id` INT NOT NULL,
+  `Total` DECIMAL(10, 2) NULL,
+  PRIMARY KEY(`Id`)
+ NOT ENFORCED
+) with (
+  'connector' = 'mysql-cdc',
+  'database-name' = 'NmShop',
+  'hostname' = '127.0.0.1',
+  'password' = '',
+  'port' = '@PORT@',
+  'table-name' = 'Orders_[0-9]+',
+  'username' = 'root'
+);
+
+CREATE TABLE IF NOT EXISTS `default_catalog`.`ods_nmshop`.`nmshop__orders__auto_shard_sink` (
+  `Id` INT NOT NULL,
+  `Total` DECIMAL(10, 2) NULL,
+  PRIMARY KEY(`Id`)
+ NOT ENFORCED
+) with (
+  'connector' = 'corvane',
+  'database-name' = 'ods_nmshop',
+  'table-name' = 'nmshop__orders__auto_shard'
+);
+
+INSERT INTO `default_catalog`.`ods_nmshop`.`nmshop__orders__auto_shard_sink` SELECT * FROM `default_catalog`.`ods_nmshop`.`nmshop__orders__auto_shard_src`;
