@@ -71,7 +71,7 @@ ColumnMapping::ColumnMapping(const Config& config, const SourceTraits& traits)
 
 MappedColumn ColumnMapping::Map(const TableColumns& table, const Column& column) const {
   MappedColumn mapped = traits_.map(*table.Table, column, options_);
-  const Table& names = table.FirstShard != nullptr ? *table.FirstShard : *table.Table;
+  const Table& names = table.ShardTables.empty() ? *table.Table : *table.ShardTables.front();
   const TypeRule* rule = rules_.empty() ? nullptr : rules_.Match(names, column, SourceType(column));
   if (rule != nullptr) {
     mapped.typeRule = rule->Seq;

@@ -34,40 +34,58 @@ void CorvaneExternal::beginWalk(StatementLists& out) {
       EscapeDoubleQuoted(port)));
 }
 
-void CorvaneExternal::convertTable(const MappedTable& table, StatementLists& out) {
-  const Table& source = *table.source->Table;
-  std::string_view engine = traits.externalEngine;
-
+std::string CorvaneExternal::externalTable(const MappedTable& table, const Table& source,
+                                           std::string_view target) const {
   PropertyMap properties = table.ruled->Rule->ExternalProperties;
   if (traits.externalThroughResource) {
-    properties["database"] = source.TABLE_CATALOG;
-    properties["table"] = source.TABLE_NAME;
     properties["resource"] = kHiveResource;
   } else {
     properties["host"] = config.DBHost;
     properties["port"] = std::to_string(config.DBPort);
     properties["user"] = config.DBUser;
     properties["password"] = config.ScriptPassword();
-    properties["database"] = source.TABLE_CATALOG;
-    properties["table"] = source.TABLE_NAME;
   }
-
-  std::string database = QuoteName(fmt::format("{}_external_{}", engine, table.database));
-  out.AddDatabase(fmt::format("CREATE DATABASE IF NOT EXISTS {}", database));
-
-  std::string name = QuoteName(table.name);
-  if (dropFirst_.contains(&source))
-    out.Add(fmt::format("DROP TABLE IF EXISTS {}.{}", database, name));
+  properties["database"] = source.TABLE_CATALOG;
+  properties["table"] = source.TABLE_NAME;
 
   std::string statement;
   statement.reserve(1024 + 128 * table.columns.size());
   auto it = std::back_inserter(statement);
-  fmt::format_to(it, "CREATE EXTERNAL TABLE {}.{} (\n", database, name);
+  fmt::format_to(it, "CREATE EXTERNAL TABLE {} (\n", target);
   appendCorvaneColumnLines(statement, table, table.keys.external.columns);
-  fmt::format_to(it, "\n) ENGINE={}\n", engine);
+  fmt::format_to(it, "\n) ENGINE={}\n", traits.externalEngine);
   fmt::format_to(it, "COMMENT \"{}\"\n", encodeComment(source.TABLE_COMMENT));
   fmt::format_to(it, "PROPERTIES (\n{}\n)", formatProperties(properties));
-  out.Add(std::move(statement));
+  return statement;
+}
+
+void CorvaneExternal::convertTable(const MappedTable& table, StatementLists& out) {
+  const TableColumns& entry = *table.source;
+  std::string database =
+      QuoteName(fmt::format("{}_external_{}", traits.externalEngine, table.database));
+  out.AddDatabase(fmt::format("CREATE DATABASE IF NOT EXISTS {}", database));
+  std::string target = fmt::format("{}.{}", database, QuoteName(table.name));
+  bool dropFirst = dropFirst_.contains(entry.Table);
+
+  if (entry.ShardTables.empty()) {
+    if (dropFirst) out.Add(fmt::format("DROP TABLE IF EXISTS {}", target));
+    out.Add(externalTable(table, *entry.Table, target));
+    return;
+  }
+  // A merged table is no table of the source: each shard is read by an
+  // external table of its own, named as the shard alone would be, and a
+  // view under the merged name reads them all.
+  if (dropFirst) out.Add(fmt::format("DROP VIEW IF EXISTS {}", target));
+  std::string view = fmt::format("CREATE VIEW {} AS\n", target);
+  for (const Table* shard : entry.ShardTables) {
+    std::string shardTarget = fmt::format(
+        "{}.{}", database, QuoteName(TargetNamesOf(*table.ruled, *shard, traits).table));
+    if (dropFirst) out.Add(fmt::format("DROP TABLE IF EXISTS {}", shardTarget));
+    out.Add(externalTable(table, *shard, shardTarget));
+    if (shard != entry.ShardTables.front()) view += "\nUNION ALL\n";
+    fmt::format_to(std::back_inserter(view), "SELECT * FROM {}", shardTarget);
+  }
+  out.Add(std::move(view));
 }
 
 }  // namespace cddl

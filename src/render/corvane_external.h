@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
@@ -32,6 +33,11 @@ class CorvaneExternal : public Converter {
   void convertTable(const MappedTable& table, StatementLists& out) override;
 
  private:
+  // The CREATE EXTERNAL TABLE statement `target` (database.table, quoted)
+  // that reads `source` with `table`'s columns.
+  std::string externalTable(const MappedTable& table, const Table& source,
+                            std::string_view target) const;
+
   std::unordered_set<const Table*> dropFirst_;
 };
 

@@ -124,11 +124,23 @@ void Flink::convertTable(const MappedTable& table, StatementLists& out) {
   else
     out.AddToRule(std::move(sourceStatement));
   out.Add(TableStatement(sinkTable, columnLines, keyNames, sinkOptions));
-  out.Add(fmt::format(
-      "INSERT INTO {} SELECT * FROM {}", sinkTable,
-      readsSource ? sourceTable
-                  : fmt::format("{}.{}", QuoteName(source.TABLE_CATALOG),
-                                QuoteName(source.TABLE_NAME))));
+  if (readsSource) {
+    out.Add(fmt::format("INSERT INTO {} SELECT * FROM {}", sinkTable, sourceTable));
+    return;
+  }
+  // The job reads the source's own tables through its catalog: a merged
+  // table is no table there, so each of its shards is read.
+  std::string insert = fmt::format("INSERT INTO {}", sinkTable);
+  auto read = [&](const Table& from) {
+    fmt::format_to(std::back_inserter(insert), " SELECT * FROM {}.{}",
+                   QuoteName(from.TABLE_CATALOG), QuoteName(from.TABLE_NAME));
+  };
+  if (table.source->ShardTables.empty()) read(source);
+  for (const Table* shard : table.source->ShardTables) {
+    if (shard != table.source->ShardTables.front()) insert += " UNION ALL";
+    read(*shard);
+  }
+  out.Add(std::move(insert));
 }
 
 }  // namespace cddl

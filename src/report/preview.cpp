@@ -39,10 +39,10 @@ std::string ListSelection(const Config& config, const MappedSelection& selection
       const TableColumns& table = *mapped.source;
       selected += table.Shards;
       std::string source =
-          table.FirstShard != nullptr
-              ? fmt::format("{} shards: {} .. {}", table.Shards, Triple(*table.FirstShard),
-                            Triple(*table.LastShard))
-              : Triple(*table.Table);
+          table.ShardTables.empty()
+              ? Triple(*table.Table)
+              : fmt::format("{} shards: {} .. {}", table.Shards, Triple(*table.ShardTables.front()),
+                            Triple(*table.ShardTables.back()));
       std::string partitioning =
           mapped.partitionColumn
               ? fmt::format("{}, {} ranges", PartitionColumnText(mapped), mapped.partitionCount)

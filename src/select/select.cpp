@@ -248,8 +248,11 @@ void MergeShards(std::vector<TableColumns>& tables, const Time& now, std::deque<
   names.reserve(tables.size());
   uint64_t size = 0;
   int64_t earliest = now.unix;  // the zero time is earlier than any other
+  TableColumns& survivor = tables.front();
+  survivor.ShardTables.reserve(tables.size());
   for (const TableColumns& shard : tables) {
     const Table& table = *shard.Table;
+    survivor.ShardTables.push_back(&table);
     catalogs.push_back(table.TABLE_CATALOG);
     schemas.push_back(table.TABLE_SCHEMA);
     names.push_back(table.TABLE_NAME);
@@ -257,15 +260,12 @@ void MergeShards(std::vector<TableColumns>& tables, const Time& now, std::deque<
     earliest = std::min(earliest, table.CREATE_TIME.unix);
   }
 
-  TableColumns& survivor = tables.front();
   Table& table = merged.emplace_back(*survivor.Table);
   table.TABLE_CATALOG = SharedText(MergedName(catalogs, "db_auto_shard"));
   table.TABLE_SCHEMA = SharedText(MergedName(schemas, "schema_auto_shard"));
   table.TABLE_NAME = SharedText(MergedName(names, "table_auto_shard"));
   table.DATA_LENGTH = size;
   table.CREATE_TIME = Time::Local(earliest);
-  survivor.FirstShard = survivor.Table;
-  survivor.LastShard = tables.back().Table;
   survivor.Table = &table;
   survivor.Shards = tables.size();
   tables.erase(tables.begin() + 1, tables.end());

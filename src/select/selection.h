@@ -25,11 +25,11 @@ struct TableColumns {
   std::vector<const cddl::Column*> Columns;
   std::vector<const cddl::KeyColumnUsage*> PrimaryKCU;
   std::vector<const cddl::KeyColumnUsage*> UniqueKCU;
-  // How many source tables were merged into this one as shards, and the
-  // first and the last of them as read (null when the table is no merge).
+  // How many source tables were merged into this one as shards, and those
+  // tables as read, in order (none when the table is no merge): the
+  // scripts that read the source read every one of them.
   size_t Shards = 1;
-  const cddl::Table* FirstShard = nullptr;
-  const cddl::Table* LastShard = nullptr;
+  std::vector<const cddl::Table*> ShardTables;
 };
 
 // One rule with the tables it selected, in the order of the source's list.

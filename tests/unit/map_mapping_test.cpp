@@ -95,11 +95,11 @@ TEST(ColumnMappingTest, AMergedTableIsMatchedByItsFirstShardsNames) {
   first.TABLE_CATALOG = "shop";
   first.TABLE_SCHEMA = "shop";
   first.TABLE_NAME = "orders_0";
-  merged.FirstShard = &first;
+  merged.ShardTables = {&first};
   merged.Shards = 2;
   ColumnMapping mapping(config, provider.Traits());
   EXPECT_EQ(mapping.Map(merged, *merged.Columns[0]).type, "BIGINT");
-  merged.FirstShard = nullptr;
+  merged.ShardTables.clear();
   EXPECT_EQ(mapping.Map(merged, *merged.Columns[0]).type, "int");
 }
 

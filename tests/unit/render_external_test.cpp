@@ -163,34 +163,52 @@ TEST(CorvaneExternalTest, HiveWithoutMetastoreAddressFails) {
   EXPECT_THROW(Render<CorvaneExternal>(config, plain), Error);
 }
 
-TEST(CorvaneExternalTest, MergedRuleNamesTableBySchemaPrefixedName) {
+// A merged table is no table of the source: each shard gets an external
+// table of its own and a view under the merged name reads them all.
+TEST(CorvaneExternalTest, AMergedTableIsReadShardByShardThroughAView) {
   Config config;
   SetSource(config, DBSourceType::MySQL);
   FakeProvider provider;
   provider.kind = DBSourceType::MySQL;
   TableRule& rule = AddRule(config, "1", /*fromShardingSrc=*/true);
-  provider.AddTable(rule, {.catalog = "shop_0_auto_shard",
-                           .schema = "shop_0_auto_shard",
-                           .name = "orders",
-                           .columns = {{"id"}}});
+  TableColumns& merged = provider.AddTable(rule, {.catalog = "shop_0_auto_shard",
+                                                  .schema = "shop_0_auto_shard",
+                                                  .name = "orders",
+                                                  .columns = {{"id"}}});
+  Table first = *merged.Table, second = *merged.Table;
+  first.TABLE_CATALOG = first.TABLE_SCHEMA = "shop_0";
+  first.TABLE_COMMENT = "first";
+  second.TABLE_CATALOG = second.TABLE_SCHEMA = "shop_1";
+  merged.ShardTables = {&first, &second};
+  merged.Shards = 2;
 
   DDLResult got = Render<CorvaneExternal>(config, provider);
 
-  ASSERT_EQ(got.all.size(), 2u);
-  EXPECT_EQ(got.all[1],
-            "CREATE EXTERNAL TABLE `mysql_external_shop_0_auto_shard`."
-            "`shop_0_auto_shard__orders` (\n"
-            "  `id` int NOT NULL  COMMENT \"\"\n"
-            ") ENGINE=mysql\n"
-            "COMMENT \"\"\n"
-            "PROPERTIES (\n"
-            "  \"database\" = \"shop_0_auto_shard\",\n"
-            "  \"host\" = \"10.0.0.5\",\n"
-            "  \"password\" = \"pa\\\"ss\",\n"
-            "  \"port\" = \"3306\",\n"
-            "  \"table\" = \"orders\",\n"
-            "  \"user\" = \"reader\"\n"
-            ")");
+  auto shard = [](std::string_view name, std::string_view database, std::string_view comment) {
+    return fmt::format(
+        "CREATE EXTERNAL TABLE `mysql_external_shop_0_auto_shard`.`{}` (\n"
+        "  `id` int NOT NULL  COMMENT \"\"\n"
+        ") ENGINE=mysql\n"
+        "COMMENT \"{}\"\n"
+        "PROPERTIES (\n"
+        "  \"database\" = \"{}\",\n"
+        "  \"host\" = \"10.0.0.5\",\n"
+        "  \"password\" = \"pa\\\"ss\",\n"
+        "  \"port\" = \"3306\",\n"
+        "  \"table\" = \"orders\",\n"
+        "  \"user\" = \"reader\"\n"
+        ")",
+        name, comment, database);
+  };
+  EXPECT_THAT(got.all,
+              ElementsAre("CREATE DATABASE IF NOT EXISTS `mysql_external_shop_0_auto_shard`",
+                          shard("shop_0__orders", "shop_0", "first"),
+                          shard("shop_1__orders", "shop_1", ""),
+                          "CREATE VIEW `mysql_external_shop_0_auto_shard`."
+                          "`shop_0_auto_shard__orders` AS\n"
+                          "SELECT * FROM `mysql_external_shop_0_auto_shard`.`shop_0__orders`\n"
+                          "UNION ALL\n"
+                          "SELECT * FROM `mysql_external_shop_0_auto_shard`.`shop_1__orders`"));
 }
 
 // Only the unique keys are looked at; without a qualifying one the table

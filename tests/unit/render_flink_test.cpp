@@ -309,6 +309,29 @@ TEST(FlinkTest, MergedRuleReadsThePatterns) {
   }
 }
 
+TEST(FlinkTest, HiveJobOfAMergedTableReadsEveryShard) {
+  Config config;
+  SetSource(config, DBSourceType::Hive);
+  FakeProvider provider;
+  provider.kind = DBSourceType::Hive;
+  provider.connectorName = "";
+  TableRule& rule = AddRule(config, "1", /*fromShardingSrc=*/true);
+  TableColumns& merged = provider.AddTable(
+      rule, {.catalog = "logs", .schema = "logs", .name = "app_auto_shard", .columns = {{"id"}}});
+  Table first = *merged.Table, second = *merged.Table;
+  first.TABLE_NAME = "app_1";
+  second.TABLE_NAME = "app_2";
+  merged.ShardTables = {&first, &second};
+  merged.Shards = 2;
+
+  DDLResult got = Render<Flink>(config, provider);
+
+  ASSERT_EQ(got.all.size(), 3u);
+  EXPECT_EQ(got.all[2],
+            "INSERT INTO `default_catalog`.`logs`.`logs__app_auto_shard_sink` SELECT * FROM "
+            "`logs`.`app_1` UNION ALL SELECT * FROM `logs`.`app_2`");
+}
+
 TEST(FlinkTest, HiveJobReadsTheHiveTable) {
   Config config;
   SetSource(config, DBSourceType::Hive);

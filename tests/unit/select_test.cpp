@@ -307,8 +307,9 @@ TEST_F(RulesTest, ShardsMergeIntoTheFirstTable) {
     EXPECT_TRUE(map[0].FromShardingSrc);
 
     const TableColumns& merged = map[0].Tables[0];
-    EXPECT_EQ(merged.FirstShard, &tables_[0]);
-    EXPECT_EQ(merged.LastShard, &tables_.back());
+    std::vector<const Table*> shards;
+    for (const Table& t : tables_) shards.push_back(&t);
+    EXPECT_EQ(merged.ShardTables, shards);
     uint64_t sum = 1000 * c.shards.size() * (c.shards.size() + 1) / 2;
     EXPECT_EQ(merged.Table->DATA_LENGTH, sum);
     EXPECT_EQ(merged.Table->CREATE_TIME, Time::Local(c.earliest));
@@ -377,7 +378,7 @@ TEST_F(RulesTest, OnlyColumnNamesAndFullTypesAreCompared) {
   AddKey(b, "PRIMARY", "id");  // keys are not compared either
   EXPECT_EQ(Names(Run()), (Picked{{"1", {"shop.orders__auto_shard"}}}));
   // The merged table is the selection's own; the shards stay as read.
-  EXPECT_EQ(&a, selection_.tables[0].Tables[0].FirstShard);
+  EXPECT_EQ(&a, selection_.tables[0].Tables[0].ShardTables.front());
   EXPECT_EQ(a.TABLE_NAME, "orders_0");
 }
 
@@ -417,7 +418,7 @@ TEST_F(RulesTest, LeadingTablesWithoutColumnsArePassedOver) {
     EXPECT_EQ(map[0].Tables.size(), c.merged ? 1u : c.tables.size());
     // The first table leads, even when it has no columns.
     if (c.merged) {
-      EXPECT_EQ(map[0].Tables[0].FirstShard, &tables_[0]);
+      EXPECT_EQ(map[0].Tables[0].ShardTables.front(), &tables_[0]);
       EXPECT_EQ(map[0].Tables[0].Table->TABLE_NAME, "t__auto_shard");
       EXPECT_TRUE(map[0].Tables[0].Columns.empty());
     } else {
