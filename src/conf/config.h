@@ -37,6 +37,8 @@ struct TableRule {
   std::map<std::string, std::string> ExternalProperties;
   std::map<std::string, std::string> FlinkSinkProps;
   std::map<std::string, std::string> FlinkSourceProps;
+  // pipeline_parallelism: the parallelism of the rule's Flink CDC pipeline.
+  int64_t PipelineParallelism = 1;
 };
 
 // One [type-rule.N] section: a type a person sets for the columns it
@@ -105,6 +107,8 @@ struct Config {
   // -mapping_report: also write mapping-report.csv into the output
   // directory.
   bool MappingReport = false;
+  // -flink_pipeline: also write one Flink CDC pipeline definition per rule.
+  bool FlinkPipeline = false;
   // -list: only list what the configuration selects; no scripts.
   bool ListOnly = false;
 

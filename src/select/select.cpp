@@ -248,8 +248,11 @@ void MergeShards(std::vector<TableColumns>& tables, const Time& now, std::deque<
   names.reserve(tables.size());
   uint64_t size = 0;
   int64_t earliest = now.unix;  // the zero time is earlier than any other
+  std::vector<const Table*> shards;
+  shards.reserve(tables.size());
   for (const TableColumns& shard : tables) {
     const Table& table = *shard.Table;
+    shards.push_back(&table);
     catalogs.push_back(table.TABLE_CATALOG);
     schemas.push_back(table.TABLE_SCHEMA);
     names.push_back(table.TABLE_NAME);
@@ -268,6 +271,7 @@ void MergeShards(std::vector<TableColumns>& tables, const Time& now, std::deque<
   survivor.LastShard = tables.back().Table;
   survivor.Table = &table;
   survivor.Shards = tables.size();
+  survivor.ShardTables = std::move(shards);
   tables.erase(tables.begin() + 1, tables.end());
 }
 
