@@ -6,8 +6,9 @@
 // table names only until the rule's file is written.
 #pragma once
 
-#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -39,9 +40,9 @@ class PipelineWriter {
   // What the current rule's file needs, gathered table by table.
   struct Rule {
     const TableRule* rule = nullptr;
-    std::vector<std::string> tables;  // the source tables, as patterns
-    std::vector<std::pair<std::string, std::string>> routes;  // source pattern, sink table
-    std::vector<std::string> databases;  // the source databases, in order of appearance
+    std::vector<std::string> tables = {};  // the source tables, as patterns
+    std::vector<std::pair<std::string, std::string>> routes = {};  // source pattern, sink table
+    std::vector<std::string> databases = {};  // the source databases, in order of appearance
   };
 
   void addTable(const MappedTable& table);

@@ -74,7 +74,7 @@ TEST(PipelineNamePatternTest, EscapesWhatThePipelineSplitsTrimsOrReadsAsPattern)
   };
   const Case cases[] = {
       {"orders_1", "orders_1"},
-      {"dot.ted", "dot\\x2Ested"},
+      {"dot.ted", "dot\\x2Eted"},
       {"a,b", "a\\x2Cb"},
       {"back\\slash", "back\\x5Cslash"},
       {" blank tab\t", "\\x20blank\\x20tab\\x09"},
@@ -92,6 +92,14 @@ void SetSource(Config& config, DBSourceType type) {
   config.DBUser = "reader";
   config.DBPassword = "it's \"x\"";
   config.FlinkPipeline = true;
+}
+
+// The lines of a source that come from the run: SetSource's server and login.
+std::string SourceHead(std::string_view type) {
+  return fmt::format(
+      "source:\n  type: {}\n  hostname: \"10.0.0.5\"\n  port: 3306\n  username: reader\n"
+      "  password: \"it's \\\"x\\\"\"\n",
+      type);
 }
 
 std::vector<std::pair<std::string, std::string>> Write(const Config& config,
@@ -134,12 +142,7 @@ TEST(PipelineWriterTest, MySQLRulesWithShardsAndServerIds) {
   ASSERT_EQ(files.size(), 2u);
   EXPECT_EQ(files[0].first, "flink-pipeline.1.yaml");
   EXPECT_EQ(files[0].second,
-            "source:\n"
-            "  type: mysql\n"
-            "  hostname: \"10.0.0.5\"\n"
-            "  port: 3306\n"
-            "  username: reader\n"
-            "  password: \"it's \\\"x\\\"\"\n"
+            SourceHead("mysql") +
             "  tables: \"shop.a\\\\x2Eb,crm.c\"\n"
             "  scan.startup.mode: initial\n"
             "  server-id: \"5400-5403\"\n"
@@ -152,12 +155,7 @@ TEST(PipelineWriterTest, MySQLRulesWithShardsAndServerIds) {
             "  schema.change.behavior: lenient\n");
   EXPECT_EQ(files[1].first, "flink-pipeline.2.yaml");
   EXPECT_EQ(files[1].second,
-            "source:\n"
-            "  type: mysql\n"
-            "  hostname: \"10.0.0.5\"\n"
-            "  port: 3306\n"
-            "  username: reader\n"
-            "  password: \"it's \\\"x\\\"\"\n"
+            SourceHead("mysql") +
             "  tables: \"s.orders_0,s.orders_1\"\n"
             "  server-id: \"6400-6401\"\n"
             "sink:\n"
@@ -206,12 +204,7 @@ TEST(PipelineWriterTest, PostgreSQLRoutesEveryTableAndNamesASlotPerRule) {
   auto files = Write(config, provider);
   ASSERT_EQ(files.size(), 2u);
   EXPECT_EQ(files[0].second,
-            "source:\n"
-            "  type: postgres\n"
-            "  hostname: \"10.0.0.5\"\n"
-            "  port: 3306\n"
-            "  username: reader\n"
-            "  password: \"it's \\\"x\\\"\"\n"
+            SourceHead("postgres") +
             "  tables: \"shop.public.it's\"\n"
             "  decoding.plugin.name: decoderbufs\n"
             "  server-id: \"5400\"\n"
@@ -279,7 +272,7 @@ TEST(PipelineWriterTest, RefusesWhatNoPipelineCanReadOrRoute) {
   FakeProvider provider;
   provider.AddTable(rule, {.name = "dot.ted", .columns = {{"id"}}});
   auto files = Write(config, provider);
-  EXPECT_THAT(files[0].second, HasSubstr("  tables: \"shop.dot\\\\x2Ested\"\n"));
+  EXPECT_THAT(files[0].second, HasSubstr("  tables: \"shop.dot\\\\x2Eted\"\n"));
   EXPECT_THAT(files[0].second, ::testing::Not(HasSubstr("route:")));
 }
 
