@@ -279,8 +279,10 @@ check "pipeline with a placeholder: the password left out" \
   for t in $(seq -w 1 1000); do
     echo "CREATE TABLE cddl_my_pipeline_wide.t_$t (id int PRIMARY KEY, c_$t int);"
   done
-  # Near misses the patterns must not take.
-  echo "CREATE TABLE cddl_my_pipeline_wide.t_0001x (id int); CREATE TABLE cddl_my_pipeline_wide.T_0002 (id int);"
+  # Near misses the patterns must not take. (Not T_0002: the pipeline
+  # sources match names ignoring case; see the README.)
+  echo "CREATE TABLE cddl_my_pipeline_wide.t_0001x (id int); CREATE TABLE cddl_my_pipeline_wide.xt_0005 (id int);"
+  echo 'CREATE TABLE cddl_my_pipeline_wide.`t_0003.t_0004` (id int);'
 } | sql
 dir=$(program_dir pipeline_wide)
 mariadb_config "$dir" result '^cddl_my_pipeline_wide$' '^t_[0-9]+$'
