@@ -204,8 +204,15 @@ catalog=$work/pipeline_catalog.json
 {
   echo '['
   for database in shop crm; do
+    # What the login does not read (system schemas, tables it has no right
+    # on) stays in the catalog under another type: no pattern may take it.
     admin -d "$database" -At -c "SELECT string_agg(json_build_array(table_catalog, table_schema,
-      table_name, table_type)::text, ',') FROM information_schema.tables"
+      table_name, CASE WHEN table_schema IN ('information_schema', 'pg_catalog')
+                         OR NOT has_table_privilege('tester',
+                              format('%I.%I', table_schema, table_name),
+                              'SELECT, INSERT, UPDATE, DELETE, TRUNCATE, REFERENCES, TRIGGER')
+                       THEN 'unread ' || table_type ELSE table_type END)::text, ',')
+      FROM information_schema.tables"
     [ "$database" = crm ] || echo ','
   done
   echo ']'
