@@ -305,6 +305,15 @@ check "pipeline of tidb: names the kinds that have pipelines" first_stderr_line_
   "panic: -flink_pipeline: a tidb source has no Flink CDC pipeline source; pipelines are written for mysql and pgsql sources"
 check "pipeline of tidb: earlier results untouched" only_earlier_result "$dir"
 
+# A drift run writes the changes alone: no pipelines.
+dir=$(configure pipeline_drift mysql)
+leave_earlier_result "$dir"
+run "$dir" -flink_pipeline -diff_catalog "$dir/before.json"
+check "pipeline in a drift run: exits 2" status_is "$dir" 2
+check "pipeline in a drift run: says why" first_stderr_line_is "$dir" \
+  "panic: -flink_pipeline: a -diff_catalog run writes the changes alone; write the pipelines in a run without -diff_catalog"
+check "pipeline in a drift run: earlier results untouched" only_earlier_result "$dir"
+
 # --- Failures: exact error, status 2, earlier results untouched ---------------
 
 lacks_password() { ! grep -rqF -- "$password" "$1/stdout" "$1/stderr"; }
