@@ -30,7 +30,6 @@ constexpr int64_t kDefaultReplicationNum = 3;
 constexpr int64_t kMaxBENum = 10000;
 constexpr int64_t kMaxBuckets = 65536;
 constexpr int64_t kMaxTimeoutSeconds = 86400;
-constexpr int64_t kMaxServerId = 4294967295;  // MySQL's server ids are 32-bit
 constexpr int64_t kMaxPipelineParallelism = 32768;  // Flink's largest parallelism
 // Each session is a connection and a thread here and a handler on the
 // server; beyond a few dozen the server's statement compiler is the limit.

@@ -18,6 +18,9 @@ namespace cddl {
 // 27. The type rules are checked against it and the mappers clamp to it.
 constexpr uint64_t DecimalPrecisionLimit(bool decimalV3) { return decimalV3 ? 38 : 27; }
 
+// The largest server id MySQL takes: server ids are 32-bit.
+constexpr int64_t kMaxServerId = 4294967295;
+
 // One [table-rule.N] section.
 struct TableRule {
   std::string Seq;  // the section name without "table-rule."

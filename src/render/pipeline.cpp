@@ -13,7 +13,6 @@
 namespace cddl {
 namespace {
 
-constexpr int64_t kMaxServerId = 4294967295;
 // A source column change goes to Corvane as the drift scripts take it: an
 // added column is added, a dropped column stays (made nullable), a type
 // change is applied in place where Corvane can and stops the pipeline
