@@ -38,6 +38,13 @@ postgres_up() {
   fi
 }
 
+# mariadb_catalog_json FILE: every table and view of the test MariaDB with
+# its type, as check_pipelines reads a catalog.
+mariadb_catalog_json() {
+  sql -N -B -r -e "SELECT JSON_ARRAYAGG(JSON_ARRAY(TABLE_SCHEMA, TABLE_SCHEMA, TABLE_NAME,
+                   TABLE_TYPE)) FROM information_schema.TABLES" >"$1"
+}
+
 # check_pipelines RESULT_DIR CONF CATALOG_JSON [PLACEHOLDER]: the Flink CDC
 # pipelines of a run, read by an independent YAML parser (the npm package
 # yaml, installed into tests/servers/npm on first use) and checked against

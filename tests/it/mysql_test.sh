@@ -238,12 +238,6 @@ for case in live replay; do
 done
 # --- Flink CDC pipelines --------------------------------------------------------
 
-# Every table, view and table type of the server, for the pipeline checks.
-catalog_json() {
-  sql -N -B -r -e "SELECT JSON_ARRAYAGG(JSON_ARRAY(TABLE_SCHEMA, TABLE_SCHEMA, TABLE_NAME,
-                   TABLE_TYPE)) FROM information_schema.TABLES" >"$1"
-}
-
 # The fixture rules with counted server ids over several readers, sink
 # options and hostile names: one pipeline per rule beside the scripts a
 # run without the option writes.
@@ -263,7 +257,7 @@ run "$scripts"
 check "pipeline: the scripts of a run without it" diff -r -x 'flink-pipeline.*' "$scripts/result" "$dir/result"
 check "pipeline: owner-only files" \
   test -z "$(find "$dir/result" -name 'flink-pipeline.*' ! -perm 600)"
-catalog_json "$work/catalog.json"
+mariadb_catalog_json "$work/catalog.json"
 check "pipeline: read back, they match the catalog, the rules and the Flink jobs" \
   check_pipelines "$dir/result" "$dir/conf/run.conf" "$work/catalog.json"
 mkdir -p "$work/pipelines" && cp "$dir/result/"flink-pipeline.* "$work/pipelines/"
@@ -290,7 +284,7 @@ printf 'flink.cdc.server-id = 7000\n' >>"$dir/conf/run.conf"
 run "$dir" -flink_pipeline
 check "1,000 tables: exits 0" status_is "$dir" 0
 check "1,000 tables: one pipeline" test "$(ls "$dir/result/"flink-pipeline.* | wc -l)" = 1
-catalog_json "$work/catalog.json"
+mariadb_catalog_json "$work/catalog.json"
 check "1,000 tables: tables selects exactly those" \
   check_pipelines "$dir/result" "$dir/conf/run.conf" "$work/catalog.json"
 check "1,000 tables: one server id" grep -qx '  server-id: "7000"' "$dir/result/flink-pipeline.1.yaml"
