@@ -18,6 +18,7 @@
 
 #include "common/error.h"
 #include "map/table.h"
+#include "render/pipeline.h"
 #include "report/drift.h"
 #include "report/mapping_report.h"
 #include "report/preview.h"
@@ -267,6 +268,15 @@ void Run(Config& config, int argc, char** argv, const SourceFactory& create,
   // Settled before connecting, so that a refused directory costs nothing.
   fs::path outputDir = OutputDirectory(argv[0], config);
   if (traits == nullptr) traits = &TraitsOf(config.DBType);
+  if (config.FlinkPipeline && traits->pipelineSource.empty())
+    throw Error(ErrorKind::Configuration,
+                fmt::format("-flink_pipeline: a {} source has no Flink CDC pipeline source; "
+                            "pipelines are written for {} sources",
+                            ToString(config.DBType), PipelineKindNames()));
+  if (config.FlinkPipeline && !config.DiffCatalogPath.empty())
+    throw Error(ErrorKind::Configuration,
+                "-flink_pipeline: a -diff_catalog run writes the changes alone; write the "
+                "pipelines in a run without -diff_catalog");
 
   // The earlier catalog is checked before anything else happens, as a
   // snapshot to run from is.
@@ -321,16 +331,21 @@ void Run(Config& config, int argc, char** argv, const SourceFactory& create,
   auto converters = MakeConverters(config, *traits, source->Provider());
   std::optional<MappingReport> report;
   if (config.MappingReport) report.emplace(*traits);
+  std::optional<PipelineWriter> pipelines;
+  if (config.FlinkPipeline) pipelines.emplace(config, *traits);
   // Mapped a part at a time, each part read by every output once.
   PartMapper parts(config, mapping, selection.tables, now);
   NextPart next = [&](MappedSelection& part) {
     if (!parts.Next(part)) return false;
     if (report) report->Add(part);
+    if (pipelines) pipelines->Add(part);
     return true;
   };
   StagedOutput output(outputDir);
   WriteSideBySide(converters, next, output.Staging(), outputDir, out);
   if (report) WriteTextFile(report->Text(), output.Staging(), std::string(MappingReport::kFileName));
+  if (pipelines)
+    for (const auto& [name, text] : pipelines->Finish()) WriteTextFile(text, output.Staging(), name);
   output.Commit();
   mapping.Rules().WarnUnmatched();
   if (config.MappingReport)

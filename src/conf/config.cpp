@@ -30,7 +30,7 @@ constexpr int64_t kDefaultReplicationNum = 3;
 constexpr int64_t kMaxBENum = 10000;
 constexpr int64_t kMaxBuckets = 65536;
 constexpr int64_t kMaxTimeoutSeconds = 86400;
-constexpr int64_t kMaxServerId = 4294967295;  // MySQL's server ids are 32-bit
+constexpr int64_t kMaxPipelineParallelism = 32768;  // Flink's largest parallelism
 // Each session is a connection and a thread here and a handler on the
 // server; beyond a few dozen the server's statement compiler is the limit.
 constexpr int64_t kMaxHiveSessions = 64;
@@ -443,6 +443,9 @@ void Config::Load(int argc, char** argv) {
                "write the catalog as read, and what the scripts need of the server, to this file");
   flags.String("from_catalog", &FromCatalogPath,
                "run from a catalog snapshot written by -dump_catalog instead of connecting");
+  flags.Bool("flink_pipeline", &FlinkPipeline,
+             "also write flink-pipeline.N.yaml: one Flink CDC pipeline per rule (mysql and "
+             "pgsql sources)");
   flags.Bool("list", &ListOnly,
              "only list the tables the configuration selects and how each will be built; "
              "write nothing");
@@ -545,6 +548,10 @@ void Config::readFile() {
     if (auto id = rule.FlinkSourceProps.find("server-id"); id != rule.FlinkSourceProps.end())
       if (auto first = ParseInt64(id->second))
         InRange(*first, section, "flink.cdc.server-id", 0, kMaxServerId);
+    if (file.TryGetValue(section, "pipeline_parallelism"))
+      rule.PipelineParallelism =
+          InRange(file.Int64(section, "pipeline_parallelism"), section, "pipeline_parallelism",
+                  1, kMaxPipelineParallelism);
     rule.Properties["replication_num"] = std::to_string(ReplicationNum);
     rule.FromShardingSrc = true;
     ruleSections.push_back(section);

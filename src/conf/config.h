@@ -19,6 +19,9 @@ namespace cddl {
 // 27. The type rules are checked against it and the mappers clamp to it.
 constexpr uint64_t DecimalPrecisionLimit(bool decimalV3) { return decimalV3 ? 38 : 27; }
 
+// The largest server id MySQL takes: server ids are 32-bit.
+constexpr int64_t kMaxServerId = 4294967295;
+
 // One [table-rule.N] section.
 struct TableRule {
   std::string Seq;  // the section name without "table-rule."
@@ -40,6 +43,8 @@ struct TableRule {
   std::map<std::string, std::string> ExternalProperties;
   std::map<std::string, std::string> FlinkSinkProps;
   std::map<std::string, std::string> FlinkSourceProps;
+  // pipeline_parallelism: the parallelism of the rule's Flink CDC pipeline.
+  int64_t PipelineParallelism = 1;
 };
 
 // One [type-rule.N] section: a type a person sets for the columns it
@@ -108,6 +113,8 @@ struct Config {
   // -mapping_report: also write mapping-report.csv into the output
   // directory.
   bool MappingReport = false;
+  // -flink_pipeline: also write one Flink CDC pipeline definition per rule.
+  bool FlinkPipeline = false;
   // -list: only list what the configuration selects; no scripts.
   bool ListOnly = false;
 

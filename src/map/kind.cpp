@@ -20,7 +20,8 @@ constexpr SourceTraits kMySQL{.map = MapMySQLColumn,
                               .converters = kAllConverters,
                               .externalEngine = "mysql",
                               .flinkConnector = "mysql-cdc",
-                              .flinkServerIds = true};
+                              .flinkServerIds = true,
+                              .pipelineSource = "mysql"};
 // The Flink jobs reach the cluster through the placement driver.
 constexpr SourceTraits kTiDB{.map = MapMySQLColumn,
                              .converters = kAllConverters,
@@ -30,7 +31,9 @@ constexpr SourceTraits kTiDB{.map = MapMySQLColumn,
 constexpr SourceTraits kPostgreSQL{.map = MapPostgreSQLColumn,
                                    .converters = kCorvaneConverter | kFlinkConverter,
                                    .combineSchemaName = true,
-                                   .flinkConnector = "postgres-cdc"};
+                                   .flinkConnector = "postgres-cdc",
+                                   .pipelineSource = "postgres",
+                                   .pipelineReadsSlot = true};
 constexpr SourceTraits kSQLServer{.map = MapSQLServerColumn,
                                   .converters = kCorvaneConverter | kFlinkConverter,
                                   .combineSchemaName = true,
@@ -78,6 +81,18 @@ const SourceTraits& TraitsOf(DBSourceType kind) {
     case DBSourceType::None: break;
   }
   throw Error(ErrorKind::Configuration, "no source kind to map the columns of");
+}
+
+std::string PipelineKindNames() {
+  std::string names;
+  for (DBSourceType kind : {DBSourceType::MySQL, DBSourceType::PgSQL, DBSourceType::Oracle,
+                            DBSourceType::SQLServer, DBSourceType::ClickHouse, DBSourceType::Hive,
+                            DBSourceType::TiDB}) {
+    if (TraitsOf(kind).pipelineSource.empty()) continue;
+    if (!names.empty()) names += " and ";
+    names += ToString(kind);
+  }
+  return names;
 }
 
 }  // namespace cddl

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -39,6 +40,12 @@ struct SourceTraits {
   // the table itself, and the source table is only kept in the rule's file
   // for reference.
   bool flinkReadsSourceTable = true;
+  // The type of the Flink CDC pipeline source ("mysql", "postgres"); empty
+  // for a kind that has none.
+  std::string_view pipelineSource = {};
+  // Whether the pipeline reads the change log through a replication slot
+  // of its own (named per rule), rather than as a replica with server ids.
+  bool pipelineReadsSlot = false;
 
   // The key model of a keyed table of `engine`.
   std::string_view KeyModel(std::string_view engine) const;
@@ -46,5 +53,9 @@ struct SourceTraits {
 
 // The traits of `kind`; throws Error for no kind.
 const SourceTraits& TraitsOf(DBSourceType kind);
+
+// The configuration names of the kinds with a pipeline source, joined with
+// " and ": "mysql and pgsql".
+std::string PipelineKindNames();
 
 }  // namespace cddl

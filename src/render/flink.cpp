@@ -47,13 +47,16 @@ std::string Flink::trimRegex(std::string_view pattern) {
   return std::string(pattern);
 }
 
-void Flink::beginRule(const TableRule& rule) {
-  serverId_ = -1;
-  specialProps_.reset();
-  if (!traits.flinkServerIds) return;
+int64_t FirstServerId(const TableRule& rule, const SourceTraits& traits) {
+  if (!traits.flinkServerIds) return -1;
   auto configured = rule.FlinkSourceProps.find("server-id");
-  if (configured != rule.FlinkSourceProps.end())
-    serverId_ = ReadServerId(configured->second);
+  if (configured == rule.FlinkSourceProps.end()) return -1;
+  return ReadServerId(configured->second);
+}
+
+void Flink::beginRule(const TableRule& rule) {
+  serverId_ = FirstServerId(rule, traits);
+  specialProps_.reset();
 }
 
 PropertyMap Flink::sourceOptions(const RuledTables& ruled, const Table& table) {

@@ -12,6 +12,12 @@
 
 namespace cddl {
 
+// The server id the rule's jobs count up from: the rule's
+// flink.cdc.server-id when the kind counts ids and it is a number; 0 or
+// below when ids are not counted (a range, another source kind, none
+// configured).
+int64_t FirstServerId(const TableRule& rule, const SourceTraits& traits);
+
 class Flink : public Converter {
  public:
   using Converter::Converter;

@@ -73,4 +73,14 @@ cat "$work/hostile/stderr"
 
 check "hostile texts stay data in every statement" \
   python3 "$root/tests/it/check_quoting.py" "$work/plain/result" "$work/hostile/result" "$work/expected.json"
+
+# The hostile names in a Flink CDC pipeline: read back by a YAML parser, its
+# tables option takes the hostile table and nothing else of the server.
+dir=$(program_dir hostile_pipeline)
+cp "$work/hostile/conf/run.conf" "$dir/conf/run.conf"
+run "$dir" -flink_pipeline
+check "hostile pipeline: exits 0" status_is "$dir" 0
+mariadb_catalog_json "$work/catalog.json"
+check "hostile pipeline: read back, it takes exactly the hostile table" \
+  check_pipelines "$dir/result" "$dir/conf/run.conf" "$work/catalog.json"
 finish

@@ -38,6 +38,27 @@ postgres_up() {
   fi
 }
 
+# mariadb_catalog_json FILE: every table and view of the test MariaDB with
+# its type, as check_pipelines reads a catalog.
+mariadb_catalog_json() {
+  sql -N -B -r -e "SELECT JSON_ARRAYAGG(JSON_ARRAY(TABLE_SCHEMA, TABLE_SCHEMA, TABLE_NAME,
+                   TABLE_TYPE)) FROM information_schema.TABLES" >"$1"
+}
+
+# check_pipelines RESULT_DIR CONF CATALOG_JSON [PLACEHOLDER]: the Flink CDC
+# pipelines of a run, read by an independent YAML parser (the npm package
+# yaml, installed into tests/servers/npm on first use) and checked against
+# the catalog, the configuration and the run's Flink SQL jobs.
+check_pipelines() {
+  if [ ! -d "$root/tests/servers/npm/node_modules/yaml" ] &&
+     ! (cd "$root/tests/servers/npm" && timeout 300 npm install --no-audit --no-fund) \
+       >"$work/npm.log" 2>&1; then
+    cat "$work/npm.log"
+    return 1
+  fi
+  node "$root/tests/it/check_pipeline.js" "$@"
+}
+
 listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
 # tds_up FIXTURE FIRST-PORT: starts the TDS test server on the first free
@@ -163,7 +184,8 @@ matches_expected() {
   mkdir -p "$got"
   for f in "$from"/*; do
     sed -e "s/'port' = '$port'/'port' = '@PORT@'/" \
-        -e "s/\"port\" = \"$port\"/\"port\" = \"@PORT@\"/" "$f" >"$got/$(basename "$f")"
+        -e "s/\"port\" = \"$port\"/\"port\" = \"@PORT@\"/" \
+        -e "s/^  port: $port\$/  port: @PORT@/" "$f" >"$got/$(basename "$f")"
   done
   if [ "${CDDL_UPDATE_EXPECTED:-}" = 1 ]; then
     rm -rf "$expected"

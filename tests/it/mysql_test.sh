@@ -236,6 +236,78 @@ for case in live replay; do
   mkdir -p "$dir/list" && cp "$dir/stdout" "$dir/list/list.tsv"
   check "list $case: as expected" matches_expected "$dir/list" "$fixtures/expected/list" "$CDDL_MARIADB_PORT"
 done
+# --- Flink CDC pipelines --------------------------------------------------------
+
+# The fixture rules with counted server ids over several readers, sink
+# options and hostile names: one pipeline per rule beside the scripts a
+# run without the option writes.
+pipeline_conf() {
+  sed -i -e '/^\[table-rule.1\]$/a flink.corvane.fenodes = fe:8030\nflink.corvane.sink.label-prefix = types #1' \
+         -e '/^\[table-rule.5\]$/a flink.cdc.server-id = 6400\nflink.cdc.scan.startup.mode = initial\npipeline_parallelism = 3' \
+         "$1/conf/run.conf"
+}
+dir=$(configure pipeline mysql)
+pipeline_conf "$dir"
+run "$dir" -flink_pipeline
+check "pipeline: exits 0" status_is "$dir" 0
+check "pipeline: nothing on standard error" test ! -s "$dir/stderr"
+scripts=$(configure pipeline_scripts mysql)
+pipeline_conf "$scripts"
+run "$scripts"
+check "pipeline: the scripts of a run without it" diff -r -x 'flink-pipeline.*' "$scripts/result" "$dir/result"
+check "pipeline: owner-only files" \
+  test -z "$(find "$dir/result" -name 'flink-pipeline.*' ! -perm 600)"
+mariadb_catalog_json "$work/catalog.json"
+check "pipeline: read back, they match the catalog, the rules and the Flink jobs" \
+  check_pipelines "$dir/result" "$dir/conf/run.conf" "$work/catalog.json"
+mkdir -p "$work/pipelines" && cp "$dir/result/"flink-pipeline.* "$work/pipelines/"
+check "pipeline: as expected" \
+  matches_expected "$work/pipelines" "$fixtures/expected/pipeline" "$CDDL_MARIADB_PORT"
+run "$dir" -flink_pipeline -secret_placeholder SRC_PW
+check "pipeline with a placeholder: the password left out" \
+  check_pipelines "$dir/result" "$dir/conf/run.conf" "$work/catalog.json" SRC_PW
+
+# A rule of 1,000 tables: one pipeline, one reader, exactly those tables.
+{
+  echo "DROP DATABASE IF EXISTS cddl_my_pipeline_wide; CREATE DATABASE cddl_my_pipeline_wide;"
+  for t in $(seq -w 1 1000); do
+    echo "CREATE TABLE cddl_my_pipeline_wide.t_$t (id int PRIMARY KEY, c_$t int);"
+  done
+  # Near misses the patterns must not take. (Not T_0002: the pipeline
+  # sources match names ignoring case; see the README.)
+  echo "CREATE TABLE cddl_my_pipeline_wide.t_0001x (id int); CREATE TABLE cddl_my_pipeline_wide.xt_0005 (id int);"
+  echo 'CREATE TABLE cddl_my_pipeline_wide.`t_0003.t_0004` (id int);'
+} | sql
+dir=$(program_dir pipeline_wide)
+mariadb_config "$dir" result '^cddl_my_pipeline_wide$' '^t_[0-9]+$'
+printf 'flink.cdc.server-id = 7000\n' >>"$dir/conf/run.conf"
+run "$dir" -flink_pipeline
+check "1,000 tables: exits 0" status_is "$dir" 0
+check "1,000 tables: one pipeline" test "$(ls "$dir/result/"flink-pipeline.* | wc -l)" = 1
+mariadb_catalog_json "$work/catalog.json"
+check "1,000 tables: tables selects exactly those" \
+  check_pipelines "$dir/result" "$dir/conf/run.conf" "$work/catalog.json"
+check "1,000 tables: one server id" grep -qx '  server-id: "7000"' "$dir/result/flink-pipeline.1.yaml"
+sql -e "DROP DATABASE cddl_my_pipeline_wide"
+
+# A kind with no pipeline source: refused before connecting.
+dir=$(configure pipeline_tidb tidb_pd)
+leave_earlier_result "$dir"
+run "$dir" -flink_pipeline
+check "pipeline of tidb: exits 2" status_is "$dir" 2
+check "pipeline of tidb: names the kinds that have pipelines" first_stderr_line_is "$dir" \
+  "panic: -flink_pipeline: a tidb source has no Flink CDC pipeline source; pipelines are written for mysql and pgsql sources"
+check "pipeline of tidb: earlier results untouched" only_earlier_result "$dir"
+
+# A drift run writes the changes alone: no pipelines.
+dir=$(configure pipeline_drift mysql)
+leave_earlier_result "$dir"
+run "$dir" -flink_pipeline -diff_catalog "$dir/before.json"
+check "pipeline in a drift run: exits 2" status_is "$dir" 2
+check "pipeline in a drift run: says why" first_stderr_line_is "$dir" \
+  "panic: -flink_pipeline: a -diff_catalog run writes the changes alone; write the pipelines in a run without -diff_catalog"
+check "pipeline in a drift run: earlier results untouched" only_earlier_result "$dir"
+
 # --- Failures: exact error, status 2, earlier results untouched ---------------
 
 lacks_password() { ! grep -rqF -- "$password" "$1/stdout" "$1/stderr"; }

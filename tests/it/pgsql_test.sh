@@ -187,6 +187,54 @@ fails databases_denied "Failed to get databases from pgsql."
 check "databases_denied: the failed statement is reported" \
   grep -q -F "[error] ERROR: permission denied for view pg_database (SQLSTATE 42501)" "$work/databases_denied.out"
 
+# Flink CDC pipelines: one per rule beside the scripts a run without the
+# option writes, read back by an independent YAML parser and checked
+# against the catalog of the database, the rules and the Flink jobs.
+run pipeline -flink_pipeline
+check "pipeline: exit status 0" test "$rc" -eq 0
+[ "$rc" -eq 0 ] || { echo "$err" | head -n 5; }
+sed -e 's|^output_dir = .*|output_dir = out/pipeline_scripts|' "$prog/conf/pipeline.ini" \
+  >"$prog/conf/pipeline_scripts.ini"
+run pipeline_scripts
+check "pipeline: the scripts of a run without it" \
+  diff -r -x 'flink-pipeline.*' "$prog/out/pipeline_scripts" "$prog/out/pipeline"
+check "pipeline: owner-only files" \
+  test -z "$(find "$prog/out/pipeline" -name 'flink-pipeline.*' ! -perm 600)"
+catalog=$work/pipeline_catalog.json
+{
+  echo '['
+  for database in shop crm; do
+    # What the login does not read (system schemas, tables it has no right
+    # on) stays in the catalog under another type: no pattern may take it.
+    admin -d "$database" -At -c "SELECT string_agg(json_build_array(table_catalog, table_schema,
+      table_name, CASE WHEN table_schema IN ('information_schema', 'pg_catalog')
+                         OR NOT has_table_privilege('tester',
+                              format('%I.%I', table_schema, table_name),
+                              'SELECT, INSERT, UPDATE, DELETE, TRUNCATE, REFERENCES, TRIGGER')
+                       THEN 'unread ' || table_type ELSE table_type END)::text, ',')
+      FROM information_schema.tables"
+    [ "$database" = crm ] || echo ','
+  done
+  echo ']'
+} >"$catalog"
+check "pipeline: read back, they match the catalog, the rules and the Flink jobs" \
+  check_pipelines "$prog/out/pipeline" "$prog/conf/pipeline.ini" "$catalog"
+mkdir -p "$work/pipelines" && cp "$prog/out/pipeline/"flink-pipeline.* "$work/pipelines/"
+check "pipeline: as expected" matches_expected "$work/pipelines" "$cases/expected/pipeline" "$port"
+
+# What no pipeline can read or route stops the run before anything is
+# written: a Corvane name with a dot, a database name the source refuses.
+run main -flink_pipeline
+check "pipeline of a dotted name: exit status 2" test "$rc" -eq 2
+check "pipeline of a dotted name: names the table" test "$(head -n 1 <<<"$err")" = \
+  'panic: -flink_pipeline: [table-rule.1] writes the Corvane table "shop"."public__dot.ted", whose name holds a dot: a pipeline route splits its sink table at every dot, so none can name it'
+check "pipeline of a dotted name: earlier results left in place" main_results_kept
+run odd_login -flink_pipeline
+check "pipeline of database \"odd login\": exit status 2" test "$rc" -eq 2
+check "pipeline of database \"odd login\": names it" grep -q -F \
+  'panic: -flink_pipeline: [table-rule.1] reads the database "odd login", a name the postgres pipeline source refuses' \
+  <<<"$err"
+
 fails wrong_password "connection to server at \"127.0.0.1\", port $port failed: FATAL:  password authentication failed for user \"tester\""
 check "wrong_password: the password is never shown" \
   bash -c '! grep -q -e "wrong pw" "$1" "$2"' _ "$work/wrong_password.out" "$work/wrong_password.err"

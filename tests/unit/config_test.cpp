@@ -161,6 +161,12 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         RuleCase{"BucketNumNotANumberIsZero", kRule + "bucket_num = many\n",
                  [](const Config& c) { EXPECT_EQ(c.TableRules[0].Buckets, 0); }},
+        RuleCase{"PipelineParallelismDefaultsToOne",
+                 kRule + "pipeline_parallelism = 4\n[table-rule.2]\ndatabase = d\ntable = t\n",
+                 [](const Config& c) {
+                   EXPECT_EQ(c.TableRules[0].PipelineParallelism, 4);
+                   EXPECT_EQ(c.TableRules[1].PipelineParallelism, 1);
+                 }},
         RuleCase{"FallbackSectionSuppliesDatabase",
                  "[table-rule]\ndatabase = shop\nbucket_num = 8\nproperties.x = 1\n"
                  "[table-rule.1]\ntable = a\n[table-rule.2]\ndatabase = other\ntable = b\n",
@@ -409,6 +415,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"NamingCase", Db() + kOther + kRule + "name_case = Lower\n",
                  "config [table-rule.1].name_case: invalid value \"Lower\" (keep, lower or "
                  "upper)"},
+        FailCase{"PipelineParallelismZero", Db() + kOther + kRule + "pipeline_parallelism = 0\n",
+                 "config [table-rule.1].pipeline_parallelism: 0 is out of range (1 to 32768)"},
+        FailCase{"PipelineParallelismTooLarge",
+                 Db() + kOther + kRule + "pipeline_parallelism = 32769\n",
+                 "config [table-rule.1].pipeline_parallelism: 32769 is out of range (1 to 32768)"},
         FailCase{"SelfDoublingReference",
                  Db() + kOther + "[table-rule.1]\ndatabase = %(database)s%(database)s\n",
                  "[table-rule.1] database: value grows beyond 1048576 bytes while replacing "
