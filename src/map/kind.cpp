@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/error.h"
+#include "common/text.h"
 #include "map/clickhouse.h"
 #include "map/hive.h"
 #include "map/mysql.h"
@@ -16,29 +17,47 @@ namespace {
 
 constexpr int kAllConverters = kCorvaneConverter | kExternalConverter | kFlinkConverter;
 
+// The column types whose values a load converts between time zones.
+bool MySQLZoned(const Column& column) { return ToLowerAscii(column.DATA_TYPE) == "timestamp"; }
+bool ZoneInTypeName(const Column& column) {  // PostgreSQL's and Oracle's
+  return ToLowerAscii(column.DATA_TYPE).find("time zone") != std::string::npos;
+}
+bool SQLServerZoned(const Column& column) {
+  return ToLowerAscii(column.DATA_TYPE) == "datetimeoffset";
+}
+bool ClickHouseZoned(const Column& column) {  // DateTime('Europe/Berlin')
+  std::string_view type = column.DATA_TYPE;
+  return type.find("DateTime") != std::string_view::npos && type.find('\'') != std::string_view::npos;
+}
+
 constexpr SourceTraits kMySQL{.map = MapMySQLColumn,
                               .converters = kAllConverters,
                               .externalEngine = "mysql",
                               .flinkConnector = "mysql-cdc",
-                              .flinkServerIds = true};
+                              .flinkServerIds = true,
+                              .zonedTime = MySQLZoned};
 // The Flink jobs reach the cluster through the placement driver.
 constexpr SourceTraits kTiDB{.map = MapMySQLColumn,
                              .converters = kAllConverters,
                              .externalEngine = "mysql",
                              .flinkConnector = "tidb-cdc",
-                             .flinkConnectsToHost = false};
+                             .flinkConnectsToHost = false,
+                             .zonedTime = MySQLZoned};
 constexpr SourceTraits kPostgreSQL{.map = MapPostgreSQLColumn,
                                    .converters = kCorvaneConverter | kFlinkConverter,
                                    .combineSchemaName = true,
-                                   .flinkConnector = "postgres-cdc"};
+                                   .flinkConnector = "postgres-cdc",
+                                   .zonedTime = ZoneInTypeName};
 constexpr SourceTraits kSQLServer{.map = MapSQLServerColumn,
                                   .converters = kCorvaneConverter | kFlinkConverter,
                                   .combineSchemaName = true,
-                                  .flinkConnector = "sqlserver-cdc"};
+                                  .flinkConnector = "sqlserver-cdc",
+                                  .zonedTime = SQLServerZoned};
 constexpr SourceTraits kOracle{.map = MapOracleColumn,
                                .converters = kCorvaneConverter | kFlinkConverter,
                                .combineSchemaName = true,
-                               .flinkConnector = "oracle-cdc"};
+                               .flinkConnector = "oracle-cdc",
+                               .zonedTime = ZoneInTypeName};
 // A plain MergeTree's key does not make rows unique; a summing table
 // aggregates. ClickHouse has no Flink jobs.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kClickHouseEngines{{
@@ -48,7 +67,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kClickHou
 constexpr SourceTraits kClickHouse{.map = MapClickHouseColumn,
                                    .converters = kCorvaneConverter,
                                    .engineKeyModels = kClickHouseEngines,
-                                   .flinkConnector = "jdbc"};
+                                   .flinkConnector = "jdbc",
+                                   .zonedTime = ClickHouseZoned};
 // Hive keys do not make rows unique; the external tables read through the
 // metastore; the Flink job reads the Hive table itself.
 constexpr SourceTraits kHive{.map = MapHiveColumn,

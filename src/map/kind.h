@@ -39,6 +39,9 @@ struct SourceTraits {
   // the table itself, and the source table is only kept in the rule's file
   // for reference.
   bool flinkReadsSourceTable = true;
+  // Whether a column's values pass a time zone conversion on their way to
+  // Corvane (their extremes then differ for a correct load); none: never.
+  bool (*zonedTime)(const Column& column) = nullptr;
 
   // The key model of a keyed table of `engine`.
   std::string_view KeyModel(std::string_view engine) const;

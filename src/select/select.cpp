@@ -266,6 +266,7 @@ void MergeShards(std::vector<TableColumns>& tables, const Time& now, std::deque<
   table.CREATE_TIME = Time::Local(earliest);
   survivor.FirstShard = survivor.Table;
   survivor.LastShard = tables.back().Table;
+  for (const TableColumns& shard : tables) survivor.ShardTables.push_back(shard.Table);
   survivor.Table = &table;
   survivor.Shards = tables.size();
   tables.erase(tables.begin() + 1, tables.end());

@@ -30,6 +30,9 @@ struct TableColumns {
   size_t Shards = 1;
   const cddl::Table* FirstShard = nullptr;
   const cddl::Table* LastShard = nullptr;
+  // Every shard merged into this one, as read, in order (none when the
+  // table is no merge): what reading the table's data must cover.
+  std::vector<const cddl::Table*> ShardTables;
 };
 
 // One rule with the tables it selected, in the order of the source's list.
