@@ -68,8 +68,12 @@ CONF
 
 # The rows of the validation run: database, table, check, source value,
 # Corvane value, result.
-validate_rows() { sql -N -B <"$1/result/corvane-validate.all.sql"; }
-differing() { validate_rows "$1" | awk -F'\t' '$6 == "DIFFERS" { print $2 " " $3 }' | sort; }
+# A script that stops short shows as a FAILED row. The table whose read the
+# server refused (public__secret) differs on every check, and is left aside.
+validate_rows() { sql -N -B <"$1/result/corvane-validate.all.sql" || echo "x	x	x	x	x	FAILED"; }
+differing() {
+  validate_rows "$1" | awk -F'\t' '$6 != "ok" && $2 != "public__secret" { print $2 " " $3 }' | sort
+}
 
 round_trip() {
   local kind=$1 dir names db orders customers empty
@@ -92,8 +96,9 @@ round_trip() {
   empty=$(echo "$names" | awk '/empty_things/ { print $2 }')
   python3 "$fixture" copy "$kind" "$db" "$orders" "$customers" "$empty" | sql ||
     { echo "FAIL: $kind: making the copy"; failures=$((failures + 1)); return; }
+  [ "$kind" != pgsql ] || sql -e "CREATE TABLE \`$db\`.public__secret (id int)"
   check "$kind: every check of the copy is ok" test -z "$(differing "$dir")"
-  check "$kind: checks of every kind made" bash -c "[ \$(sql -N -B <'$dir/result/corvane-validate.all.sql' | wc -l) -ge 14 ]"
+  check "$kind: checks of every kind made" test "$(validate_rows "$dir" | wc -l)" -ge 14
   sql -e "UPDATE \`$db\`.\`$orders\` SET amount = amount + 0.01 WHERE id = 4"
   check "$kind: a changed value: exactly its table and check differ" \
     test "$(differing "$dir")" = "$orders sum(amount)"
