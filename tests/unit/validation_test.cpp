@@ -104,7 +104,8 @@ TEST(ValidationTest, ChoosesChecksByMappedTypeAndLeavesOutWhatALoadChanges) {
                           "true_count(b)", "non_null(x)"));
   EXPECT_THAT(Names(plan, false),
               ElementsAre("sum(clamped)", "length_sum(fell)", "min(at)", "max(at)"));
-  EXPECT_THAT(plan.checks[9].leftOut, HasSubstr("time zone"));
+  EXPECT_EQ(plan.checks[10].name, "min(at)");
+  EXPECT_THAT(plan.checks[10].leftOut, HasSubstr("time zone"));
   EXPECT_EQ(ValidationAggregates(plan).size(), 11u);
 }
 
@@ -182,7 +183,7 @@ TEST(ValidationTest, TheScriptComparesWithTheSourcesValuesAsLiterals) {
   SetSourceValues(plan, reads, "");
   std::string sql = ValidationStatement(plan);
   EXPECT_EQ(sql.substr(0, sql.find('\n')),
-            "SELECT 'd''b\\\\' AS target_database, 't`x' AS target_table, 'rows' AS check_name, "
+            "SELECT 'd\\'b\\\\' AS target_database, 't`x' AS target_table, 'rows' AS check_name, "
             "'3' AS source_value, CAST(COUNT(*) AS CHAR) AS corvane_value, CASE WHEN COUNT(*) = 3 "
             "THEN 'ok' ELSE 'DIFFERS' END AS result FROM `d'b\\`.`t``x`");
   EXPECT_THAT(sql, HasSubstr("NULL AS source_value, CAST(SUM(`amount`) AS CHAR) AS corvane_value, "
