@@ -19,8 +19,12 @@ constexpr int kAllConverters = kCorvaneConverter | kExternalConverter | kFlinkCo
 
 // The column types whose values a load converts between time zones.
 bool MySQLZoned(const Column& column) { return ToLowerAscii(column.DATA_TYPE) == "timestamp"; }
-bool ZoneInTypeName(const Column& column) {  // PostgreSQL's and Oracle's
-  return ToLowerAscii(column.DATA_TYPE).find("time zone") != std::string::npos;
+// PostgreSQL's "timestamp with time zone", Oracle's "TIMESTAMP(6) WITH
+// [LOCAL] TIME ZONE"; not "timestamp without time zone".
+bool ZoneInTypeName(const Column& column) {
+  std::string type = ToLowerAscii(column.DATA_TYPE);
+  return type.find("with time zone") != std::string::npos ||
+         type.find("with local time zone") != std::string::npos;
 }
 bool SQLServerZoned(const Column& column) {
   return ToLowerAscii(column.DATA_TYPE) == "datetimeoffset";

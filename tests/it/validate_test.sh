@@ -13,7 +13,8 @@
 set -uo pipefail
 binary=$1
 here=$(cd "$(dirname "$0")" && pwd)
-fixture=$here/validate/fixture.py
+fixtures=$here/validate
+fixture=$fixtures/fixture.py
 source "$here/lib.sh"
 mariadb_up 13356
 postgres_up 15452
@@ -137,6 +138,43 @@ ch <<<'DROP DATABASE IF EXISTS cddl_val; CREATE DATABASE cddl_val' &&
   python3 "$fixture" source clickhouse | ch ||
   { echo "FAIL: loading the ClickHouse rows"; exit 1; }
 round_trip clickhouse
+
+# --- SQL Server, through the TDS test server ------------------------------
+# The fixture answers the validation reads of three tables and refuses the
+# fourth's: the values as read, shards combined, and the refusal.
+# at_read_at CSV: the report with each read time written @READ_AT@, the
+# server's port @PORT@.
+at_read_at() {
+  sed -E -e 's/,[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8}[+-][0-9]{2}:[0-9]{2},/,@READ_AT@,/' \
+    -e "s/127\.0\.0\.1:$tds_port/127.0.0.1:@PORT@/" "$1"
+}
+tds_up "$here/sqlserver/fixture.json" 14360 || { echo "FAIL: starting the TDS test server"; exit 1; }
+dir=$(program_dir sqlserver)
+cat >"$dir/conf/run.conf" <<CONF
+[db]
+host = 127.0.0.1
+port = $tds_port
+user = tester
+password = Pw'odd=chars&%# x
+type = sqlserver
+[other]
+output_dir = result
+be_num = 3
+use_decimal_v3 = false
+[table-rule.1]
+database = ^shop\$
+schema = ^dbo\$
+table = ^(orders|customers)\$
+[table-rule.4]
+database = ^shop\$
+schema = ^sales\$
+table = ^log_\\d+\$
+CONF
+run "$dir" -validate
+check "sqlserver: exits 0" status_is "$dir" 0
+check "sqlserver: the values read, shards combined, the refused table's message" \
+  diff <(at_read_at "$dir/result/validation-source.csv") "$fixtures/sqlserver.csv"
+check "sqlserver: says a table was refused" grep -q '^The source refused the validation read of 1 tables' "$dir/stdout"
 
 # --- Refusals --------------------------------------------------------------
 dir=$(program_dir from_catalog)
