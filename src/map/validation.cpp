@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "common/error.h"
 
 namespace cddl {
 namespace {
@@ -174,6 +173,7 @@ void SetSourceValues(ValidatedTable& table, std::span<const AggregateValues> rea
       table.failure = *read.failure;
       return;
     }
+  std::vector<ValidationCheck*> malformed;
   for (size_t r = 0; r < reads.size(); ++r) {
     const AggregateValues& read = reads[r];
     // The count of rows comes first; a shard without rows has no sum and
@@ -192,10 +192,12 @@ void SetSourceValues(ValidatedTable& table, std::span<const AggregateValues> rea
         else continue;
       }
       bool temporal = what == Aggregate::kMin || what == Aggregate::kMax;
-      if (temporal ? !IsTemporal(*value) : !ParseDecimal(*value))
-        throw Error(ErrorKind::Wire, fmt::format(
-            "validation of {}.{}: {} is \"{}\", not a {}", table.sources[r]->TABLE_SCHEMA,
-            table.sources[r]->TABLE_NAME, check.name, *value, temporal ? "date" : "number"));
+      if (temporal ? !IsTemporal(*value) : !ParseDecimal(*value)) {
+        // Such as the sum of an interval: no literal of the script's can
+        // stand for it. Its text stays at the source.
+        malformed.push_back(&check);
+        continue;
+      }
       if (temporal) {
         *value = TemporalText(*value);
         if (check.compare == Compare::kDate) value->resize(10);
@@ -210,6 +212,12 @@ void SetSourceValues(ValidatedTable& table, std::span<const AggregateValues> rea
         check.sourceValue = AddDecimals(*check.sourceValue, *value);
       }
     }
+  }
+  for (ValidationCheck* check : malformed) {
+    bool temporal = check->aggregate.what == Aggregate::kMin ||
+                    check->aggregate.what == Aggregate::kMax;
+    check->leftOut = fmt::format("the source's answer is not a {}", temporal ? "date" : "number");
+    check->sourceValue.reset();
   }
 }
 

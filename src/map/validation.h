@@ -54,8 +54,8 @@ std::vector<AggregateOf> ValidationAggregates(const ValidatedTable& table);
 // Sets the source's values of `table` from one read per source table (in
 // the order of `sources`): counts and sums added, extremes of extremes; a
 // sum or an extreme of a shard without rows counts as none. A failed read
-// fails the table. Throws Error when a value is not of its check's form
-// (a number, or a date or date-time), which no server sends.
+// fails the table. A check whose value is not of its form (a number, or a
+// date or date-time) is left out, saying so.
 void SetSourceValues(ValidatedTable& table, std::span<const AggregateValues> reads,
                      std::string readAt);
 

@@ -9,7 +9,10 @@
 #   validate_test.sh CORVANE_DDL_BINARY
 #
 # Uses the servers on CDDL_MARIADB_PORT, CDDL_PG_PORT and
-# CDDL_CLICKHOUSE_PORT when set, else starts its own.
+# CDDL_CLICKHOUSE_PORT when set, else starts its own. The other kinds' test
+# servers (TDS, the Oracle client stand-in, HiveServer2) answer the
+# validation reads from their fixtures: the values as read, shards combined,
+# and one table each that the server refuses while the run goes on.
 set -uo pipefail
 binary=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -175,6 +178,47 @@ check "sqlserver: exits 0" status_is "$dir" 0
 check "sqlserver: the values read, shards combined, the refused table's message" \
   diff <(at_read_at "$dir/result/validation-source.csv") "$fixtures/sqlserver.csv"
 check "sqlserver: says a table was refused" grep -q '^The source refused the validation read of 1 tables' "$dir/stdout"
+
+# --- Oracle, through the stand-in client library ---------------------------
+# tests/it/oracle/fixture.json answers the validation reads of its service
+# ORCL19 but NUMBERS's, which the server refuses.
+dir=$(program_dir oracle)
+sed 's/@PORT@/1521/' "$here/oracle/conf/main.ini" >"$dir/conf/run.conf"
+CDDL_OCI_FIXTURE=$here/oracle/fixture.json CDDL_OCI_LOG=$work/oci.log \
+  LD_LIBRARY_PATH=$(dirname "$(readlink -f "$binary")")/oci/full run "$dir" -validate
+check "oracle: exits 0" status_is "$dir" 0
+check "oracle: the values read, shards combined, the refused table's message" \
+  diff <(at_read_at "$dir/out/main/validation-source.csv") "$fixtures/oracle.csv"
+
+# --- Hive, through the HiveServer2 test server -----------------------------
+# tests/it/hive/fixture.json answers the validation reads of sales.orders
+# and sales.events; `odd-db`.`select`'s fails as Hive fails it.
+hive_up hive nosasl "$here/hive/fixture.json" || { echo "FAIL: starting hive_server.py"; exit 1; }
+dir=$(program_dir hive)
+cat >"$dir/conf/run.conf" <<CONF
+[db]
+host = 127.0.0.1
+port = $hive_port
+user = ignored
+password = ignored
+type = hive
+authentication = nosasl
+timeout = 5
+[other]
+output_dir = result
+be_num = 3
+use_decimal_v3 = false
+[table-rule.1]
+database = ^sales\$
+table = ^(orders|events)\$
+[table-rule.3]
+database = ^odd-db\$
+table = .*
+CONF
+run "$dir" -validate
+check "hive: exits 0" status_is "$dir" 0
+check "hive: the values read and the refused table's message" \
+  diff <(at_read_at "$dir/result/validation-source.csv") "$fixtures/hive.csv"
 
 # --- Refusals --------------------------------------------------------------
 dir=$(program_dir from_catalog)

@@ -140,8 +140,12 @@ TEST(ValidationTest, CombinesTheShardsValues) {
   EXPECT_EQ(failed.failure, "permission denied for table t_1");
 
   ValidatedTable odd = PlanValidation(f.mapped, SourceTraits{});
-  reads[1] = {.values = {"1", "12; DROP TABLE x", "2024-01-01", "2024-01-01"}};
-  EXPECT_THROW(SetSourceValues(odd, reads, ""), Error);
+  reads[1] = {.values = {"1", "+00 01:00:00", "2024-01-01", "2024-01-01"}};
+  SetSourceValues(odd, reads, "");
+  EXPECT_EQ(odd.checks[1].leftOut, "the source's answer is not a number");
+  EXPECT_EQ(odd.checks[1].sourceValue, std::nullopt);
+  EXPECT_EQ(odd.checks[0].sourceValue, "4");
+  EXPECT_THAT(ValidationStatement(odd), ::testing::Not(HasSubstr("amount")));
 }
 
 TEST(ValidationTest, TheSourceStatementReadsEveryAggregateInOneScan) {
