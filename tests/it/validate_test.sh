@@ -51,22 +51,28 @@ user = tester
 password = testpw
 type = clickhouse" db='^cddl_val$' ;;
   esac
-  cat >"$1/conf/run.conf" <<CONF
-[db]
-host = 127.0.0.1
-$host_conf
-[other]
-output_dir = result
-be_num = 3
-use_decimal_v3 = true
-[table-rule.1]
+  write_conf "$1" "$host_conf" "[table-rule.1]
 database = $db
 schema = .*
 table = ^orders_[0-9]+\$
 [table-rule.2]
 database = $db
 schema = .*
-table = ^(customers|empty_things|secret)\$
+table = ^(customers|empty_things|secret)\$"
+}
+
+# write_conf DIR DB RULES: DIR/conf/run.conf on 127.0.0.1, the [db] lines
+# DB after the host, the rules RULES.
+write_conf() {
+  cat >"$1/conf/run.conf" <<CONF
+[db]
+host = 127.0.0.1
+$2
+[other]
+output_dir = result
+be_num = 3
+use_decimal_v3 = false
+$3
 CONF
 }
 
@@ -153,26 +159,17 @@ at_read_at() {
 }
 tds_up "$here/sqlserver/fixture.json" 14360 || { echo "FAIL: starting the TDS test server"; exit 1; }
 dir=$(program_dir sqlserver)
-cat >"$dir/conf/run.conf" <<CONF
-[db]
-host = 127.0.0.1
-port = $tds_port
+write_conf "$dir" "port = $tds_port
 user = tester
 password = Pw'odd=chars&%# x
-type = sqlserver
-[other]
-output_dir = result
-be_num = 3
-use_decimal_v3 = false
-[table-rule.1]
-database = ^shop\$
-schema = ^dbo\$
-table = ^(orders|customers)\$
+type = sqlserver" '[table-rule.1]
+database = ^shop$
+schema = ^dbo$
+table = ^(orders|customers)$
 [table-rule.4]
-database = ^shop\$
-schema = ^sales\$
-table = ^log_\\d+\$
-CONF
+database = ^shop$
+schema = ^sales$
+table = ^log_\d+$'
 run "$dir" -validate
 check "sqlserver: exits 0" status_is "$dir" 0
 check "sqlserver: the values read, shards combined, the refused table's message" \
@@ -195,26 +192,17 @@ check "oracle: the values read, shards combined, the refused table's message" \
 # and sales.events; `odd-db`.`select`'s fails as Hive fails it.
 hive_up hive nosasl "$here/hive/fixture.json" || { echo "FAIL: starting hive_server.py"; exit 1; }
 dir=$(program_dir hive)
-cat >"$dir/conf/run.conf" <<CONF
-[db]
-host = 127.0.0.1
-port = $hive_port
+write_conf "$dir" "port = $hive_port
 user = ignored
 password = ignored
 type = hive
 authentication = nosasl
-timeout = 5
-[other]
-output_dir = result
-be_num = 3
-use_decimal_v3 = false
-[table-rule.1]
-database = ^sales\$
-table = ^(orders|events)\$
+timeout = 5" '[table-rule.1]
+database = ^sales$
+table = ^(orders|events)$
 [table-rule.3]
-database = ^odd-db\$
-table = .*
-CONF
+database = ^odd-db$
+table = .*'
 run "$dir" -validate
 check "hive: exits 0" status_is "$dir" 0
 check "hive: the values read and the refused table's message" \
