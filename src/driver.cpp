@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -19,11 +19,11 @@
 
 #include "common/error.h"
 #include "map/table.h"
+#include "render/validation.h"
 #include "report/drift.h"
 #include "report/mapping_report.h"
 #include "report/preview.h"
 #include "report/validation.h"
-#include "render/validation.h"
 #include "select/selection.h"
 #include "source/failure_report.h"
 
