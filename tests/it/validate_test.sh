@@ -217,5 +217,10 @@ check "-validate with -from_catalog: exits 2" status_is "$dir" 2
 check "-validate with -from_catalog: says why" \
   grep -q 'panic: -validate reads the tables. data from the source' "$dir/stderr"
 check "-validate with -from_catalog: earlier results untouched" only_earlier_result "$dir"
+run "$dir" -validate -diff_catalog "$dir/none.json"
+check "-validate with -diff_catalog: exits 2" status_is "$dir" 2
+check "-validate with -diff_catalog: says why" \
+  grep -q 'panic: -validate writes the validation of the scripts; -diff_catalog' "$dir/stderr"
+check "-validate with -diff_catalog: earlier results untouched" only_earlier_result "$dir"
 
 finish

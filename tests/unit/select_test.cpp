@@ -309,6 +309,9 @@ TEST_F(RulesTest, ShardsMergeIntoTheFirstTable) {
     const TableColumns& merged = map[0].Tables[0];
     EXPECT_EQ(merged.FirstShard, &tables_[0]);
     EXPECT_EQ(merged.LastShard, &tables_.back());
+    // Every shard, in order: what reading the merged table's data covers.
+    ASSERT_EQ(merged.ShardTables.size(), c.shards.size());
+    for (size_t i = 0; i < c.shards.size(); ++i) EXPECT_EQ(merged.ShardTables[i], &tables_[i]);
     uint64_t sum = 1000 * c.shards.size() * (c.shards.size() + 1) / 2;
     EXPECT_EQ(merged.Table->DATA_LENGTH, sum);
     EXPECT_EQ(merged.Table->CREATE_TIME, Time::Local(c.earliest));
