@@ -11,6 +11,10 @@
 #   mariadb    a whole run against a real MariaDB holding 10,000 tables of
 #              20 columns / the mariadb client sending the three catalog
 #              statements one after the other.
+#   validate   the same server, every table holding a few rows: a -validate
+#              run's reading of the tables (its own logged figure) / the
+#              mariadb client sending the same statements one after the
+#              other (goal: 0.6 or less).
 #   mariadb_narrow  the same server, a run whose one rule selects one of
 #              its ten databases / the client sending the three statements
 #              limited to that database.
@@ -33,7 +37,7 @@
 # to round on a busy machine, and three rounds leave one odd round too much
 # weight.
 # Ends with one line:
-#   bench: pipeline_seconds=S pipeline_cpu_seconds=C pipeline_ratio=Q pipeline_peak_mib=M mariadb_ratio=R mariadb_narrow_ratio=N pg_ratio=P snapshot_dump_peak_ratio=D snapshot_replay_peak_ratio=F snapshot_drift_peak_ratio=A snapshot_dump_time_ratio=T snapshot_replay_time_ratio=U snapshot_mib=Z hive_ratio=H
+#   bench: pipeline_seconds=S pipeline_cpu_seconds=C pipeline_ratio=Q pipeline_peak_mib=M mariadb_ratio=R mariadb_narrow_ratio=N validate_ratio=V pg_ratio=P snapshot_dump_peak_ratio=D snapshot_replay_peak_ratio=F snapshot_drift_peak_ratio=A snapshot_dump_time_ratio=T snapshot_replay_time_ratio=U snapshot_mib=Z hive_ratio=H
 #
 # CDDL_BENCH_ROUNDS sets the rounds (5; at least 3); CDDL_BENCH_PORT,
 # CDDL_BENCH_PG_PORT, CDDL_BENCH_SNAPSHOT_PORT and CDDL_BENCH_HIVE_PORT the
@@ -87,6 +91,7 @@ field() { tr ' ' '\n' <<<"$1" | grep "^$2=" ; }
 echo "bench: $(field "$pipeline" pipeline_seconds) $(field "$pipeline" pipeline_cpu_seconds)" \
   "$(field "$pipeline" pipeline_ratio) $(field "$pipeline" pipeline_peak_mib)" \
   "$(grep '^mariadb_ratio=' <<<"$mariadb_out") $(grep '^mariadb_narrow_ratio=' <<<"$mariadb_out")" \
+  "$(grep '^validate_ratio=' <<<"$mariadb_out")" \
   "$(grep '^pg_ratio=' <<<"$pg_out")" \
   "$(grep -o 'snapshot_[a-z_]*=[0-9.]*' <<<"$snapshot_out" | sort -u | tr '\n' ' ')" \
   "$(grep '^hive_ratio=' <<<"$hive_out")"

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -19,9 +20,11 @@
 #include "common/error.h"
 #include "map/table.h"
 #include "render/pipeline.h"
+#include "render/validation.h"
 #include "report/drift.h"
 #include "report/mapping_report.h"
 #include "report/preview.h"
+#include "report/validation.h"
 #include "select/selection.h"
 #include "source/failure_report.h"
 
@@ -107,6 +110,46 @@ void WriteDrift(const Config& config, SchemaDrift& drift, const MappedSelection&
   if (changed > 0 && (traits.converters & kFlinkConverter))
     out << fmt::format(
         "Restart the Flink jobs of the {} changed tables with their new definitions.\n", changed);
+}
+
+// The validation: each planned table's values read from the source (its
+// shards one by one), combined, and written into `staging` as the
+// validation scripts and the source's report.
+void WriteValidation(IDBSource& source, std::vector<ValidatedTable>& tables,
+                     const fs::path& staging, std::ostream& out) {
+  out << fmt::format("Reading the validation values of {} tables...\n", tables.size())
+      << std::flush;
+  std::vector<AggregateRead> reads;
+  for (const ValidatedTable& table : tables) {
+    std::vector<AggregateOf> aggregates = ValidationAggregates(table);
+    for (const Table* shard : table.sources) reads.push_back({shard, aggregates});
+  }
+  auto start = std::chrono::steady_clock::now();
+  std::vector<AggregateValues> values = source.ReadAggregates(reads);
+  LOG(INFO) << fmt::format(
+      "validation read of {} tables in {} statements took {:.3f} s", tables.size(), reads.size(),
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  std::span<const AggregateValues> left(values);
+  size_t failed = 0;
+  for (ValidatedTable& table : tables) {
+    std::span<const AggregateValues> own = left.first(table.sources.size());
+    left = left.subspan(own.size());
+    Time last = own.front().readAt;
+    for (const AggregateValues& one : own)
+      if (one.readAt.unix > last.unix) last = one.readAt;
+    CivilTime at = last.Civil();
+    SetSourceValues(table, own,
+                    fmt::format("{}{:+03}:{:02}", FormatDateTime(at), last.offset / 3600,
+                                std::abs(last.offset) / 60 % 60));
+    failed += table.failure.has_value();
+  }
+  ResultFiles files(staging, std::string(kValidatePrefix));
+  WriteValidationScripts(tables, files);
+  files.Commit();
+  WriteTextFile(ValidationSourceCsv(tables), staging, std::string(kValidationSourceFile));
+  if (failed > 0)
+    out << fmt::format("The source refused the validation read of {} tables: see {}.\n", failed,
+                       kValidationSourceFile);
 }
 
 }  // namespace
@@ -333,12 +376,17 @@ void Run(Config& config, int argc, char** argv, const SourceFactory& create,
   if (config.MappingReport) report.emplace(*traits);
   std::optional<PipelineWriter> pipelines;
   if (config.FlinkPipeline) pipelines.emplace(config, *traits);
+  std::vector<ValidatedTable> validation;
   // Mapped a part at a time, each part read by every output once.
   PartMapper parts(config, mapping, selection.tables, now);
   NextPart next = [&](MappedSelection& part) {
     if (!parts.Next(part)) return false;
     if (report) report->Add(part);
     if (pipelines) pipelines->Add(part);
+    if (config.Validate)
+      for (const MappedRule& rule : part)
+        for (const MappedTable& table : rule.tables)
+          validation.push_back(PlanValidation(table, *traits));
     return true;
   };
   StagedOutput output(outputDir);
@@ -346,10 +394,14 @@ void Run(Config& config, int argc, char** argv, const SourceFactory& create,
   if (report) WriteTextFile(report->Text(), output.Staging(), std::string(MappingReport::kFileName));
   if (pipelines)
     for (const auto& [name, text] : pipelines->Finish()) WriteTextFile(text, output.Staging(), name);
+  if (config.Validate) WriteValidation(*source, validation, output.Staging(), out);
   output.Commit();
   mapping.Rules().WarnUnmatched();
   if (config.MappingReport)
     out << "Mapping report: " << (outputDir / MappingReport::kFileName).string() << "\n";
+  if (config.Validate)
+    out << "Validation: " << (outputDir / kValidatePrefix).string() << ".all.sql and "
+        << (outputDir / kValidationSourceFile).string() << "\n";
 }
 
 int ReportFailure(DBSourceType source, const std::exception& failure, std::ostream& err,

@@ -455,6 +455,9 @@ void Config::Load(int argc, char** argv) {
   flags.String("secret_placeholder", &SecretPlaceholder,
                "write ${NAME} in place of the source password in the external-table and Flink "
                "scripts");
+  flags.Bool("validate", &Validate,
+             "also read each selected table's row count and column fingerprints from the source "
+             "and write corvane-validate.*.sql and validation-source.csv");
   LogOptions logOptions;
   RegisterLogFlags(flags, logOptions);
   std::vector<std::string> args;
@@ -470,6 +473,15 @@ void Config::Load(int argc, char** argv) {
         "-secret_placeholder: \"{}\" is not a variable name (letters, digits and _, not "
         "starting with a digit)",
         SecretPlaceholder));
+  // The data is only at the source, never in a snapshot.
+  if (Validate && !FromCatalogPath.empty())
+    throw Error(ErrorKind::Configuration,
+                "-validate reads the tables' data from the source: it cannot run from a "
+                "catalog snapshot (-from_catalog)");
+  if (Validate && !DiffCatalogPath.empty())
+    throw Error(ErrorKind::Configuration,
+                "-validate writes the validation of the scripts; -diff_catalog writes no "
+                "scripts: use one or the other");
   readProps();
 }
 

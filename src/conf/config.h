@@ -117,6 +117,9 @@ struct Config {
   bool FlinkPipeline = false;
   // -list: only list what the configuration selects; no scripts.
   bool ListOnly = false;
+  // -validate: also read each selected table's row count and column
+  // fingerprints from the source and write the validation scripts.
+  bool Validate = false;
 
   // The source password as the scripts carry it.
   std::string ScriptPassword() const;

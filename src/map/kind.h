@@ -46,6 +46,9 @@ struct SourceTraits {
   // Whether the pipeline reads the change log through a replication slot
   // of its own (named per rule), rather than as a replica with server ids.
   bool pipelineReadsSlot = false;
+  // Whether a column's values pass a time zone conversion on their way to
+  // Corvane (their extremes then differ for a correct load); none: never.
+  bool (*zonedTime)(const Column& column) = nullptr;
 
   // The key model of a keyed table of `engine`.
   std::string_view KeyModel(std::string_view engine) const;

@@ -4,6 +4,7 @@
 #include <glog/logging.h>
 
 #include <algorithm>
+#include <chrono>
 #include <unordered_set>
 
 #include "common/error.h"
@@ -12,6 +13,62 @@
 #include "source/failure_report.h"
 
 namespace cddl {
+
+const AggregateDialect& DBSource::aggregateDialect() const {
+  static constexpr AggregateDialect kMySQL;
+  return kMySQL;
+}
+
+std::vector<AggregateValues> DBSource::ReadAggregates(const std::vector<AggregateRead>& reads) {
+  // A few statements at once keep the server busy while each answer
+  // crosses the wire; each is a scan of its own table.
+  constexpr size_t kConnections = 4;
+  std::vector<AggregateValues> out(reads.size());
+  CatalogRead read([this](const std::string& database) { return connect(database); },
+                   kConnections);
+  for (size_t i = 0; i < reads.size(); ++i) {
+    const Table& table = *reads[i].table;
+    std::string label = fmt::format("{}.{}", table.TABLE_SCHEMA, table.TABLE_NAME);
+    read.Add(table.TABLE_CATALOG, label, [this, &reads, &out, i, label](db::Connection& connection) {
+      const Table& table = *reads[i].table;
+      const AggregateDialect& dialect = aggregateDialect();
+      std::string relation = connection.QuoteIdentifier(table.TABLE_SCHEMA) + "." +
+                             connection.QuoteIdentifier(table.TABLE_NAME);
+      std::string sql = AggregateStatement(dialect, connection, relation, reads[i].aggregates);
+      auto start = std::chrono::steady_clock::now();
+      AggregateValues& values = out[i];
+      try {
+        connection.Query(sql, {}, [&](const db::Rows& rows) {
+          values.values.clear();
+          for (size_t c = 0; c < reads[i].aggregates.size(); ++c) {
+            std::optional<std::string_view> value = rows.Get(c);
+            values.values.emplace_back(value ? std::optional<std::string>(*value) : std::nullopt);
+          }
+        });
+        if (values.values.size() != reads[i].aggregates.size())
+          throw Error(ErrorKind::Wire, fmt::format("validation of {}: no row in the answer", label));
+      } catch (const Error& error) {
+        if (error.Kind() != ErrorKind::Statement || connection.Interrupted()) throw;
+        // Refused or lost? A connection that still answers lost nothing,
+        // and the run goes on without this table.
+        bool alive = true;
+        try {
+          connection.Query(dialect.ping, {}, [](const db::Rows&) {});
+        } catch (const Error&) {
+          alive = false;  // the statement's own failure is the one to report
+        }
+        if (!alive) throw;
+        values = AggregateValues{.failure = error.what()};
+      }
+      values.readAt = Time::Now();
+      VLOG(1) << fmt::format(
+          "validation read of {} took {:.3f} s", label,
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    });
+  }
+  read.Run();
+  return out;
+}
 
 void DBSource::switchDB(const std::string& database) {
   db.reset();

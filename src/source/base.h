@@ -27,6 +27,7 @@
 #include "model/table.h"
 #include "source/catalog_read.h"
 #include "source/snapshot.h"
+#include "source/validation_read.h"
 
 namespace cddl {
 
@@ -104,6 +105,11 @@ class IDBSource {
   // Completes that snapshot with the facts the generators need and puts it
   // at its path whole. A run that ends before leaves no part of it.
   virtual void WriteSnapshot() = 0;
+  // Reads each of `reads` in one statement, side by side on several
+  // connections, giving their values in the order of `reads`. A statement
+  // the server refuses fails that read alone; a lost connection throws.
+  // Logs at -v 1 each statement's time.
+  virtual std::vector<AggregateValues> ReadAggregates(const std::vector<AggregateRead>& reads) = 0;
 };
 
 class DBSource : public IDBSource, public IDBSourceProvider {
@@ -128,8 +134,11 @@ class DBSource : public IDBSource, public IDBSourceProvider {
   CatalogRecords BuildFromSnapshot(CatalogSnapshot snapshot) override;
   void SnapshotTo(const std::string& path) override { snapshotPath_ = path; }
   void WriteSnapshot() override;
+  std::vector<AggregateValues> ReadAggregates(const std::vector<AggregateRead>& reads) override;
 
  protected:
+  // How the kind writes a validation's aggregates; MySQL's by default.
+  virtual const AggregateDialect& aggregateDialect() const;
   // Reads the catalog into the source's records, which Build has emptied.
   virtual CatalogRecords readCatalog(const Time& now) = 0;
   // Marks the key records that belong to a primary key, by the kind's own

@@ -149,6 +149,14 @@ ClickHouseSource::ClickHouseSource(const Config& config, std::unique_ptr<db::Con
   db = std::move(connection);
 }
 
+const AggregateDialect& ClickHouseSource::aggregateDialect() const {
+  // sum of no values is 0 here, NULL elsewhere.
+  static constexpr AggregateDialect kClickHouse{.sum = "if(count({0}) = 0, NULL, sum({0}))",
+                                                .length = "lengthUTF8({})",
+                                                .asText = "toString({})"};
+  return kClickHouse;
+}
+
 std::unique_ptr<db::Connection> ClickHouseSource::openConnection(const std::string& database) {
   // Every catalog statement names its database, so the session's default
   // database does not matter; 18.x servers have no information_schema to

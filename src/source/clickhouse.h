@@ -65,6 +65,7 @@ class ClickHouseSource : public DBSource {
   // For tests: a source over an already open connection.
   ClickHouseSource(const Config& config, std::unique_ptr<db::Connection> connection);
   std::unique_ptr<db::Connection> openConnection(const std::string& database) override;
+  const AggregateDialect& aggregateDialect() const override;
 
  private:
   Catalog probeCatalog(db::Connection& connection);

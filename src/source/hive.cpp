@@ -304,6 +304,12 @@ void HiveSource::InitDB() {
   switchDB("");
 }
 
+const AggregateDialect& HiveSource::aggregateDialect() const {
+  static constexpr AggregateDialect kHive{
+      .length = "LENGTH({})", .isTrue = "{}", .asText = "CAST({} AS STRING)"};
+  return kHive;
+}
+
 std::unique_ptr<db::Connection> HiveSource::openConnection(const std::string&) {
   db::ConnectParams params = connectParams("");
   switch (config.DBAuthType) {

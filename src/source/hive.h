@@ -75,6 +75,7 @@ class HiveSource : public DBSource, public IMetaStoreProvider {
  protected:
   CatalogRecords readCatalog(const Time& now) override;
   std::unique_ptr<db::Connection> openConnection(const std::string& database) override;
+  const AggregateDialect& aggregateDialect() const override;
 
  private:
   // Runs a statement on the source's own session whose answer counts only

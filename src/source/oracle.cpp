@@ -99,6 +99,15 @@ struct OwnedHash {
 };
 }  // namespace
 
+const AggregateDialect& OracleSource::aggregateDialect() const {
+  // A DATE carries a time of day; as a TIMESTAMP both print alike.
+  static constexpr AggregateDialect kOracle{
+      .length = "LENGTH({})",
+      .asText = "TO_CHAR(CAST({} AS TIMESTAMP), 'YYYY-MM-DD HH24:MI:SS.FF6')",
+      .ping = "SELECT 1 FROM DUAL"};
+  return kOracle;
+}
+
 std::unique_ptr<db::Connection> OracleSource::openConnection(const std::string& service) {
   auto connection = db::OciConnection::Open(connectParams(service));
   connection->Query(kBannerQuery, {}, [](const db::Rows&) {});

@@ -36,6 +36,7 @@ class OracleSource : public DBSource {
   void markPrimaryKeys(std::deque<KeyColumnUsage>& keys) const override;
   // Logs in to the service and checks the session with the banner query.
   std::unique_ptr<db::Connection> openConnection(const std::string& service) override;
+  const AggregateDialect& aggregateDialect() const override;
 
  protected:
   std::map<std::string, std::string> snapshotFacts() override;

@@ -110,6 +110,12 @@ void AddOnce(std::vector<std::string>& list, std::unordered_set<std::string>& se
 
 PostgreSQLSource::PostgreSQLSource(const Config& config) : DBSource(config) {}
 
+const AggregateDialect& PostgreSQLSource::aggregateDialect() const {
+  // Booleans are their own condition; extremes in the ISO form.
+  static constexpr AggregateDialect kPostgreSQL{.isTrue = "{}", .asText = "CAST({} AS text)"};
+  return kPostgreSQL;
+}
+
 std::unique_ptr<db::Connection> PostgreSQLSource::openConnection(const std::string& database) {
   return db::PgConnection::Open(connectParams(database));
 }

@@ -33,6 +33,7 @@ class PostgreSQLSource : public DBSource {
   // (snapshots of earlier builds name it PRIMARY).
   void markPrimaryKeys(std::deque<KeyColumnUsage>& keys) const override;
   std::unique_ptr<db::Connection> openConnection(const std::string& database) override;
+  const AggregateDialect& aggregateDialect() const override;
 };
 
 }  // namespace cddl

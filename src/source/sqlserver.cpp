@@ -66,6 +66,16 @@ void ReadView(db::Connection& connection, std::string_view view, const db::Selec
 
 }  // namespace
 
+const AggregateDialect& SQLServerSource::aggregateDialect() const {
+  // COUNT overflows past 2^31 rows; LEN drops trailing blanks, which the
+  // target counts; style 121 is "yyyy-mm-dd hh:mi:ss.fffffff".
+  static constexpr AggregateDialect kSQLServer{.count = "COUNT_BIG({})",
+                                               .length = "(LEN({} + N'x') - 1)",
+                                               .isTrue = "{} = 1",
+                                               .asText = "CONVERT(varchar(27), {}, 121)"};
+  return kSQLServer;
+}
+
 std::unique_ptr<db::Connection> SQLServerSource::openConnection(const std::string& database) {
   return db::TdsConnection::Open(connectParams(database));
 }

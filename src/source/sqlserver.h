@@ -34,6 +34,7 @@ class SQLServerSource : public DBSource {
   // The server names a primary key PK__<table>__<hash> unless told otherwise.
   void markPrimaryKeys(std::deque<KeyColumnUsage>& keys) const override;
   std::unique_ptr<db::Connection> openConnection(const std::string& database) override;
+  const AggregateDialect& aggregateDialect() const override;
 
  private:
   // The instance's database names; empty with the reason in *why when

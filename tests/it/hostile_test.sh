@@ -42,6 +42,7 @@ with open(f"{work}/schema.sql", "w") as out:
                   f"DEFAULT {literal(v['default'])} COMMENT {literal(v['column_comment'])}, "
                   f"{c3} text, PRIMARY KEY ({c1}), UNIQUE KEY uk ({c2})) "
                   f"COMMENT={literal(v['table_comment'])};\n")
+        out.write(f"INSERT INTO {db}.{t} VALUES (1, 'ünï', NULL), (2, 'b', 'x');\n")
 h = variants["hostile"]
 # Comments lose their line breaks; the server keeps comments in three-byte
 # UTF-8, so the emoji comes back as '?'.
@@ -83,4 +84,22 @@ check "hostile pipeline: exits 0" status_is "$dir" 0
 mariadb_catalog_json "$work/catalog.json"
 check "hostile pipeline: read back, it takes exactly the hostile table" \
   check_pipelines "$dir/result" "$dir/conf/run.conf" "$work/catalog.json"
+
+# -validate: the statements sent to the source and the validation scripts
+# keep the names data. A MySQL table's Corvane names are its own, so the
+# script runs on the fixture tables themselves: every check ok.
+for variant in plain hostile; do
+  dir=$work/$variant
+  "$dir/corvane-ddl" -c "$dir/conf/run.conf" -log_dir "$dir" -validate >"$dir/stdout" 2>"$dir/stderr"
+  check "$variant -validate run succeeds" [ $? -eq 0 ]
+  check "$variant: every validation check ok" test "$(sql -N -B <"$dir/result/corvane-validate.all.sql" |
+    awk -F'\t' '$6 == "ok" { ok++ } END { print ok + 0 " " NR }')" = "4 4"
+  mkdir -p "$work/$variant-validate"
+  cp "$dir/result/"corvane-validate.* "$work/$variant-validate/"
+done
+python3 -c 'import json, sys; print(json.dumps((lambda e: e[:1] + e[2:6])(json.load(open(sys.argv[1])))))' \
+  "$work/expected.json" >"$work/expected-validate.json"
+check "hostile texts stay data in the validation scripts" \
+  python3 "$root/tests/it/check_quoting.py" "$work/plain-validate" "$work/hostile-validate" \
+  "$work/expected-validate.json"
 finish

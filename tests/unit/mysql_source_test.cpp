@@ -548,5 +548,37 @@ TEST(NormalizeMariaDBDefault, SameLinesAsMySQL) {
   }
 }
 
+// The validation reads: one statement a table; a table the server refuses
+// fails alone, while a connection that no longer answers ends the run.
+TEST_F(MySQLSourceTest, ValidationReadsFailATableAloneUnlessTheConnectionIsLost) {
+  Table orders, gone;
+  orders.TABLE_SCHEMA = gone.TABLE_SCHEMA = "shop";
+  orders.TABLE_NAME = "orders";
+  gone.TABLE_NAME = "gone";
+  std::vector<AggregateRead> reads{
+      {&orders, {{Aggregate::kRows}, {Aggregate::kSum, "id"}, {Aggregate::kMin, "at"}}},
+      {&gone, {{Aggregate::kRows}}}};
+  constexpr const char* kOrders =
+      "SELECT COUNT(*) AS c0, SUM(`id`) AS c1, MIN(`at`) AS c2 FROM `shop`.`orders`";
+  constexpr const char* kGone = "SELECT COUNT(*) AS c0 FROM `shop`.`gone`";
+  auto script = [&](bool answersPing) {
+    return [=](ScriptedConnection& c) {
+      c.answers[kOrders] = {{"c0", "c1", "c2"}, {{"2", "7", std::nullopt}}};
+      c.answers[kGone].error = "Table 'shop.gone' doesn't exist";
+      if (answersPing) c.answers["SELECT 1"] = {{"1"}, {{"1"}}};
+    };
+  };
+
+  std::vector<AggregateValues> values = Source(true, script(true)).ReadAggregates(reads);
+  ASSERT_EQ(values.size(), 2u);
+  EXPECT_THAT(values[0].values, ElementsAre("2", "7", std::nullopt));
+  EXPECT_EQ(values[0].failure, std::nullopt);
+  EXPECT_TRUE(values[1].values.empty());
+  EXPECT_EQ(values[1].failure, "Table 'shop.gone' doesn't exist");
+
+  EXPECT_EQ(ErrorOf([&] { Source(true, script(false)).ReadAggregates(reads); }),
+            "Table 'shop.gone' doesn't exist");
+}
+
 }  // namespace
 }  // namespace cddl
