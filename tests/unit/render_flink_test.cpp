@@ -241,14 +241,19 @@ TEST(FlinkTest, SpecialEntriesReplaceGeneratedButNotConfiguredValues) {
   EXPECT_EQ(dept["database-name"], "PDB1");
 }
 
-TEST(FlinkTest, SchemaSourcesNameTheSchema) {
-  Config config;
+// A PostgreSQL source as its kind's traits describe it.
+void SetPostgreSQL(Config& config, FakeProvider& provider) {
   SetSource(config, DBSourceType::PgSQL);
-  FakeProvider provider;
   provider.kind = DBSourceType::PgSQL;
   provider.combineSchemaName = true;
   provider.connectorName = "postgres-cdc";
   provider.specialProps = PropertyMap{{"decoding.plugin.name", "pgoutput"}};
+}
+
+TEST(FlinkTest, SchemaSourcesNameTheSchema) {
+  Config config;
+  FakeProvider provider;
+  SetPostgreSQL(config, provider);
   TableRule& plain = AddRule(config, "1");
   TableRule& configured = AddRule(config, "2");
   configured.FlinkSourceProps = {{"decoding.plugin.name", "decoderbufs"}};
@@ -312,11 +317,8 @@ TEST(FlinkTest, MergedRuleReadsThePatterns) {
 
 TEST(FlinkTest, APartitionedTableIsReadThroughItsLoggedPartitions) {
   Config config;
-  SetSource(config, DBSourceType::PgSQL);
   FakeProvider provider;
-  provider.kind = DBSourceType::PgSQL;
-  provider.combineSchemaName = true;
-  provider.connectorName = "postgres-cdc";
+  SetPostgreSQL(config, provider);
   TableRule& rule = AddRule(config, "1");
   TableRule& unloggedRule = AddRule(config, "2");
   std::deque<Table> partitions;
