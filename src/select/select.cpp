@@ -212,9 +212,15 @@ struct KeyColumnTarget {
 
 // Whether the tables are shards of one table: every table with columns has
 // the same column names and full types, position by position, as the first
-// table with columns. Leading tables without columns are passed over.
+// table with columns. Leading tables without columns are passed over. A
+// partitioned table is no shard: a merged table's job reads the tables the
+// rule's patterns name, which would be the partitioned tables themselves,
+// never their partitions.
 bool AreShards(const std::vector<TableColumns>& tables) {
   if (tables.size() == 1) return false;
+  if (std::any_of(tables.begin(), tables.end(),
+                  [](const TableColumns& table) { return !table.Partitions.empty(); }))
+    return false;
   const std::vector<const Column*>* reference = nullptr;
   for (const TableColumns& table : tables) {
     if (reference == nullptr) {

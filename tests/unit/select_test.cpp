@@ -644,6 +644,19 @@ TEST_F(PartitionsTest, APartitionARuleSelectsApartStaysATable) {
   }
 }
 
+// Two partitioned tables with the same columns are kept apart, each read
+// through its own partitions.
+TEST_F(PartitionsTest, PartitionedTablesAreNoShards) {
+  Table& archive = AddTable("shop", "public", "m_archive", {{"id", "bigint"}, {"ts", "date"}});
+  archive.IS_PARTITIONED = true;
+  Partition("m_archive_1", "m_archive", 5, 100);
+  SetRules({{"1", ".*", ".*", "^m"}});
+  const RuledTablesMap& map = Run();
+  EXPECT_EQ(Names(map), (Picked{{"1", {"public.m", "public.m_archive"}}}));
+  EXPECT_FALSE(map[0].FromShardingSrc);
+  EXPECT_EQ(PartitionNames(map[0].Tables[1]), (std::vector<std::string>{"m_archive_1"}));
+}
+
 TEST_F(PartitionsTest, OldStyleInheritanceAndOtherSchemasAreNoPartitions) {
   // A parent named but not partitioned (old-style inheritance has no
   // partition parent at all), and a parent of the same name in another
