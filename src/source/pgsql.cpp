@@ -55,15 +55,18 @@ db::Select DatabasesQuery() {
           .order = ""};
 }
 
-// The tables of the database, of `schemas` only when given.
+// The tables of the database, of `schemas` only when given (and the
+// partitions of any).
 db::Select TablesQuery(const std::optional<std::vector<std::string>>& schemas) {
   db::Select select{.relation = std::string(kTablesRelation),
                     .selection = fmt::format("{}{}", kTablesSelection, kPartitioningSelection),
                     .condition = fmt::format("table_type=? and {}", kNotSystemSchema),
                     .args = {std::string("BASE TABLE")},
                     .order = "TABLE_SCHEMA asc, TABLE_NAME asc"};
+  // Partitions are read in every schema: one may stand in a schema no rule
+  // names and still hold rows of a partitioned table a rule selects.
   if (schemas) {
-    select.condition += " and table_schema in ?";
+    select.condition += " and (table_schema in ? or tc.relispartition)";
     select.args.emplace_back(*schemas);
   }
   return select;

@@ -91,8 +91,9 @@ succeeds odd_login
 succeeds production
 
 # Only the schemas a rule can select from are read: main's rules name
-# theirs for shop, so its archive and prod schemas are not; a rule taking
-# every schema of shop makes the read wide. Both write the same files.
+# theirs for shop, so the tables of its other schemas are not (partitions
+# aside); a rule taking every schema of shop makes the read wide. Both write
+# the same files.
 sed -e 's|^output_dir = .*|output_dir = out/narrow|' "$prog/conf/main.ini" >"$prog/conf/narrow.ini"
 sed -e 's|^output_dir = .*|output_dir = out/wide|' "$prog/conf/main.ini" >"$prog/conf/wide.ini"
 printf '\n[table-rule.9]\ndatabase = ^shop$\nschema = .*\ntable = ^no table has this name$\n' \
@@ -100,7 +101,7 @@ printf '\n[table-rule.9]\ndatabase = ^shop$\nschema = .*\ntable = ^no table has 
 run narrow -v 1 -alsologtostderr
 check "narrow schemas: exit status 0" test "$rc" -eq 0
 check "narrow schemas: logs the schemas it reads of those listed" \
-  grep -q "database shop: 4 schemas listed; the rules can select tables in 2" "$work/narrow.err"
+  grep -q "database shop: 5 schemas listed; the rules can select tables in 2" "$work/narrow.err"
 run wide -v 1 -alsologtostderr
 check "wide schemas: exit status 0" test "$rc" -eq 0
 check "wide schemas: lists no schemas" bash -c '! grep -q "database shop: " "$1"' _ "$work/wide.err"

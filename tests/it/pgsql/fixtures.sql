@@ -187,6 +187,10 @@ CREATE TABLE prod.events_2025_h0 PARTITION OF prod.events_2025
   FOR VALUES WITH (MODULUS 2, REMAINDER 0);
 CREATE TABLE prod.events_2025_h1 PARTITION OF prod.events_2025
   FOR VALUES WITH (MODULUS 2, REMAINDER 1);
+-- A partition in a schema no rule names.
+CREATE SCHEMA prod_parts;
+CREATE TABLE prod_parts.events_2023 PARTITION OF prod.events
+  FOR VALUES FROM ('2023-01-01') TO ('2024-01-01');
 -- A partitioned table whose older partition is unlogged: only the other
 -- one's changes can be captured.
 CREATE TABLE prod.logs (id int NOT NULL, at date NOT NULL, what text) PARTITION BY RANGE (at);

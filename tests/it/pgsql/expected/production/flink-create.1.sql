@@ -13,8 +13,8 @@ CREATE TABLE IF NOT EXISTS `default_catalog`.`shop`.`prod__events_src` (
   'hostname' = '127.0.0.1',
   'password' = 'testpw',
   'port' = '@PORT@',
-  'schema-name' = 'prod',
-  'table-name' = '(events_2024|events_2025_h0|events_2025_h1)',
+  'schema-name' = '(prod|prod_parts)',
+  'table-name' = '(events_2024|events_2025_h0|events_2025_h1|events_2023)',
   'username' = 'tester'
 );
 
