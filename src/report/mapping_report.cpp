@@ -48,7 +48,8 @@ std::vector<std::string> MappingNotes(const Column& column, const MappedColumn& 
 std::vector<std::string> TableNotes(const TableColumns& table) {
   std::vector<std::string> notes;
   if (!table.Partitions.empty())
-    notes.push_back(fmt::format("partitioned table: {} partitions folded in", table.Partitions.size()));
+    notes.push_back(
+        fmt::format("partitioned table: {} partitions folded in", table.Partitions.size()));
   for (std::string& note : UncapturedNotes(table)) notes.push_back(std::move(note));
   return notes;
 }

@@ -404,7 +404,8 @@ Selection Select(const Config& config, const CatalogRecords& records, const Time
   }
 
   for (size_t i = 0; i < partitionsOf.size(); ++i)
-    if (!partitionsOf[i].empty()) FoldPartitions(selected[i], std::move(partitionsOf[i]), out.merged);
+    if (!partitionsOf[i].empty())
+      FoldPartitions(selected[i], std::move(partitionsOf[i]), out.merged);
 
   std::vector<std::vector<TableColumns>> byRule(matchers.size());
   for (size_t i = 0; i < selected.size(); ++i)

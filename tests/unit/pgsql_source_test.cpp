@@ -424,7 +424,8 @@ TEST_F(PgsqlSourceTest, BuildVisitsEveryRuledDatabaseInServerOrder) {
     if (line.find("FROM information_schema.tables") != std::string::npos) tableReads.push_back(line);
   EXPECT_THAT(tableReads, ::testing::UnorderedElementsAre(
                               ::testing::AllOf(::testing::StartsWith("shop: "),
-                                             ::testing::EndsWith("(table_schema in (?) or tc.relispartition) ORDER BY "
+                                             ::testing::EndsWith("(table_schema in (?) or "
+                                                                 "tc.relispartition) ORDER BY "
                                                                "TABLE_SCHEMA asc, TABLE_NAME asc "
                                                                "| BASE TABLE sales")),
                               ::testing::AllOf(::testing::StartsWith("crm: "),

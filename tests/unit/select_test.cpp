@@ -552,7 +552,8 @@ TEST_F(RulesTest, ASecondRunReplacesTheMap) {
 class PartitionsTest : public RulesTest {
  protected:
   void SetUp() override {
-    Table& m = AddTable("shop", "public", "m", {{"id", "bigint"}, {"ts", "date"}}, 0, Time::Local(500));
+    Table& m =
+        AddTable("shop", "public", "m", {{"id", "bigint"}, {"ts", "date"}}, 0, Time::Local(500));
     m.IS_PARTITIONED = true;
     AddKey(m, "PRIMARY", "id");
     AddKey(m, "PRIMARY", "ts");
@@ -695,14 +696,16 @@ TEST_F(PartitionsTest, UnloggedTablesAndPartitionsAreNotCaptured) {
   const TableColumns& m = map[0].Tables[0];
   const TableColumns& other = map[0].Tables[1];
   EXPECT_TRUE(Captured(m));
-  EXPECT_EQ(UncapturedNotes(m), (std::vector<std::string>{
-                                    "unlogged partition shop.public.m_2024 left out of the Flink job"}));
+  EXPECT_EQ(UncapturedNotes(m),
+            (std::vector<std::string>{
+                "unlogged partition shop.public.m_2024 left out of the Flink job"}));
   EXPECT_FALSE(Captured(other));
   EXPECT_EQ(UncapturedNotes(other), (std::vector<std::string>{"unlogged: no Flink job"}));
   // Every partition unlogged: the partitioned table has nothing to capture.
   tables_[3].IS_UNLOGGED = tables_[4].IS_UNLOGGED = true;
   EXPECT_FALSE(Captured(Run()[0].Tables[0]));
-  EXPECT_EQ(UncapturedNotes(Run()[0].Tables[0]), (std::vector<std::string>{"unlogged: no Flink job"}));
+  EXPECT_EQ(UncapturedNotes(Run()[0].Tables[0]),
+            (std::vector<std::string>{"unlogged: no Flink job"}));
 }
 
 }  // namespace
