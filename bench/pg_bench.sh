@@ -69,8 +69,8 @@ table = ^t_
 CONF
 
 # The statements the tool sends to each database, with its bound values
-# written in: the base tables, then the columns and key columns of the
-# tables the rules keep (here all of them).
+# written in: the base tables, then the columns, key columns and unique
+# indexes of the tables the rules keep (here all of them).
 for ((d = 0; d < databases; d++)); do
   python3 - "$tables_per_database" "$d" >"$work/statements_$d.sql" <<'PY'
 import sys
@@ -79,11 +79,33 @@ names = ", ".join(f"'t_{t:05d}'" for t in range(per_database))
 of_tables = f"table_catalog = 'bench_{d}' and table_name in ({names}) and table_schema in ('public')"
 print("SELECT table_name, table_schema, table_catalog, "
       "pg_table_size(format('%I.%I', table_schema, table_name)) as data_length, "
-      "pg_indexes_size(format('%I.%I', table_schema, table_name)) as index_length "
-      "FROM information_schema.tables WHERE table_type='BASE TABLE' and table_schema not in "
+      "pg_indexes_size(format('%I.%I', table_schema, table_name)) as index_length, "
+      "tc.relkind = 'p' as is_partitioned, tc.relpersistence = 'u' as is_unlogged, "
+      "pn.nspname as partition_parent_schema, pc.relname as partition_parent_name "
+      "FROM information_schema.tables "
+      "join pg_namespace tn on tn.nspname = table_schema "
+      "join pg_class tc on tc.relnamespace = tn.oid and tc.relname = table_name "
+      "left join pg_inherits ti on tc.relispartition and ti.inhrelid = tc.oid "
+      "left join pg_class pc on pc.oid = ti.inhparent "
+      "left join pg_namespace pn on pn.oid = pc.relnamespace "
+      "WHERE table_type='BASE TABLE' and table_schema not in "
       "('information_schema', 'pg_catalog') ORDER BY TABLE_SCHEMA asc, TABLE_NAME asc;")
 print(f"SELECT * FROM information_schema.columns WHERE {of_tables} ORDER BY ORDINAL_POSITION asc;")
 print(f"SELECT * FROM information_schema.key_column_usage WHERE {of_tables};")
+print("SELECT current_database() as table_catalog, n.nspname as table_schema, "
+      "c.relname as table_name, a.attname as column_name, ic.relname as constraint_name, "
+      "k.ordinal_position FROM pg_index x join pg_class ic on ic.oid = x.indexrelid "
+      "join pg_class c on c.oid = x.indrelid join pg_namespace n on n.oid = c.relnamespace "
+      "cross join lateral unnest(x.indkey[0:x.indnkeyatts - 1]) "
+      "with ordinality as k(attnum, ordinal_position) "
+      "join pg_attribute a on a.attrelid = c.oid and a.attnum = k.attnum "
+      "WHERE x.indisunique and x.indisvalid and x.indpred is null and x.indexprs is null "
+      "and not exists (select from pg_constraint s where s.conindid = x.indexrelid "
+      "and s.conrelid = x.indrelid and s.contype in ('p', 'u')) "
+      "and not exists (select from pg_attribute na where na.attrelid = x.indrelid "
+      "and na.attnum = any (x.indkey[0:x.indnkeyatts - 1]) and not na.attnotnull) "
+      f"and c.relname in ({names}) and n.nspname in ('public') "
+      "ORDER BY n.nspname asc, c.relname asc, ic.relname asc, k.ordinal_position asc;")
 PY
 done
 

@@ -155,4 +155,18 @@ std::optional<std::string> PatternError(std::string_view pattern) {
   return CompilePattern(pattern).Error();
 }
 
+std::string AnyOfPattern(const std::vector<std::string_view>& texts) {
+  std::string out;
+  if (texts.size() > 1) out += '(';
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (i > 0) out += '|';
+    for (char c : texts[i]) {
+      if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) out += '\\';
+      out += c;
+    }
+  }
+  if (texts.size() > 1) out += ')';
+  return out;
+}
+
 }  // namespace cddl

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cddl {
 
@@ -23,5 +24,10 @@ std::optional<std::string> PatternError(std::string_view pattern);
 class CompiledPattern;
 const CompiledPattern& CompilePattern(std::string_view pattern);
 bool MatchPattern(const CompiledPattern& pattern, std::string_view text);
+
+// A pattern that matches exactly one of `texts` (at least one), each taken
+// literally: the one text, or "(a|b|...)", with a backslash before every
+// character that means something in a pattern.
+std::string AnyOfPattern(const std::vector<std::string_view>& texts);
 
 }  // namespace cddl

@@ -30,6 +30,14 @@ std::span<const Field<Table>> Table::Fields() {
       CDDL_FIELD(Table, CREATE_TIME, "create_time"),
       CDDL_FIELD(Table, TABLE_COMMENT, "table_comment"),
       CDDL_FIELD(Table, UUID, "uuid"),
+      // Snapshots written before these were read lack them: no table of
+      // theirs is a partition, partitioned or unlogged.
+      Field<Table>{"partition_parent_schema", "PARTITION_PARENT_SCHEMA",
+                   &Table::PARTITION_PARENT_SCHEMA, true},
+      Field<Table>{"partition_parent_name", "PARTITION_PARENT_NAME",
+                   &Table::PARTITION_PARENT_NAME, true},
+      Field<Table>{"is_partitioned", "IS_PARTITIONED", &Table::IS_PARTITIONED, true},
+      Field<Table>{"is_unlogged", "IS_UNLOGGED", &Table::IS_UNLOGGED, true},
   };
   return fields;
 }

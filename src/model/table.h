@@ -25,6 +25,15 @@ struct Table : ModelBase {
   Time CREATE_TIME;  // the zero time when absent
   std::string TABLE_COMMENT;
   std::string UUID;
+  // PostgreSQL's declarative partitioning: the table this one is a
+  // partition of (empty for a table that is none; in the same catalog), and
+  // whether this one is itself partitioned, holding no rows of its own.
+  std::string PARTITION_PARENT_SCHEMA;
+  std::string PARTITION_PARENT_NAME;
+  bool IS_PARTITIONED = false;
+  // Whether the server writes none of the table's changes to its log, so
+  // that change capture never sees them (PostgreSQL's UNLOGGED tables).
+  bool IS_UNLOGGED = false;
 
   static constexpr std::string_view TableName() {
     return "information_schema.tables";

@@ -126,7 +126,7 @@ void Converter::Write(const MappedSelection& part) {
       beginRule(*rule_->Rule);
     }
     for (const MappedTable& table : rule.tables) {
-      if (only_ && !only_->contains(table.source->Table)) {
+      if ((only_ && !only_->contains(table.source->Table)) || !writesTable(table)) {
         skipTable(table);
         continue;
       }

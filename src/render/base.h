@@ -155,7 +155,10 @@ class Converter : public IConverter {
   virtual void beginRule(const TableRule&) {}
   // Makes one table's statements, its database statement first.
   virtual void convertTable(const MappedTable& table, StatementLists& out) = 0;
-  // Called in place of convertTable for a table left out by Only.
+  // Whether the generator writes anything for `table`.
+  virtual bool writesTable(const MappedTable&) const { return true; }
+  // Called in place of convertTable for a table left out by Only or not
+  // written by the generator.
   virtual void skipTable(const MappedTable&) {}
 
   // Appends the Corvane column lines of `table` in the order `columns`,

@@ -2,9 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <iterator>
 
+#include "common/patterns.h"
 #include "render/columns.h"
 
 namespace cddl {
@@ -59,7 +61,8 @@ void Flink::beginRule(const TableRule& rule) {
   specialProps_.reset();
 }
 
-PropertyMap Flink::sourceOptions(const RuledTables& ruled, const Table& table) {
+PropertyMap Flink::sourceOptions(const RuledTables& ruled, const TableColumns& selected) {
+  const Table& table = *selected.Table;
   const TableRule& rule = *ruled.Rule;
   const PropertyMap& configured = rule.FlinkSourceProps;
   PropertyMap options = configured;
@@ -77,6 +80,19 @@ PropertyMap Flink::sourceOptions(const RuledTables& ruled, const Table& table) {
     options["database-name"] = trimRegex(rule.DatabasePattern);
     options["table-name"] = trimRegex(rule.TablePattern);
     if (withSchema) options["schema-name"] = trimRegex(rule.SchemaPattern);
+  } else if (!selected.Partitions.empty()) {
+    // One job reads every partition the server logs, under their own
+    // names, as the server publishes their changes.
+    std::vector<std::string_view> names, schemas;
+    for (const Table* partition : selected.Partitions) {
+      if (partition->IS_UNLOGGED) continue;
+      names.push_back(partition->TABLE_NAME);
+      if (std::find(schemas.begin(), schemas.end(), partition->TABLE_SCHEMA.str()) == schemas.end())
+        schemas.push_back(partition->TABLE_SCHEMA);
+    }
+    options["database-name"] = table.TABLE_CATALOG;
+    options["table-name"] = AnyOfPattern(names);
+    if (withSchema) options["schema-name"] = AnyOfPattern(schemas);
   } else {
     options["database-name"] = table.TABLE_CATALOG;
     options["table-name"] = table.TABLE_NAME;
@@ -106,7 +122,7 @@ void Flink::convertTable(const MappedTable& table, StatementLists& out) {
     AppendFlinkColumnLine(columnLines, table.columns[key.columns[i]]);
   }
 
-  PropertyMap sourceOptions = this->sourceOptions(ruled, source);
+  PropertyMap sourceOptions = this->sourceOptions(ruled, *table.source);
   const std::string& name = table.name;
   PropertyMap sinkOptions = ruled.Rule->FlinkSinkProps;
   sinkOptions["connector"] = "corvane";

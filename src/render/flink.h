@@ -31,13 +31,15 @@ class Flink : public Converter {
  protected:
   void beginRule(const TableRule& rule) override;
   void convertTable(const MappedTable& table, StatementLists& out) override;
+  // No change of a table the server does not log reaches a job.
+  bool writesTable(const MappedTable& table) const override { return Captured(*table.source); }
   // A table left out still takes its server id.
   void skipTable(const MappedTable&) override {
     if (serverId_ > 0) ++serverId_;
   }
 
  private:
-  PropertyMap sourceOptions(const RuledTables& ruled, const Table& table);
+  PropertyMap sourceOptions(const RuledTables& ruled, const TableColumns& table);
 
   // The next server id of the current rule's tables; 0 or below when ids
   // are not counted (a range, another source kind, none configured).

@@ -45,6 +45,15 @@ std::vector<std::string> MappingNotes(const Column& column, const MappedColumn& 
   return notes;
 }
 
+std::vector<std::string> TableNotes(const TableColumns& table) {
+  std::vector<std::string> notes;
+  if (!table.Partitions.empty())
+    notes.push_back(
+        fmt::format("partitioned table: {} partitions folded in", table.Partitions.size()));
+  for (std::string& note : UncapturedNotes(table)) notes.push_back(std::move(note));
+  return notes;
+}
+
 MappingReport::MappingReport(const SourceTraits& traits)
     : traits_(traits),
       text_("rule,source_database,source_schema,source_table,target_table,column,source_type,"
@@ -61,10 +70,12 @@ void MappingReport::Add(const MappedSelection& part) {
       std::unordered_set<std::string_view> keyNames(mapped.keyColumns.begin(),
                                                     mapped.keyColumns.end());
       std::string target = mapped.database + "." + mapped.name;
+      std::vector<std::string> tableNotes = TableNotes(entry);
       for (size_t i = 0; i < entry.Columns.size(); ++i) {
         const Column& column = *entry.Columns[i];
         const MappedColumn& line = mapped.columns[i];
         std::vector<std::string> notes = MappingNotes(column, line, entry.Shards);
+        notes.insert(notes.end(), tableNotes.begin(), tableNotes.end());
         AppendField(out, rule.ruled->Rule->Seq);
         AppendField(out, table.TABLE_CATALOG);
         AppendField(out, table.TABLE_SCHEMA);

@@ -30,6 +30,11 @@ inline bool HasMappingNotes(const MappedColumn& mapped, size_t shards) {
   return !mapped.typeRule.empty() || mapped.changes != 0 || shards > 1;
 }
 
+// What the selection made of `table` that a person must see on each of its
+// columns: the partitions folded into it, and what change capture cannot
+// see of it.
+std::vector<std::string> TableNotes(const TableColumns& table);
+
 // The report in RFC 4180 form (CRLF line ends, fields quoted when they hold
 // a comma, a quote or a line break): a header row, then the columns table by
 // table in rule order, each table's columns in source order. It grows part

@@ -33,16 +33,23 @@ std::string ListSelection(const Config& config, const MappedSelection& selection
   auto it = std::back_inserter(out);
   std::unordered_set<const TableRule*> selecting;
   size_t selected = 0;
+  std::vector<std::string> uncaptured;
   for (const MappedRule& rule : selection) {
     selecting.insert(rule.ruled->Rule);
     for (const MappedTable& mapped : rule.tables) {
       const TableColumns& table = *mapped.source;
-      selected += table.Shards;
+      selected += table.Shards + table.Partitions.size();
       std::string source =
           table.ShardTables.empty()
               ? Triple(*table.Table)
               : fmt::format("{} shards: {} .. {}", table.Shards, Triple(*table.ShardTables.front()),
                             Triple(*table.ShardTables.back()));
+      if (!table.Partitions.empty())
+        source += fmt::format(" ({} partitions)", table.Partitions.size());
+      for (const std::string& note : UncapturedNotes(table))
+        uncaptured.push_back(fmt::format("# {}: {}\n", Cell(Triple(*table.Table)), Cell(note)));
+      // Whether TableNotes has a note for it, without writing them.
+      bool tableNoted = !table.Partitions.empty() || !Captured(table);
       std::string partitioning =
           mapped.partitionColumn
               ? fmt::format("{}, {} ranges", PartitionColumnText(mapped), mapped.partitionCount)
@@ -50,7 +57,7 @@ std::string ListSelection(const Config& config, const MappedSelection& selection
       // The columns the statement writes whose mapping changed something.
       size_t changed = 0;
       for (uint32_t i : mapped.keys.corvane.columns)
-        if (HasMappingNotes(mapped.columns[i], table.Shards)) ++changed;
+        if (tableNoted || HasMappingNotes(mapped.columns[i], table.Shards)) ++changed;
       fmt::format_to(it, "{}\t{}\t{}.{}\t{}\t{}\t{}\t{}\t{}\t{}\n", Cell(rule.ruled->Rule->Seq),
                      Cell(source), Cell(mapped.database), Cell(mapped.name),
                      Cell(KeyClause(mapped)), Cell(DistributionList(mapped)), mapped.buckets,
@@ -64,6 +71,7 @@ std::string ListSelection(const Config& config, const MappedSelection& selection
     fmt::format_to(it, "# {} is matched by rules {}; rule {} takes it\n", Cell(overlap.table),
                    Cell(fmt::format("{}", fmt::join(overlap.rules, ", "))),
                    Cell(overlap.rules.back()));
+  for (const std::string& line : uncaptured) out += line;
   fmt::format_to(it, "# tables read: {}, selected: {}\n", summary.tablesRead, selected);
   return out;
 }

@@ -14,6 +14,7 @@
 #include "common/error.h"
 #include "common/patterns.h"
 #include "common/text.h"
+#include "model/partitions.h"
 #include "select/selection.h"
 
 namespace cddl {
@@ -211,9 +212,15 @@ struct KeyColumnTarget {
 
 // Whether the tables are shards of one table: every table with columns has
 // the same column names and full types, position by position, as the first
-// table with columns. Leading tables without columns are passed over.
+// table with columns. Leading tables without columns are passed over. A
+// partitioned table is no shard: a merged table's job reads the tables the
+// rule's patterns name, which would be the partitioned tables themselves,
+// never their partitions.
 bool AreShards(const std::vector<TableColumns>& tables) {
   if (tables.size() == 1) return false;
+  if (std::any_of(tables.begin(), tables.end(),
+                  [](const TableColumns& table) { return !table.Partitions.empty(); }))
+    return false;
   const std::vector<const Column*>* reference = nullptr;
   for (const TableColumns& table : tables) {
     if (reference == nullptr) {
@@ -271,6 +278,35 @@ void MergeShards(std::vector<TableColumns>& tables, const Time& now, std::deque<
   tables.erase(tables.begin() + 1, tables.end());
 }
 
+// The partitioned table that `partition` is folded into: a partitioned
+// table above it chosen by the same rule (`ruleOf` by input table), the
+// highest one; kNone when there is none.
+uint32_t FoldedInto(const PartitionTree& tree, const std::vector<uint32_t>& ruleOf,
+                    uint32_t partition) {
+  uint32_t into = kNone;
+  for (uint32_t p = tree.Parent(partition); p != PartitionTree::kNone; p = tree.Parent(p))
+    if (ruleOf[p] == ruleOf[partition]) into = p;
+  return into;
+}
+
+// Makes the selected partitioned `table` stand for its `partitions`: a
+// copy in `merged` with their summed size and earliest creation time.
+void FoldPartitions(TableColumns& table, std::vector<const Table*> partitions,
+                    std::deque<Table>& merged) {
+  Table& whole = merged.emplace_back(*table.Table);
+  for (const Table* partition : partitions) {
+    whole.DATA_LENGTH += partition->DATA_LENGTH;
+    whole.INDEX_LENGTH += partition->INDEX_LENGTH;
+    whole.CREATE_TIME = Time::Local(std::min(whole.CREATE_TIME.unix, partition->CREATE_TIME.unix));
+  }
+  table.Table = &whole;
+  table.Partitions = std::move(partitions);
+}
+
+std::string Triple(const Table& table) {
+  return fmt::format("{}.{}.{}", table.TABLE_CATALOG, table.TABLE_SCHEMA, table.TABLE_NAME);
+}
+
 // Records in `summary` which rules before `winner` match `table` too.
 void NoteOverlap(const Config& config, std::vector<RuleMatcher>& matchers, size_t winner,
                  const Table& table, SelectionSummary& summary) {
@@ -280,11 +316,27 @@ void NoteOverlap(const Config& config, std::vector<RuleMatcher>& matchers, size_
   if (rules.empty()) return;
   rules.push_back(config.TableRules[winner].Seq);
   summary.overlaps.push_back(RuleOverlap{
-      .table = fmt::format("{}.{}.{}", table.TABLE_CATALOG, table.TABLE_SCHEMA, table.TABLE_NAME),
+      .table = Triple(table),
       .rules = std::move(rules)});
 }
 
 }  // namespace
+
+bool Captured(const TableColumns& table) {
+  if (table.Partitions.empty()) return !table.Table->IS_UNLOGGED;
+  return std::any_of(table.Partitions.begin(), table.Partitions.end(),
+                     [](const Table* partition) { return !partition->IS_UNLOGGED; });
+}
+
+std::vector<std::string> UncapturedNotes(const TableColumns& table) {
+  if (!Captured(table)) return {"unlogged: no Flink job"};
+  std::vector<std::string> notes;
+  for (const Table* partition : table.Partitions)
+    if (partition->IS_UNLOGGED)
+      notes.push_back(fmt::format("unlogged partition {} left out of the Flink job",
+                                  Triple(*partition)));
+  return notes;
+}
 
 std::vector<const TableRule*> Selection::SelectingRules() const {
   std::vector<const TableRule*> rules;
@@ -302,20 +354,46 @@ Selection Select(const Config& config, const CatalogRecords& records, const Time
 
   // Selection. The last matching rule wins, so the rules are tried from
   // the last and the first match decides; matching has no side effects.
+  std::vector<uint32_t> ruleOfTable(tables.size(), kNone);
+  for (size_t i = 0; i < tables.size(); ++i) {
+    for (size_t r = matchers.size(); r-- > 0;) {
+      if (matchers[r].Matches(*tables[i])) {
+        ruleOfTable[i] = static_cast<uint32_t>(r);
+        break;
+      }
+    }
+  }
+  // A partition the rule of a partitioned table above it selects too is
+  // folded into that table, not selected on its own.
+  PartitionTree tree(tables);
+  if (tree.Any()) {
+    std::vector<uint32_t> chosen = ruleOfTable;
+    for (uint32_t i = 0; i < tables.size(); ++i)
+      if (chosen[i] != kNone && FoldedInto(tree, chosen, i) != kNone) ruleOfTable[i] = kNone;
+  }
+
   std::vector<TableColumns> selected;
   std::vector<uint32_t> ruleOf;
   std::vector<uint32_t> selectedOf(tables.size(), kNone);
   out.summary = SelectionSummary{.tablesRead = tables.size()};
   for (size_t i = 0; i < tables.size(); ++i) {
-    for (size_t r = matchers.size(); r-- > 0;) {
-      if (matchers[r].Matches(*tables[i])) {
-        selectedOf[i] = static_cast<uint32_t>(selected.size());
-        selected.emplace_back().Table = tables[i];
-        ruleOf.push_back(static_cast<uint32_t>(r));
-        // Only a preview asks which other rules a table matches.
-        if (config.ListOnly) NoteOverlap(config, matchers, r, *tables[i], out.summary);
-        break;
-      }
+    uint32_t r = ruleOfTable[i];
+    if (r == kNone) continue;
+    selectedOf[i] = static_cast<uint32_t>(selected.size());
+    selected.emplace_back().Table = tables[i];
+    ruleOf.push_back(r);
+    // Only a preview asks which other rules a table matches.
+    if (config.ListOnly) NoteOverlap(config, matchers, r, *tables[i], out.summary);
+  }
+
+  // Each selected partitioned table holds the rows of the partitions below
+  // it that are not partitioned themselves.
+  std::vector<std::vector<const Table*>> partitionsOf(tree.Any() ? selected.size() : 0);
+  if (tree.Any()) {
+    for (uint32_t i = 0; i < tables.size(); ++i) {
+      if (tables[i]->IS_PARTITIONED) continue;
+      for (uint32_t p = tree.Parent(i); p != PartitionTree::kNone; p = tree.Parent(p))
+        if (selectedOf[p] != kNone) partitionsOf[selectedOf[p]].push_back(tables[i]);
     }
   }
 
@@ -324,6 +402,10 @@ Selection Select(const Config& config, const CatalogRecords& records, const Time
     Gather(records.columns, index, selected, ColumnTarget{});
     Gather(records.keyColumns, index, selected, KeyColumnTarget{});
   }
+
+  for (size_t i = 0; i < partitionsOf.size(); ++i)
+    if (!partitionsOf[i].empty())
+      FoldPartitions(selected[i], std::move(partitionsOf[i]), out.merged);
 
   std::vector<std::vector<TableColumns>> byRule(matchers.size());
   for (size_t i = 0; i < selected.size(); ++i)
@@ -350,6 +432,13 @@ Selection Select(const Config& config, const CatalogRecords& records, const Time
         RuledTables{.Rule = &rule, .Tables = std::move(byRule[r]), .FromShardingSrc = shards});
   }
   if (out.tables.empty()) throw Error(std::string(kNoMatch));
+  for (const RuledTables& ruled : out.tables)
+    for (const TableColumns& table : ruled.Tables)
+      for (const std::string& note : UncapturedNotes(table))
+        LOG(WARNING) << fmt::format(
+            "{}: {}: the server logs no change of an unlogged table, so change capture never "
+            "sees one",
+            Triple(*table.Table), note);
   return out;
 }
 

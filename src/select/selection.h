@@ -30,7 +30,22 @@ struct TableColumns {
   // scripts that read the source read every one of them.
   size_t Shards = 1;
   std::vector<const cddl::Table*> ShardTables;
+  // For a partitioned table, the partitions that hold its rows (those at
+  // any depth that are not partitioned themselves), in the order read:
+  // the table stands for them all, with their summed size. Empty for any
+  // other table.
+  std::vector<const cddl::Table*> Partitions;
 };
+
+// Whether a change-capture job has a table of `table` to read: a table
+// whose changes the server never logs has none, nor has a partitioned one
+// whose partitions are all such.
+bool Captured(const TableColumns& table);
+
+// What change capture cannot see of `table`, for a person to read: the
+// table when it is unlogged (and its job is left out), or each of its
+// partitions that is (left out of its job). Empty when it sees it all.
+std::vector<std::string> UncapturedNotes(const TableColumns& table);
 
 // One rule with the tables it selected, in the order of the source's list.
 struct RuledTables {
@@ -81,9 +96,12 @@ inline constexpr std::string_view kNoMatch = "No matching table columns found.";
 
 // Selects the tables of `records` by the rules of `config` (the last
 // matching rule wins), gathers each table's columns and key columns by name
-// triple, and merges each rule's tables into one when their columns agree:
-// summed size, the earliest creation time (searched from `now`), the
-// common names. Throws Error kNoMatch when no table is selected.
+// triple, folds into each selected partitioned table its partitions (a
+// partition a rule selects apart from its partitioned table stays a table
+// of its own), and merges each rule's tables into one when their columns
+// agree: summed size, the earliest creation time (searched from `now`),
+// the common names. Logs a warning for what change capture cannot see.
+// Throws Error kNoMatch when no table is selected.
 Selection Select(const Config& config, const CatalogRecords& records, const Time& now);
 
 }  // namespace cddl

@@ -13,6 +13,7 @@
 #include "common/quote.h"
 #include "db/pgsql.h"
 #include "db/scan.h"
+#include "model/partitions.h"
 #include "source/catalog_read.h"
 
 namespace cddl {
@@ -31,6 +32,20 @@ constexpr std::string_view kTablesSelection =
     "pg_indexes_size(format('%I.%I', table_schema, table_name)) as index_length";
 constexpr std::string_view kNotSystemSchema =
     "table_schema not in ('information_schema', 'pg_catalog')";
+// What information_schema does not tell of a table: whether it is
+// partitioned, the table it is a partition of (pg_inherits lists old-style
+// inheritance too; relispartition tells declarative partitions apart), and
+// whether it is unlogged.
+constexpr std::string_view kTablesRelation =
+    "information_schema.tables"
+    " join pg_namespace tn on tn.nspname = table_schema"
+    " join pg_class tc on tc.relnamespace = tn.oid and tc.relname = table_name"
+    " left join pg_inherits ti on tc.relispartition and ti.inhrelid = tc.oid"
+    " left join pg_class pc on pc.oid = ti.inhparent"
+    " left join pg_namespace pn on pn.oid = pc.relnamespace";
+constexpr std::string_view kPartitioningSelection =
+    ", tc.relkind = 'p' as is_partitioned, tc.relpersistence = 'u' as is_unlogged"
+    ", pn.nspname as partition_parent_schema, pc.relname as partition_parent_name";
 
 db::Select DatabasesQuery() {
   return {.relation = "pg_database",
@@ -40,15 +55,18 @@ db::Select DatabasesQuery() {
           .order = ""};
 }
 
-// The tables of the database, of `schemas` only when given.
+// The tables of the database, of `schemas` only when given (and the
+// partitions of any).
 db::Select TablesQuery(const std::optional<std::vector<std::string>>& schemas) {
-  db::Select select{.relation = std::string(Table::TableName()),
-                    .selection = std::string(kTablesSelection),
+  db::Select select{.relation = std::string(kTablesRelation),
+                    .selection = fmt::format("{}{}", kTablesSelection, kPartitioningSelection),
                     .condition = fmt::format("table_type=? and {}", kNotSystemSchema),
                     .args = {std::string("BASE TABLE")},
                     .order = "TABLE_SCHEMA asc, TABLE_NAME asc"};
+  // Partitions are read in every schema: one may stand in a schema no rule
+  // names and still hold rows of a partitioned table a rule selects.
   if (schemas) {
-    select.condition += " and table_schema in ?";
+    select.condition += " and (table_schema in ? or tc.relispartition)";
     select.args.emplace_back(*schemas);
   }
   return select;
@@ -82,6 +100,34 @@ db::Select OfTables(std::string_view relation, const std::string& database,
 // those of primary keys and unique constraints point nowhere. Only the
 // latter make rows unique and may become a table's key.
 constexpr std::string_view kNotForeignKey = "position_in_unique_constraint is null";
+
+// The key columns of the unique indexes no constraint stands behind, laid
+// out as key_column_usage and named by the index: such an index identifies
+// rows as a unique constraint does when it is valid, covers every row (no
+// predicate), has no expression and only NOT NULL key columns. Its
+// included columns are no part of the key.
+db::Select UniqueIndexQuery(std::vector<std::string> names, std::vector<std::string> schemas) {
+  return {
+      .relation =
+          "pg_index x join pg_class ic on ic.oid = x.indexrelid"
+          " join pg_class c on c.oid = x.indrelid"
+          " join pg_namespace n on n.oid = c.relnamespace"
+          " cross join lateral unnest(x.indkey[0:x.indnkeyatts - 1])"
+          " with ordinality as k(attnum, ordinal_position)"
+          " join pg_attribute a on a.attrelid = c.oid and a.attnum = k.attnum",
+      .selection = "current_database() as table_catalog, n.nspname as table_schema, "
+                   "c.relname as table_name, a.attname as column_name, "
+                   "ic.relname as constraint_name, k.ordinal_position",
+      .condition =
+          "x.indisunique and x.indisvalid and x.indpred is null and x.indexprs is null"
+          " and not exists (select from pg_constraint s where s.conindid = x.indexrelid"
+          " and s.conrelid = x.indrelid and s.contype in ('p', 'u'))"
+          " and not exists (select from pg_attribute na where na.attrelid = x.indrelid"
+          " and na.attnum = any (x.indkey[0:x.indnkeyatts - 1]) and not na.attnotnull)"
+          " and c.relname in ? and n.nspname in ?",
+      .args = {std::move(names), std::move(schemas)},
+      .order = "n.nspname asc, c.relname asc, ic.relname asc, k.ordinal_position asc"};
+}
 
 db::Select SchemasQuery(const std::string& database) {
   return {.relation = std::string(Table::TableName()),
@@ -185,12 +231,30 @@ CatalogRecords PostgreSQLSource::readCatalog(const Time& now) {
       if (schemas && schemas->empty()) return;
       std::deque<Table> rows;
       Scan(connection, TablesQuery(schemas), rows);
+      std::vector<const Table*> listed;
+      listed.reserve(rows.size());
+      for (const Table& table : rows) listed.push_back(&table);
+      std::vector<bool> matches(rows.size());
+      for (size_t i = 0; i < rows.size(); ++i) matches[i] = tableMatches(rows[i]);
+      // A partition is read with a partitioned table a rule selects,
+      // whatever its own name, as the selection folds it in there; its
+      // columns are the partitioned table's.
+      PartitionTree tree(listed);
+      auto underSelected = [&](uint32_t i) {
+        for (uint32_t p = tree.Parent(i); p != PartitionTree::kNone; p = tree.Parent(p))
+          if (matches[p]) return true;
+        return false;
+      };
       std::unordered_set<std::string> seenNames, seenSchemas;
-      for (Table& table : rows) {
+      for (uint32_t i = 0; i < rows.size(); ++i) {
+        Table& table = rows[i];
         table.CREATE_TIME = created;
-        if (!tableMatches(table)) continue;
-        AddOnce(one.names, seenNames, table.TABLE_NAME);
-        AddOnce(one.schemas, seenSchemas, table.TABLE_SCHEMA);
+        if (matches[i]) {
+          AddOnce(one.names, seenNames, table.TABLE_NAME);
+          AddOnce(one.schemas, seenSchemas, table.TABLE_SCHEMA);
+        } else if (!underSelected(i)) {
+          continue;
+        }
         one.tables.push_back(std::move(table));
       }
     });
@@ -204,6 +268,9 @@ CatalogRecords PostgreSQLSource::readCatalog(const Time& now) {
            OfTables(KeyColumnUsage::TableName(), one.name, one.names, one.schemas,
                     std::string(kKeyColumnOrder), kNotForeignKey),
            one.keyColumns);
+      // After the constraints: a table's unique constraints go before its
+      // unique indexes when the key is chosen.
+      Scan(connection, UniqueIndexQuery(one.names, one.schemas), one.keyColumns);
     }, tables);
   }
   runDatabaseReads(read, reads);

@@ -1,7 +1,8 @@
 // The PostgreSQL source: lists the server's databases, then reads the base
 // tables, columns and key columns of each database that a rule names from
-// that database's information_schema, one connection at a time. Column
-// lines never fail.
+// that database's information_schema, one connection at a time, with what
+// the server's own catalog adds: partitioning, unlogged tables, and unique
+// indexes as keys. Column lines never fail.
 #pragma once
 
 #include <memory>

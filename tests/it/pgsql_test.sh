@@ -88,10 +88,12 @@ fails() {
 succeeds main
 succeeds decimal_v3
 succeeds odd_login
+succeeds production
 
 # Only the schemas a rule can select from are read: main's rules name
-# theirs for shop, so its archive schema is not; a rule taking every schema
-# of shop makes the read wide. Both write the same files.
+# theirs for shop, so the tables of its other schemas are not (partitions
+# aside); a rule taking every schema of shop makes the read wide. Both write
+# the same files.
 sed -e 's|^output_dir = .*|output_dir = out/narrow|' "$prog/conf/main.ini" >"$prog/conf/narrow.ini"
 sed -e 's|^output_dir = .*|output_dir = out/wide|' "$prog/conf/main.ini" >"$prog/conf/wide.ini"
 printf '\n[table-rule.9]\ndatabase = ^shop$\nschema = .*\ntable = ^no table has this name$\n' \
@@ -99,7 +101,7 @@ printf '\n[table-rule.9]\ndatabase = ^shop$\nschema = .*\ntable = ^no table has 
 run narrow -v 1 -alsologtostderr
 check "narrow schemas: exit status 0" test "$rc" -eq 0
 check "narrow schemas: logs the schemas it reads of those listed" \
-  grep -q "database shop: 3 schemas listed; the rules can select tables in 2" "$work/narrow.err"
+  grep -q "database shop: 5 schemas listed; the rules can select tables in 2" "$work/narrow.err"
 run wide -v 1 -alsologtostderr
 check "wide schemas: exit status 0" test "$rc" -eq 0
 check "wide schemas: lists no schemas" bash -c '! grep -q "database shop: " "$1"' _ "$work/wide.err"
@@ -176,6 +178,37 @@ for case in live replay; do
   mkdir -p "$work/list_$case" && cp "$work/list_$case.out" "$work/list_$case/list.tsv"
   check "list $case: as expected" matches_expected "$work/list_$case" "$cases/expected/list" "$port"
 done
+
+# Production's catalog: the unlogged tables are warned of, the snapshot
+# replays it, the report and the preview say what became of each table.
+check "production: warns of the unlogged table" \
+  grep -rq "shop.prod.scratch: unlogged: no Flink job" "$work/log/production"
+check "production: warns of the unlogged partition" \
+  grep -rq "shop.prod.logs: unlogged partition shop.prod.logs_2024 left out of the Flink job" \
+  "$work/log/production"
+for case in production_live production_replay production_list production_list_replay; do
+  sed -e "s|^output_dir = .*|output_dir = out/$case|" "$prog/conf/production.ini" >"$prog/conf/$case.ini"
+done
+run production_live -mapping_report -dump_catalog "$work/production.snapshot"
+check "production snapshot: exit status 0" test "$rc" -eq 0
+run production_replay -mapping_report -from_catalog "$work/production.snapshot"
+check "production replay: exit status 0" test "$rc" -eq 0
+check "production replay: the files of the live run" \
+  diff -r "$prog/out/production_live" "$prog/out/production_replay"
+check "production report: the scripts of a run without it" \
+  diff -r -x mapping-report.csv "$prog/out/production" "$prog/out/production_live"
+check "production report: key roles are the keys of the Corvane tables" \
+  key_roles_match "$prog/out/production_live"
+mkdir -p "$work/production_report" && cp "$prog/out/production_live/mapping-report.csv" "$work/production_report/"
+check "production report: as expected" \
+  matches_expected "$work/production_report" "$cases/expected/production_report" "$port"
+run production_list -list
+check "production list: exit status 0" test "$rc" -eq 0
+mkdir -p "$work/production_list" && cp "$work/production_list.out" "$work/production_list/list.tsv"
+check "production list: as expected" \
+  matches_expected "$work/production_list" "$cases/expected/production_list" "$port"
+run production_list_replay -list -from_catalog "$work/production.snapshot"
+check "production list replay: the live preview" diff "$work/production_list.out" "$work/production_list_replay.out"
 
 tables_message="Failed to get rows from information_schema.tables."
 fails no_database_match "$tables_message"

@@ -55,6 +55,7 @@ struct FakeTable {
   std::string comment;
   uint64_t dataLength = 0;
   Time created;
+  bool unlogged = false;
 };
 
 class FakeProvider : public IDBSourceProvider {
@@ -71,6 +72,7 @@ class FakeProvider : public IDBSourceProvider {
     table.TABLE_COMMENT = def.comment;
     table.DATA_LENGTH = def.dataLength;
     table.CREATE_TIME = def.created;
+    table.IS_UNLOGGED = def.unlogged;
 
     TableColumns entry;
     entry.Table = &table;

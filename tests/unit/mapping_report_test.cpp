@@ -78,6 +78,29 @@ TEST(MappingReportTest, ShardsAndDroppedDefaults) {
                         "dropped; shard merged from 3 tables\r\n"));
 }
 
+// What the selection made of a table stands on each of its columns, after
+// the column's own notes.
+TEST(MappingReportTest, PartitionsAndUnloggedTables) {
+  Config config;
+  TableRule& rule = AddRule(config, "1");
+  FakeProvider provider;
+  Table logged, unlogged;
+  logged.TABLE_CATALOG = unlogged.TABLE_CATALOG = "shop";
+  logged.TABLE_SCHEMA = unlogged.TABLE_SCHEMA = "public";
+  logged.TABLE_NAME = "m_2025";
+  unlogged.TABLE_NAME = "m_2024";
+  unlogged.IS_UNLOGGED = true;
+  provider.AddTable(rule, {.name = "m", .columns = {{"a"}, {"b", "int", "NO", "", "0"}}})
+      .Partitions = {&unlogged, &logged};
+  provider.AddTable(rule, {.name = "scratch", .columns = {{"c"}}, .unlogged = true});
+  std::string csv = Report(config, provider);
+  const std::string folded = "partitioned table: 2 partitions folded in; unlogged partition "
+                             "shop.public.m_2024 left out of the Flink job\r\n";
+  EXPECT_THAT(csv, HasSubstr(",a,int,int,INT,DUPLICATE KEY," + folded));
+  EXPECT_THAT(csv, HasSubstr(",b,int,int,INT,DUPLICATE KEY,default 0 dropped; " + folded));
+  EXPECT_THAT(csv, HasSubstr(",c,int,int,INT,DUPLICATE KEY,unlogged: no Flink job\r\n"));
+}
+
 // The key role is the key the Corvane table is built on, keyless tables'
 // duplicate keys included.
 TEST(MappingReportTest, KeyRolesAreThoseOfTheCorvaneKey) {

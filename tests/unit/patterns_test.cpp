@@ -151,5 +151,17 @@ TEST(CompilePatternTest, CachedByText) {
   EXPECT_FALSE(MatchPattern(first, "cached_x"));
 }
 
+// The pattern of a list of names matches each of them whole, and nothing
+// its special characters would otherwise let through.
+TEST(AnyOfPatternTest, MatchesEachTextLiterally) {
+  EXPECT_EQ(AnyOfPattern({"t_2024"}), "t_2024");
+  EXPECT_EQ(AnyOfPattern({"a", "b.c"}), "(a|b\\.c)");
+  const std::vector<std::string_view> names = {"a.b", "x|y", "(p)", "q*", "r[1]", "s\\t", "^$?+{}"};
+  std::string anchored = "^" + AnyOfPattern(names) + "$";
+  for (std::string_view name : names) EXPECT_TRUE(RegMatchString(anchored, name)) << name;
+  for (std::string_view other : {"aXb", "x", "y", "p", "qq", "r1", "s\t", ""})
+    EXPECT_FALSE(RegMatchString(anchored, other)) << other;
+}
+
 }  // namespace
 }  // namespace cddl

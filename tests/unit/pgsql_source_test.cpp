@@ -267,6 +267,22 @@ TEST_F(PgsqlSourceTest, BuildReadsARuledDatabaseTablesFirst) {
       "and position_in_unique_constraint is null "
       "ORDER BY TABLE_SCHEMA, TABLE_NAME, CONSTRAINT_NAME, ORDINAL_POSITION "
       "| shop orders pk_named public sales";
+  const std::string indexes =
+      "shop: SELECT current_database() as table_catalog, n.nspname as table_schema, "
+      "c.relname as table_name, a.attname as column_name, ic.relname as constraint_name, "
+      "k.ordinal_position FROM pg_index x join pg_class ic on ic.oid = x.indexrelid "
+      "join pg_class c on c.oid = x.indrelid join pg_namespace n on n.oid = c.relnamespace "
+      "cross join lateral unnest(x.indkey[0:x.indnkeyatts - 1]) "
+      "with ordinality as k(attnum, ordinal_position) "
+      "join pg_attribute a on a.attrelid = c.oid and a.attnum = k.attnum "
+      "WHERE x.indisunique and x.indisvalid and x.indpred is null and x.indexprs is null "
+      "and not exists (select from pg_constraint s where s.conindid = x.indexrelid "
+      "and s.conrelid = x.indrelid and s.contype in ('p', 'u')) "
+      "and not exists (select from pg_attribute na where na.attrelid = x.indrelid "
+      "and na.attnum = any (x.indkey[0:x.indnkeyatts - 1]) and not na.attnotnull) "
+      "and c.relname in (?, ?) and n.nspname in (?, ?) "
+      "ORDER BY n.nspname asc, c.relname asc, ic.relname asc, k.ordinal_position asc "
+      "| orders pk_named public sales";
   std::vector<std::string> log = server.Log();
   ASSERT_GE(log.size(), 7u);
   EXPECT_THAT(
@@ -276,15 +292,24 @@ TEST_F(PgsqlSourceTest, BuildReadsARuledDatabaseTablesFirst) {
           "open shop",
           "shop: SELECT table_name, table_schema, table_catalog, "
           "pg_table_size(format('%I.%I', table_schema, table_name)) as data_length, "
-          "pg_indexes_size(format('%I.%I', table_schema, table_name)) as index_length "
-          "FROM information_schema.tables WHERE table_type=? and table_schema not in "
+          "pg_indexes_size(format('%I.%I', table_schema, table_name)) as index_length, "
+          "tc.relkind = 'p' as is_partitioned, tc.relpersistence = 'u' as is_unlogged, "
+          "pn.nspname as partition_parent_schema, pc.relname as partition_parent_name "
+          "FROM information_schema.tables "
+          "join pg_namespace tn on tn.nspname = table_schema "
+          "join pg_class tc on tc.relnamespace = tn.oid and tc.relname = table_name "
+          "left join pg_inherits ti on tc.relispartition and ti.inhrelid = tc.oid "
+          "left join pg_class pc on pc.oid = ti.inhparent "
+          "left join pg_namespace pn on pn.oid = pc.relnamespace "
+          "WHERE table_type=? and table_schema not in "
           "('information_schema', 'pg_catalog') ORDER BY TABLE_SCHEMA asc, TABLE_NAME asc "
           "| BASE TABLE"));
   std::vector<std::string> rest(log.begin() + 5, log.end());
   EXPECT_EQ(std::count(rest.begin(), rest.end(), columns), 1);
   EXPECT_EQ(std::count(rest.begin(), rest.end(), keys), 1);
+  EXPECT_EQ(std::count(rest.begin(), rest.end(), indexes), 1);
   for (const std::string& entry : rest)
-    EXPECT_THAT(entry, ::testing::AnyOf(columns, keys, "open shop", "close shop"));
+    EXPECT_THAT(entry, ::testing::AnyOf(columns, keys, indexes, "open shop", "close shop"));
   EXPECT_LE(server.mostOpen, 2);
   // Connected to the last database read.
   EXPECT_EQ(server.open, 1);
@@ -320,6 +345,62 @@ TEST_F(PgsqlSourceTest, BuildReadsARuledDatabaseTablesFirst) {
   EXPECT_FALSE(map[0].FromShardingSrc);
 }
 
+// The partitions of a partitioned table a rule selects are read whatever
+// their names, their columns not; unique indexes follow the constraints.
+TEST_F(PgsqlSourceTest, PartitionsOfASelectedTableAndUniqueIndexes) {
+  Server server = ShopServer();
+  auto& shop = server.answers["shop"];
+  std::vector<std::string> tableColumns = kTableColumns;
+  for (const char* column :
+       {"is_partitioned", "is_unlogged", "partition_parent_schema", "partition_parent_name"})
+    tableColumns.push_back(column);
+  shop["information_schema.tables"] = {
+      tableColumns,
+      {{"m", "public", "shop", "0", "0", "t", "f", std::nullopt, std::nullopt},
+       {"m_1", "public", "shop", "0", "0", "t", "f", "public", "m"},
+       {"m_1_a", "public", "shop", "100", "0", "f", "t", "public", "m_1"},
+       {"m_2", "sales", "shop", "10", "0", "f", "f", "public", "m"},
+       {"n", "public", "shop", "10", "0", "f", "f", std::nullopt, std::nullopt},
+       {"n_1", "public", "shop", "10", "0", "f", "f", "public", "n"}},
+      ""};
+  shop["information_schema.columns"] = {
+      kColumnColumns,
+      {{"shop", "public", "m", "id", "1", std::nullopt, "NO", "integer", "32", "0", std::nullopt,
+        "int4"},
+       {"shop", "public", "m", "code", "2", std::nullopt, "NO", "text", std::nullopt,
+        std::nullopt, std::nullopt, "text"}},
+      ""};
+  shop["information_schema.key_column_usage"] = {
+      kKeyColumns, {{"m_code_key", "shop", "public", "m", "code", "1"}}, ""};
+  shop["pg_index"] = {kKeyColumns, {{"a_m_id", "shop", "public", "m", "id", "1"}}, ""};
+  Config config;
+  config.TableRules.push_back(Rule("1", "^shop$", ".*", "^m$"));
+  TestSource source(config, server);
+  source.InitDB();
+  Selection selected = cddl::testing::ReadAndSelect(source, config, kNow);
+
+  std::vector<std::string> read;
+  for (const Table& table : source.tables()) read.push_back(table.TABLE_NAME);
+  EXPECT_THAT(read, ElementsAre("m", "m_1", "m_1_a", "m_2"));
+  EXPECT_TRUE(source.tables()[2].IS_UNLOGGED);
+  EXPECT_EQ(source.tables()[3].PARTITION_PARENT_SCHEMA, "public");
+  for (const std::string& entry : server.Log())
+    if (entry.find("FROM information_schema.columns") != std::string::npos)
+      EXPECT_THAT(entry, ::testing::EndsWith("| shop m public"));
+
+  ASSERT_EQ(selected.tables.size(), 1u);
+  ASSERT_EQ(selected.tables[0].Tables.size(), 1u);
+  const TableColumns& m = selected.tables[0].Tables[0];
+  EXPECT_EQ(m.Table->TABLE_NAME, "m");
+  EXPECT_EQ(m.Table->DATA_LENGTH, 110u);
+  ASSERT_EQ(m.Partitions.size(), 2u);
+  EXPECT_EQ(m.Partitions[0]->TABLE_NAME, "m_1_a");
+  EXPECT_EQ(m.Partitions[1]->TABLE_NAME, "m_2");
+  ASSERT_EQ(m.UniqueKCU.size(), 2u);
+  EXPECT_EQ(m.UniqueKCU[0]->CONSTRAINT_NAME, "m_code_key");
+  EXPECT_EQ(m.UniqueKCU[1]->CONSTRAINT_NAME, "a_m_id");
+}
+
 TEST_F(PgsqlSourceTest, BuildVisitsEveryRuledDatabaseInServerOrder) {
   Server server = ShopServer();
   Config config;
@@ -343,7 +424,8 @@ TEST_F(PgsqlSourceTest, BuildVisitsEveryRuledDatabaseInServerOrder) {
     if (line.find("FROM information_schema.tables") != std::string::npos) tableReads.push_back(line);
   EXPECT_THAT(tableReads, ::testing::UnorderedElementsAre(
                               ::testing::AllOf(::testing::StartsWith("shop: "),
-                                             ::testing::EndsWith("table_schema in (?) ORDER BY "
+                                             ::testing::EndsWith("(table_schema in (?) or "
+                                                                 "tc.relispartition) ORDER BY "
                                                                "TABLE_SCHEMA asc, TABLE_NAME asc "
                                                                "| BASE TABLE sales")),
                               ::testing::AllOf(::testing::StartsWith("crm: "),

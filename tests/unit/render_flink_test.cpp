@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <sstream>
 
 #include "render/flink.h"
@@ -240,14 +241,19 @@ TEST(FlinkTest, SpecialEntriesReplaceGeneratedButNotConfiguredValues) {
   EXPECT_EQ(dept["database-name"], "PDB1");
 }
 
-TEST(FlinkTest, SchemaSourcesNameTheSchema) {
-  Config config;
+// A PostgreSQL source as its kind's traits describe it.
+void SetPostgreSQL(Config& config, FakeProvider& provider) {
   SetSource(config, DBSourceType::PgSQL);
-  FakeProvider provider;
   provider.kind = DBSourceType::PgSQL;
   provider.combineSchemaName = true;
   provider.connectorName = "postgres-cdc";
   provider.specialProps = PropertyMap{{"decoding.plugin.name", "pgoutput"}};
+}
+
+TEST(FlinkTest, SchemaSourcesNameTheSchema) {
+  Config config;
+  FakeProvider provider;
+  SetPostgreSQL(config, provider);
   TableRule& plain = AddRule(config, "1");
   TableRule& configured = AddRule(config, "2");
   configured.FlinkSourceProps = {{"decoding.plugin.name", "decoderbufs"}};
@@ -330,6 +336,56 @@ TEST(FlinkTest, HiveJobOfAMergedTableReadsEveryShard) {
   EXPECT_EQ(got.all[2],
             "INSERT INTO `default_catalog`.`logs`.`logs__app_auto_shard_sink` SELECT * FROM "
             "`logs`.`app_1` UNION ALL SELECT * FROM `logs`.`app_2`");
+}
+
+TEST(FlinkTest, APartitionedTableIsReadThroughItsLoggedPartitions) {
+  Config config;
+  FakeProvider provider;
+  SetPostgreSQL(config, provider);
+  TableRule& rule = AddRule(config, "1");
+  TableRule& unloggedRule = AddRule(config, "2");
+  std::deque<Table> partitions;
+  auto partition = [&](std::string schema, std::string name, bool unlogged = false) {
+    Table& table = partitions.emplace_back();
+    table.TABLE_CATALOG = "app";
+    table.TABLE_SCHEMA = schema;
+    table.TABLE_NAME = name;
+    table.IS_UNLOGGED = unlogged;
+    return &table;
+  };
+  // Partitions in two schemas, one unlogged, one whose name means something
+  // in a pattern.
+  provider.AddTable(rule, {.catalog = "app", .schema = "public", .name = "m", .columns = {{"id"}}})
+      .Partitions = {partition("public", "m_2024"), partition("public", "m_2025", true),
+                     partition("arch", "m.old")};
+  // One partition: its name alone.
+  provider.AddTable(rule, {.catalog = "app", .schema = "public", .name = "n", .columns = {{"id"}}})
+      .Partitions = {partition("public", "n_1")};
+  // Nothing to capture: no job.
+  provider.AddTable(rule, {.catalog = "app", .schema = "public", .name = "u", .columns = {{"id"}}})
+      .Partitions = {partition("public", "u_1", true)};
+  provider.AddTable(unloggedRule, {.catalog = "app",
+                                   .schema = "public",
+                                   .name = "scratch",
+                                   .columns = {{"id"}},
+                                   .unlogged = true});
+
+  DDLResult got = Render<Flink>(config, provider);
+
+  ASSERT_EQ(got.all.size(), 7u);
+  PropertyMap m = Options(got.all[1]);
+  EXPECT_EQ(m["table-name"], "(m_2024|m\\.old)");
+  EXPECT_EQ(m["schema-name"], "(public|arch)");
+  EXPECT_EQ(m["database-name"], "app");
+  EXPECT_EQ(Options(got.all[2])["table-name"], "public__m");
+  PropertyMap n = Options(got.all[4]);
+  EXPECT_EQ(n["table-name"], "n_1");
+  EXPECT_EQ(n["schema-name"], "public");
+  EXPECT_EQ(got.all[6],
+            "INSERT INTO `default_catalog`.`app`.`public__n_sink` SELECT * FROM "
+            "`default_catalog`.`app`.`public__n_src`");
+  // A rule whose every table is left out has no file.
+  EXPECT_FALSE(got.perRule.contains("2"));
 }
 
 TEST(FlinkTest, HiveJobReadsTheHiveTable) {

@@ -547,5 +547,167 @@ TEST_F(RulesTest, ASecondRunReplacesTheMap) {
   EXPECT_EQ(Names(Run()), (Picked{{"2", {"b.t"}}}));
 }
 
+// A PostgreSQL catalog with a partitioned table over two levels: shop.public.m
+// by range into m_2024 and m_2025, m_2025 by hash into m_2025_a and
+// m_2025_b; and a plain table beside it.
+class PartitionsTest : public RulesTest {
+ protected:
+  void SetUp() override {
+    Table& m =
+        AddTable("shop", "public", "m", {{"id", "bigint"}, {"ts", "date"}}, 0, Time::Local(500));
+    m.IS_PARTITIONED = true;
+    AddKey(m, "PRIMARY", "id");
+    AddKey(m, "PRIMARY", "ts");
+    Partition("m_2024", "m", 100, 400);
+    Partition("m_2025", "m", 0, 600).IS_PARTITIONED = true;
+    Partition("m_2025_a", "m_2025", 10, 300);
+    Partition("m_2025_b", "m_2025", 1, 200);
+    AddTable("shop", "public", "other", {{"k", "int"}});
+  }
+
+  // A partition of `parent` with the partitioned table's columns.
+  Table& Partition(std::string name, std::string parent, uint64_t size, int64_t created) {
+    Table& table = AddTable("shop", "public", std::move(name), {{"id", "bigint"}, {"ts", "date"}},
+                            size, Time::Local(created));
+    table.PARTITION_PARENT_SCHEMA = "public";
+    table.PARTITION_PARENT_NAME = std::move(parent);
+    AddKey(table, "PRIMARY", "id");
+    return table;
+  }
+
+  static std::vector<std::string> PartitionNames(const TableColumns& table) {
+    std::vector<std::string> out;
+    for (const Table* partition : table.Partitions) out.push_back(partition->TABLE_NAME);
+    return out;
+  }
+};
+
+TEST_F(PartitionsTest, PartitionsFoldIntoTheTopPartitionedTable) {
+  SetRules({{"1"}});
+  const RuledTablesMap& map = Run();
+  ASSERT_EQ(Names(map), (Picked{{"1", {"public.m", "public.other"}}}));
+  EXPECT_FALSE(map[0].FromShardingSrc);
+  const TableColumns& m = map[0].Tables[0];
+  // The partitioned table's name, columns and key; the partitions' size
+  // and earliest creation; every partition that holds rows, read in order.
+  EXPECT_EQ(m.Table->TABLE_NAME, "m");
+  EXPECT_EQ(m.Table->DATA_LENGTH, 111u);
+  EXPECT_EQ(m.Table->CREATE_TIME.unix, 200);
+  EXPECT_EQ(ColumnNames(m), (std::vector<std::string>{"id", "ts"}));
+  ASSERT_EQ(m.PrimaryKCU.size(), 2u);
+  EXPECT_EQ(m.PrimaryKCU[1]->COLUMN_NAME, "ts");
+  EXPECT_EQ(PartitionNames(m), (std::vector<std::string>{"m_2024", "m_2025_a", "m_2025_b"}));
+  EXPECT_EQ(m.Shards, 1u);
+  EXPECT_TRUE(map[0].Tables[1].Partitions.empty());
+  // The records stay as read.
+  EXPECT_EQ(tables_[0].DATA_LENGTH, 0u);
+}
+
+TEST_F(PartitionsTest, APartitionARuleSelectsApartStaysATable) {
+  struct Case {
+    const char* name;
+    std::vector<RuleSpec> rules;
+    Picked picked;
+    // Per selected table in map order, its folded partitions.
+    std::vector<std::vector<std::string>> partitions;
+  };
+  const std::vector<std::string> all = {"m_2024", "m_2025_a", "m_2025_b"};
+  const std::vector<Case> cases = {
+      {"the partitioned table alone, by name",
+       {{"1", ".*", ".*", "^m$"}},
+       {{"1", {"public.m"}}},
+       {all}},
+      {"a partition named by another rule",
+       {{"1", ".*", ".*", "^m$"}, {"2", ".*", ".*", "^m_2024$"}},
+       {{"1", {"public.m"}}, {"2", {"public.m_2024"}}},
+       {all, {}}},
+      {"a later rule takes a partition from the rule of every table",
+       {{"1"}, {"2", ".*", ".*", "^m_2025_a$"}},
+       {{"1", {"public.m", "public.other"}}, {"2", {"public.m_2025_a"}}},
+       {all, {}, {}}},
+      {"a partitioned partition alone folds its own partitions",
+       {{"1", ".*", ".*", "^m_2025"}},
+       {{"1", {"public.m_2025"}}},
+       {{"m_2025_a", "m_2025_b"}}},
+      {"a partition alone",
+       {{"1", ".*", ".*", "^m_2025_b$"}},
+       {{"1", {"public.m_2025_b"}}},
+       {std::vector<std::string>{}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetRules(c.rules);
+    const RuledTablesMap& map = Run();
+    EXPECT_EQ(Names(map), c.picked);
+    std::vector<std::vector<std::string>> partitions;
+    for (const RuledTables& ruled : map)
+      for (const TableColumns& table : ruled.Tables) partitions.push_back(PartitionNames(table));
+    EXPECT_EQ(partitions, c.partitions);
+  }
+}
+
+// Two partitioned tables with the same columns are kept apart, each read
+// through its own partitions.
+TEST_F(PartitionsTest, PartitionedTablesAreNoShards) {
+  Table& archive = AddTable("shop", "public", "m_archive", {{"id", "bigint"}, {"ts", "date"}});
+  archive.IS_PARTITIONED = true;
+  Partition("m_archive_1", "m_archive", 5, 100);
+  SetRules({{"1", ".*", ".*", "^m"}});
+  const RuledTablesMap& map = Run();
+  EXPECT_EQ(Names(map), (Picked{{"1", {"public.m", "public.m_archive"}}}));
+  EXPECT_FALSE(map[0].FromShardingSrc);
+  EXPECT_EQ(PartitionNames(map[0].Tables[1]), (std::vector<std::string>{"m_archive_1"}));
+}
+
+TEST_F(PartitionsTest, OldStyleInheritanceAndOtherSchemasAreNoPartitions) {
+  // A parent named but not partitioned (old-style inheritance has no
+  // partition parent at all), and a parent of the same name in another
+  // schema: neither folds.
+  Table& inherits = AddTable("shop", "public", "child_of_other");
+  inherits.PARTITION_PARENT_SCHEMA = "public";
+  inherits.PARTITION_PARENT_NAME = "other";
+  Table& elsewhere = AddTable("shop", "archive", "m_old");
+  elsewhere.PARTITION_PARENT_SCHEMA = "archive";
+  elsewhere.PARTITION_PARENT_NAME = "m";
+  SetRules({{"1"}});
+  EXPECT_EQ(Names(Run()), (Picked{{"1", {"public.m", "public.other", "public.child_of_other",
+                                         "archive.m_old"}}}));
+}
+
+TEST_F(PartitionsTest, APartitionCycleOfAnEditedSnapshotEnds) {
+  tables_.clear();
+  columns_.clear();
+  keys_.clear();
+  Table& a = AddTable("shop", "public", "a");
+  Table& b = AddTable("shop", "public", "b");
+  for (auto [table, parent] : {std::pair{&a, "b"}, std::pair{&b, "a"}}) {
+    table->IS_PARTITIONED = true;
+    table->PARTITION_PARENT_SCHEMA = "public";
+    table->PARTITION_PARENT_NAME = parent;
+  }
+  SetRules({{"1"}});
+  EXPECT_EQ(Names(Run()), (Picked{{"1", {"public.b"}}}));
+}
+
+TEST_F(PartitionsTest, UnloggedTablesAndPartitionsAreNotCaptured) {
+  SetRules({{"1"}});
+  tables_[1].IS_UNLOGGED = true;  // m_2024
+  tables_[5].IS_UNLOGGED = true;  // other
+  const RuledTablesMap& map = Run();
+  const TableColumns& m = map[0].Tables[0];
+  const TableColumns& other = map[0].Tables[1];
+  EXPECT_TRUE(Captured(m));
+  EXPECT_EQ(UncapturedNotes(m),
+            (std::vector<std::string>{
+                "unlogged partition shop.public.m_2024 left out of the Flink job"}));
+  EXPECT_FALSE(Captured(other));
+  EXPECT_EQ(UncapturedNotes(other), (std::vector<std::string>{"unlogged: no Flink job"}));
+  // Every partition unlogged: the partitioned table has nothing to capture.
+  tables_[3].IS_UNLOGGED = tables_[4].IS_UNLOGGED = true;
+  EXPECT_FALSE(Captured(Run()[0].Tables[0]));
+  EXPECT_EQ(UncapturedNotes(Run()[0].Tables[0]),
+            (std::vector<std::string>{"unlogged: no Flink job"}));
+}
+
 }  // namespace
 }  // namespace cddl

@@ -41,6 +41,10 @@ class SnapshotTest : public ::testing::Test {
     table.TABLE_NAME = "it's \"odd\" \\ ünï";
     table.DATA_LENGTH = UINT64_MAX;
     table.CREATE_TIME = Time{1700000000, 3600};
+    table.PARTITION_PARENT_SCHEMA = "APP";
+    table.PARTITION_PARENT_NAME = "EVENTS";
+    table.IS_PARTITIONED = true;
+    table.IS_UNLOGGED = true;
     snapshot.tables.emplace_back();  // every field at its zero value
     Column& column = snapshot.columns.emplace_back();
     column.COLUMN_NAME = "ID";
@@ -142,6 +146,27 @@ TEST_F(SnapshotTest, AFieldReadSinceItWasWrittenReadsAsEmpty) {
   CatalogSnapshot read = ReadCatalogSnapshot(Path("s.json"), DBSourceType::Oracle);
   EXPECT_EQ(read.columns[0].DEFAULT_KIND, "");
   EXPECT_EQ(read.columns[0].COLUMN_NAME, "ID");
+}
+
+// A snapshot of a build that did not read partitions and unlogged tables:
+// its tables are neither.
+TEST_F(SnapshotTest, TablesOfAnEarlierSnapshotAreNoPartitions) {
+  Write(Path("s.json"), Sample());
+  std::string text = Written();
+  for (const std::string field :
+       {",\n   \"PARTITION_PARENT_SCHEMA\": \"APP\"", ",\n   \"PARTITION_PARENT_NAME\": \"EVENTS\"",
+        ",\n   \"IS_PARTITIONED\": true", ",\n   \"IS_UNLOGGED\": true"}) {
+    size_t at = text.find(field);
+    ASSERT_NE(at, std::string::npos) << field;
+    text.erase(at, field.size());
+  }
+  Rewrite(text);
+  CatalogSnapshot read = ReadCatalogSnapshot(Path("s.json"), DBSourceType::Oracle);
+  EXPECT_EQ(read.tables[0].PARTITION_PARENT_NAME, "");
+  EXPECT_EQ(read.tables[0].PARTITION_PARENT_SCHEMA, "");
+  EXPECT_FALSE(read.tables[0].IS_PARTITIONED);
+  EXPECT_FALSE(read.tables[0].IS_UNLOGGED);
+  EXPECT_EQ(read.tables[0].TABLE_NAME, Sample().tables[0].TABLE_NAME);
 }
 
 TEST_F(SnapshotTest, RefusesWhatItCannotTrust) {

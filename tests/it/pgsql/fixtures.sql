@@ -170,6 +170,55 @@ CREATE TABLE public.measurements_2023 PARTITION OF public.measurements
 CREATE TABLE public.measurements_2024 PARTITION OF public.measurements
   FOR VALUES FROM ('2024-01-01') TO ('2025-01-01');
 
+-- What production schemas hold, in a schema of its own.
+CREATE SCHEMA prod;
+-- Declarative partitions over two levels: one logical table.
+CREATE TABLE prod.events (
+  id bigint NOT NULL,
+  ts timestamptz NOT NULL,
+  v text,
+  PRIMARY KEY (id, ts)
+) PARTITION BY RANGE (ts);
+CREATE TABLE prod.events_2024 PARTITION OF prod.events
+  FOR VALUES FROM ('2024-01-01') TO ('2025-01-01');
+CREATE TABLE prod.events_2025 PARTITION OF prod.events
+  FOR VALUES FROM ('2025-01-01') TO ('2026-01-01') PARTITION BY HASH (id);
+CREATE TABLE prod.events_2025_h0 PARTITION OF prod.events_2025
+  FOR VALUES WITH (MODULUS 2, REMAINDER 0);
+CREATE TABLE prod.events_2025_h1 PARTITION OF prod.events_2025
+  FOR VALUES WITH (MODULUS 2, REMAINDER 1);
+-- A partition in a schema no rule names.
+CREATE SCHEMA prod_parts;
+CREATE TABLE prod_parts.events_2023 PARTITION OF prod.events
+  FOR VALUES FROM ('2023-01-01') TO ('2024-01-01');
+-- A partitioned table whose older partition is unlogged: only the other
+-- one's changes can be captured.
+CREATE TABLE prod.logs (id int NOT NULL, at date NOT NULL, what text) PARTITION BY RANGE (at);
+CREATE UNLOGGED TABLE prod.logs_2024 PARTITION OF prod.logs
+  FOR VALUES FROM ('2024-01-01') TO ('2025-01-01');
+CREATE TABLE prod.logs_2025 PARTITION OF prod.logs
+  FOR VALUES FROM ('2025-01-01') TO ('2026-01-01');
+-- Old-style inheritance: two tables, as before.
+CREATE TABLE prod.inh_parent (id int PRIMARY KEY, v text);
+CREATE TABLE prod.inh_child (extra int) INHERITS (prod.inh_parent);
+-- Never written to the write-ahead log.
+CREATE UNLOGGED TABLE prod.scratch (id int PRIMARY KEY, v text);
+-- A unique index is a key: its key columns in index order, the included
+-- one left out.
+CREATE TABLE prod.uidx (a int NOT NULL, b int NOT NULL, v text);
+CREATE UNIQUE INDEX uidx_b_a ON prod.uidx (b, a) INCLUDE (v);
+-- A unique constraint goes before a unique index.
+CREATE TABLE prod.uidx_both (id int NOT NULL, code text NOT NULL UNIQUE);
+CREATE UNIQUE INDEX aaa_uidx_both_id ON prod.uidx_both (id);
+-- No key: a partial unique index, one over an expression, one over a
+-- nullable column.
+CREATE TABLE prod.uidx_partial (id int NOT NULL, v text);
+CREATE UNIQUE INDEX ON prod.uidx_partial (id) WHERE v IS NOT NULL;
+CREATE TABLE prod.uidx_expr (id int NOT NULL, v text NOT NULL);
+CREATE UNIQUE INDEX ON prod.uidx_expr (lower(v));
+CREATE TABLE prod.uidx_nullable (id int, v text NOT NULL);
+CREATE UNIQUE INDEX ON prod.uidx_nullable (id);
+
 -- Never listed: a view, a materialized view and a foreign table.
 CREATE VIEW public.v_orders AS SELECT id, code FROM public.orders;
 CREATE MATERIALIZED VIEW public.mv_orders AS SELECT id, code FROM public.orders;
@@ -183,6 +232,8 @@ INSERT INTO public.order_items VALUES (1, 1, 'sku-1', 2), (1, 2, 'sku-2', 1);
 INSERT INTO public."MixedCase" VALUES (1, 'x');
 INSERT INTO public."with blank" VALUES (1, 'y');
 INSERT INTO public."dot.ted" VALUES (1, 'z', '2024-02-29');
+INSERT INTO prod.events SELECT g, '2024-06-01'::timestamptz + g * interval '1 hour', 'e'
+  FROM generate_series(1, 2000) g;
 RESET ROLE;
 
 -- ---------------------------------------------------------------- crm

@@ -112,30 +112,6 @@ PROPERTIES (
   "replication_num" = "3"
 );
 
-CREATE TABLE IF NOT EXISTS `shop`.`public__measurements_2023` (
-  `id` BIGINT NOT NULL  COMMENT "",
-  `logdate` DATE NOT NULL  COMMENT "",
-  `reading` DECIMAL(8, 3) NULL  COMMENT ""
-) ENGINE=olap
-PRIMARY KEY(`id`, `logdate`)
-COMMENT ""
-DISTRIBUTED BY HASH(`id`, `logdate`) BUCKETS 1
-PROPERTIES (
-  "replication_num" = "3"
-);
-
-CREATE TABLE IF NOT EXISTS `shop`.`public__measurements_2024` (
-  `id` BIGINT NOT NULL  COMMENT "",
-  `logdate` DATE NOT NULL  COMMENT "",
-  `reading` DECIMAL(8, 3) NULL  COMMENT ""
-) ENGINE=olap
-PRIMARY KEY(`id`, `logdate`)
-COMMENT ""
-DISTRIBUTED BY HASH(`id`, `logdate`) BUCKETS 1
-PROPERTIES (
-  "replication_num" = "3"
-);
-
 CREATE TABLE IF NOT EXISTS `shop`.`public__order_items` (
   `order_id` INT NOT NULL  COMMENT "",
   `line_no` SMALLINT NOT NULL  COMMENT "",

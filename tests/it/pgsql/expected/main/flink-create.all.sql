@@ -246,7 +246,7 @@ CREATE TABLE IF NOT EXISTS `default_catalog`.`shop`.`public__measurements_src` (
   'password' = 'testpw',
   'port' = '@PORT@',
   'schema-name' = 'public',
-  'table-name' = 'measurements',
+  'table-name' = '(measurements_2023|measurements_2024)',
   'username' = 'tester'
 );
 
@@ -263,70 +263,6 @@ CREATE TABLE IF NOT EXISTS `default_catalog`.`shop`.`public__measurements_sink` 
 );
 
 INSERT INTO `default_catalog`.`shop`.`public__measurements_sink` SELECT * FROM `default_catalog`.`shop`.`public__measurements_src`;
-
-CREATE TABLE IF NOT EXISTS `default_catalog`.`shop`.`public__measurements_2023_src` (
-  `id` BIGINT NOT NULL,
-  `logdate` DATE NOT NULL,
-  `reading` DECIMAL(8, 3) NULL,
-  PRIMARY KEY(`id`, `logdate`)
- NOT ENFORCED
-) with (
-  'connector' = 'postgres-cdc',
-  'database-name' = 'shop',
-  'decoding.plugin.name' = 'pgoutput',
-  'hostname' = '127.0.0.1',
-  'password' = 'testpw',
-  'port' = '@PORT@',
-  'schema-name' = 'public',
-  'table-name' = 'measurements_2023',
-  'username' = 'tester'
-);
-
-CREATE TABLE IF NOT EXISTS `default_catalog`.`shop`.`public__measurements_2023_sink` (
-  `id` BIGINT NOT NULL,
-  `logdate` DATE NOT NULL,
-  `reading` DECIMAL(8, 3) NULL,
-  PRIMARY KEY(`id`, `logdate`)
- NOT ENFORCED
-) with (
-  'connector' = 'corvane',
-  'database-name' = 'shop',
-  'table-name' = 'public__measurements_2023'
-);
-
-INSERT INTO `default_catalog`.`shop`.`public__measurements_2023_sink` SELECT * FROM `default_catalog`.`shop`.`public__measurements_2023_src`;
-
-CREATE TABLE IF NOT EXISTS `default_catalog`.`shop`.`public__measurements_2024_src` (
-  `id` BIGINT NOT NULL,
-  `logdate` DATE NOT NULL,
-  `reading` DECIMAL(8, 3) NULL,
-  PRIMARY KEY(`id`, `logdate`)
- NOT ENFORCED
-) with (
-  'connector' = 'postgres-cdc',
-  'database-name' = 'shop',
-  'decoding.plugin.name' = 'pgoutput',
-  'hostname' = '127.0.0.1',
-  'password' = 'testpw',
-  'port' = '@PORT@',
-  'schema-name' = 'public',
-  'table-name' = 'measurements_2024',
-  'username' = 'tester'
-);
-
-CREATE TABLE IF NOT EXISTS `default_catalog`.`shop`.`public__measurements_2024_sink` (
-  `id` BIGINT NOT NULL,
-  `logdate` DATE NOT NULL,
-  `reading` DECIMAL(8, 3) NULL,
-  PRIMARY KEY(`id`, `logdate`)
- NOT ENFORCED
-) with (
-  'connector' = 'corvane',
-  'database-name' = 'shop',
-  'table-name' = 'public__measurements_2024'
-);
-
-INSERT INTO `default_catalog`.`shop`.`public__measurements_2024_sink` SELECT * FROM `default_catalog`.`shop`.`public__measurements_2024_src`;
 
 CREATE TABLE IF NOT EXISTS `default_catalog`.`shop`.`public__order_items_src` (
   `order_id` INT NOT NULL,

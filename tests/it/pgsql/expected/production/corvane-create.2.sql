@@ -1,0 +1,13 @@
+CREATE DATABASE IF NOT EXISTS `shop`;
+
+CREATE TABLE IF NOT EXISTS `shop`.`prod__events_2024` (
+  `id` BIGINT NOT NULL  COMMENT "",
+  `ts` DATETIME NOT NULL  COMMENT "",
+  `v` STRING NULL  COMMENT ""
+) ENGINE=olap
+PRIMARY KEY(`id`, `ts`)
+COMMENT ""
+DISTRIBUTED BY HASH(`id`, `ts`) BUCKETS 1
+PROPERTIES (
+  "replication_num" = "3"
+);
