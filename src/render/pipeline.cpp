@@ -113,13 +113,19 @@ void PipelineWriter::Add(const MappedSelection& part) {
 }
 
 void PipelineWriter::addTable(const MappedTable& table) {
+  const TableColumns& selected = *table.source;
+  // A table whose changes the server never logs has nothing to capture.
+  if (!Captured(selected)) return;
   const TableRule& rule = *table.ruled->Rule;
   if (!rule_ || rule_->rule != &rule) {
     finishRule();
     rule_.emplace(Rule{.rule = &rule});
   }
-  const TableColumns& selected = *table.source;
+  // The change log names every shard of a merged table, and each logged
+  // partition of a partitioned one (the partitioned table has no rows).
   std::vector<const Table*> sources = selected.ShardTables;
+  for (const Table* partition : selected.Partitions)
+    if (!partition->IS_UNLOGGED) sources.push_back(partition);
   if (sources.empty()) sources.push_back(selected.Table);
 
   bool withSchema = traits_.combineSchemaName;

@@ -224,6 +224,33 @@ TEST(PipelineWriterTest, PostgreSQLRoutesEveryTableAndNamesASlotPerRule) {
   EXPECT_THAT(files[1].second, HasSubstr("    sink-table: \"shop.Mixed Schema__Odd Table\"\n"));
 }
 
+TEST(PipelineWriterTest, PartitionsAreReadAndRoutedToTheirTableAndUnloggedTablesLeftOut) {
+  Config config;
+  SetSource(config, DBSourceType::PgSQL);
+  TableRule& rule = AddRule(config, "1");
+  TableRule& unlogged = AddRule(config, "2");
+  FakeProvider provider;
+  provider.kind = DBSourceType::PgSQL;
+  provider.combineSchemaName = true;
+  Table first, second;
+  first.TABLE_CATALOG = second.TABLE_CATALOG = "shop";
+  first.TABLE_SCHEMA = second.TABLE_SCHEMA = "public";
+  first.TABLE_NAME = "m_2024";
+  second.TABLE_NAME = "m_2025";
+  second.IS_UNLOGGED = true;
+  provider.AddTable(rule, {.catalog = "shop", .schema = "public", .name = "m",
+                           .columns = {{"id"}}})
+      .Partitions = {&first, &second};
+  provider.AddTable(unlogged, {.catalog = "shop", .schema = "public", .name = "scratch",
+                               .columns = {{"id"}}, .unlogged = true});
+
+  auto files = Write(config, provider);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_THAT(files[0].second, HasSubstr("  tables: shop.public.m_2024\n"));
+  EXPECT_THAT(files[0].second, HasSubstr("  - source-table: shop.public.m_2024\n"
+                                         "    sink-table: shop.public__m\n"));
+}
+
 TEST(PipelineWriterTest, RefusesWhatNoPipelineCanReadOrRoute) {
   struct Case {
     DBSourceType kind;
