@@ -15,8 +15,8 @@ binary=$1
 here=$(cd "$(dirname "$0")" && pwd)
 fixtures=$here/drift
 source "$here/lib.sh"
-mariadb_up 13356
-postgres_up 15452 || exit 1
+mariadb_up || exit 1
+postgres_up || exit 1
 pg_password=${CDDL_PG_ADMIN_PASSWORD:-adminpw}
 
 admin() {

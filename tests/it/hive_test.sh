@@ -23,16 +23,12 @@ ldap_password='Al1ce:p@ss/w%rd'
 # --- real servers -----------------------------------------------------------
 
 if [ -z "${CDDL_KDC_DIR:-}" ]; then
-  export CDDL_KDC_DIR=$work/kdc CDDL_KDC_PORT=${CDDL_KDC_PORT:-18898}
-  own_servers+=("kdc $CDDL_KDC_DIR")
-  bash "$root/tests/servers/kdc.sh" start "$CDDL_KDC_DIR" "$CDDL_KDC_PORT" ||
-    { echo "FAIL: starting the KDC"; exit 1; }
+  start_server kdc "$work/kdc" || { echo "FAIL: starting the KDC"; exit 1; }
+  export CDDL_KDC_DIR=$work/kdc CDDL_KDC_PORT=$server_port
 fi
 if [ -z "${CDDL_ZK_PORT:-}" ]; then
-  export CDDL_ZK_PORT=12191
-  own_servers+=("zookeeper $work/zookeeper")
-  bash "$root/tests/servers/zookeeper.sh" start "$work/zookeeper" "$CDDL_ZK_PORT" ||
-    { echo "FAIL: starting ZooKeeper"; exit 1; }
+  start_server zookeeper "$work/zookeeper" || { echo "FAIL: starting ZooKeeper"; exit 1; }
+  export CDDL_ZK_PORT=$server_port
 fi
 export KRB5_CONFIG=$CDDL_KDC_DIR/krb5.conf KRB5RCACHEDIR=$work
 export KRB5CCNAME=FILE:$work/cc_alice

@@ -15,7 +15,7 @@ binary=$1
 here=$(cd "$(dirname "$0")" && pwd)
 fixtures=$here/mysql
 source "$here/lib.sh"
-mariadb_up 13346
+mariadb_up || exit 1
 
 password='My-Pw-3f8a"\x'
 sql <"$fixtures/schema.sql" || { echo "FAIL: loading the fixture schema"; exit 1; }
@@ -88,11 +88,9 @@ check "wide read: exits 0" status_is "$wide" 0
 check "narrow and wide reads write the same files" diff -r "$work/mysql/result" "$wide/result"
 narrow=$(configure narrow mysql)
 run "$narrow" -v 1 -alsologtostderr
-listed=$(sql -N -e 'SELECT COUNT(*) FROM information_schema.SCHEMATA')
 check "narrow read: logs how many databases it reads of those listed" \
-  grep -q "the server listed $listed databases; the rules can select tables in 5" "$narrow/stderr"
-check "wide read: reads every database listed" \
-  grep -q "the server listed $listed databases; the rules can select tables in $listed" "$wide/stderr"
+  reads_databases "$narrow/stderr" 5
+check "wide read: reads every database listed" reads_databases "$wide/stderr" all
 
 # A snapshot of a narrow read serves the same rules; rules that select a
 # database it listed but did not read are refused before anything is written.

@@ -15,7 +15,7 @@ binary=$(readlink -f "${1:?usage: pgsql_test.sh PATH-TO-corvane-ddl}")
 here=$(cd "$(dirname "$0")" && pwd)
 cases=$here/pgsql
 source "$here/lib.sh"
-postgres_up 15442 || exit 1
+postgres_up || exit 1
 port=$CDDL_PG_PORT
 
 admin() {
@@ -24,7 +24,7 @@ admin() {
 }
 
 dead_port=$((port + 1))
-while listening "$dead_port"; do dead_port=$((dead_port + 1)); done
+while port_open "$dead_port"; do dead_port=$((dead_port + 1)); done
 
 admin -f "$cases/fixtures.sql" >/dev/null || { echo "FAIL: loading the fixtures"; exit 1; }
 
