@@ -211,7 +211,7 @@ for statement in tables columns; do
   check "$name: says which rows are missing" first_stderr_line_is "$dir" \
     "panic: Failed to get rows from information_schema.$statement."
   check "$name: the time-out is reported" grep -q "read: no answer within 2 s" "$dir/stdout"
-  check "$name: ends within 15 s" [ "$(cat "$dir/elapsed")" -lt 15 ]
+  check "$name: waits out the time-out, then gives up" waited_out "$(cat "$dir/elapsed_ms")" 2
   check "$name: earlier results untouched" only_earlier_result "$dir"
 done
 

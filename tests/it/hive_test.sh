@@ -86,13 +86,14 @@ PY
 }
 
 # run CASE [OPTION...]: runs the program on conf/CASE.ini; leaves rc, out,
-# err, seconds.
+# err, millis.
 run() {
-  local start=$SECONDS
+  local start
+  start=$(clock_ms)
   (cd "$work" && timeout 120 "$prog/corvane-ddl" -c "$prog/conf/$1.ini" -log_dir "$work" \
      "${@:2}" >"$work/$1.stdout" 2>"$work/$1.stderr")
   rc=$?
-  seconds=$((SECONDS - start))
+  millis=$(($(clock_ms) - start))
   out=$(cat "$work/$1.stdout")
   err=$(cat "$work/$1.stderr")
 }
@@ -403,7 +404,7 @@ fatal zk_missing "cannot read /hiveserver2 from ZooKeeper 127\.0\.0\.1:$CDDL_ZK_
 conf zk_down main zk 127.0.0.1:1 1 "" ""
 sed -i 's|^output_dir = .*|output_dir = out/main|' "$prog/conf/zk_down.ini"
 fatal zk_down "cannot read /hiveserver2 from ZooKeeper 127.0.0.1:1: no ZooKeeper server answered within 5 s"
-check "zk_down: given up within the time-out" test "$seconds" -lt 15
+check "zk_down: waits out the time-out, then gives up" waited_out "$millis" 5
 
 # --- failures of the wire and the server ----------------------------------------------
 
@@ -417,7 +418,7 @@ fails_conf() {
 hive_up sasl_vs_nosasl nosasl "$fixture" || exit 1
 fails_conf sasl_vs_nosasl none "$hive_port"
 fatal sasl_vs_nosasl "127\.0\.0\.1:$hive_port: read: .* during SASL PLAIN negotiation; the server's transport mode probably differs from the configured one"
-check "sasl_vs_nosasl: given up within the time-out" test "$seconds" -lt 15
+check "sasl_vs_nosasl: waits out the time-out, then gives up" waited_out "$millis" 5
 
 hive_up plain_vs_http http "$fixture" || exit 1
 fails_conf sasl_vs_http none "$hive_port"
@@ -426,7 +427,7 @@ fatal sasl_vs_http "127\.0\.0\.1:$hive_port: the answer to the SASL start is no 
 hive_up stall nosasl "$(variant stall 's["describe formatted `sales`.`orders`"]["stall"] = True')" || exit 1
 fails_conf stall nosasl "$hive_port"
 fatal stall "127\.0\.0\.1:$hive_port: read: no answer within 5 s"
-check "stall: given up within the time-out" test "$seconds" -lt 15
+check "stall: waits out the time-out, then gives up" waited_out "$millis" 5
 
 hive_up nodatabases nosasl "$(variant nodatabases 's["show databases"] = {"error": {"message": "Error while processing statement: FAILED: Execution Error, return code 1 from org.apache.hadoop.hive.ql.exec.DDLTask. MetaException(message:Got exception: java.net.ConnectException Connection refused)", "sqlState": "08S01", "errorCode": 1, "at": "status"}}')" || exit 1
 fails_conf nodatabases nosasl "$hive_port"

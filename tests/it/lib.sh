@@ -175,16 +175,29 @@ program_dir() {
   echo "$dir"
 }
 
+# clock_ms: the time of day in milliseconds.
+clock_ms() { local t=${EPOCHREALTIME/./}; echo $((10#$t / 1000)); }
+
+# waited_out MS SECONDS: a run that took MS milliseconds waited out a
+# time-out of SECONDS and then gave up, within a margin of 20 s that a
+# loaded 2-core machine keeps (without the time-out it would wait for the
+# 120 s limit of its run).
+waited_out() {
+  [ "$1" -ge $(($2 * 1000)) ] && [ "$1" -lt $((($2 + 20) * 1000)) ] ||
+    { echo "took $1 ms with a time-out of $2 s"; false; }
+}
+
 # run DIR [OPTION...]: runs the program of DIR with its conf/run.conf and
-# keeps its stdout, stderr, exit status and seconds taken beside it.
+# keeps its stdout, stderr, exit status and milliseconds taken beside it.
 run() {
   local dir=$1
   shift
-  local start=$SECONDS
+  local start
+  start=$(clock_ms)
   timeout 120 "$dir/corvane-ddl" -c "$dir/conf/run.conf" -log_dir "$dir" "$@" \
     >"$dir/stdout" 2>"$dir/stderr"
   echo $? >"$dir/status"
-  echo $((SECONDS - start)) >"$dir/elapsed"
+  echo $(($(clock_ms) - start)) >"$dir/elapsed_ms"
 }
 status_is() { [ "$(cat "$1/status")" = "$2" ]; }
 

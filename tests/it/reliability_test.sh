@@ -98,7 +98,8 @@ for statement in "${statements[@]}"; do
   check "stall in $statement: status 2" status_is "$dir" 2
   check "stall in $statement: names the statement" \
     stderr_starts "$dir" "Failed to get rows from information_schema.$statement.: "
-  check "stall in $statement: ends within 30 s" [ "$(cat "$dir/elapsed")" -lt 30 ]
+  check "stall in $statement: waits out the time-out, then gives up" \
+    waited_out "$(cat "$dir/elapsed_ms")" 2
   check "stall in $statement: earlier result untouched" only_earlier_result "$dir"
 done
 

@@ -26,14 +26,15 @@ for ini in "$cases"/conf/*.ini; do
 done
 
 # run CASE [OPTION...]: runs the program on conf/CASE.ini; leaves rc, out,
-# err, seconds.
+# err, millis.
 run() {
-  local start=$SECONDS name=$1
+  local start name=$1
+  start=$(clock_ms)
   shift
   (cd "$work" && timeout 120 "$prog/corvane-ddl" -c "$prog/conf/$name.ini" -log_dir "$work" "$@" \
      >"$work/$name.out" 2>"$work/$name.err")
   rc=$?
-  seconds=$((SECONDS - start))
+  millis=$(($(clock_ms) - start))
   out=$(cat "$work/$name.out")
   err=$(cat "$work/$name.err")
 }
@@ -142,7 +143,7 @@ fails error "Failed to get rows from INFORMATION_SCHEMA.COLUMNS: 127.0.0.1:$port
 fails nomatch "No matching table columns found."
 fails cut "Failed to get rows from INFORMATION_SCHEMA.COLUMNS: 127.0.0.1:$port: Unexpected EOF from the server"
 fails stall "Failed to get rows from INFORMATION_SCHEMA.KEY_COLUMN_USAGE: 127.0.0.1:$port: Adaptive Server connection timed out"
-check "stall: given up within the time-out" test "$seconds" -lt 20
+check "stall: waits out the time-out, then gives up" waited_out "$millis" 2
 
 check "the password is in no output, report or log file" bash -c \
   '! grep -r -q -F -e "$1" "$2"/*.out "$2"/*.err "$2"/corvane-ddl.* "$2"/tds.log' _ "$password" "$work"
