@@ -225,14 +225,27 @@ assert statements == want, statements
 assert events[-2]["event"] == "close_session" or events[-1]["event"] == "close_session", events[-3:]'
 
 # A snapshot of the main run, and a run from it that connects to nothing
-# (its port has no server): the same files, the metastore address included.
+# (its host is another name, its port has no server): the same files, the
+# metastore's address the live run's, its host included.
 run main -dump_catalog "$work/main.snapshot"
 check "snapshot: exit status 0" test "$rc" -eq 0
-check "snapshot: holds the metastore address" grep -q '"metastore_uris"' "$work/main.snapshot"
-conf replay main nosasl 127.0.0.1 1 ignored ignored
+# snapshot_facts FILE HOST: the snapshot's metastore address, and the host
+# its external resource names.
+snapshot_facts() {
+  "$py" -c '
+import json, sys
+facts = json.load(open(sys.argv[1]))["facts"]
+want = {"metastore_host": sys.argv[2], "metastore_uris": "hive.metastore.uris=thrift://meta:9083"}
+assert facts == want, facts' "$@"
+}
+check "snapshot: holds the metastore address and the host reached" \
+  snapshot_facts "$work/main.snapshot" 127.0.0.1
+conf replay main nosasl localhost 1 ignored ignored
 run replay -from_catalog "$work/main.snapshot"
 check "replay: exit status 0" test "$rc" -eq 0
 check "replay: the files of the live run" same_results "$prog/out/replay" "$cases/expected/main"
+check "replay: the live run's external resource, its host included" \
+  diff "$prog/out/main/corvane-external-create.all.sql" "$prog/out/replay/corvane-external-create.all.sql"
 check "snapshot: the databases listed and those read" "$py" -c '
 import json, sys
 d = json.load(open(sys.argv[1]))["databases"]
@@ -367,7 +380,7 @@ hive_up zk_stalled none "$fixture" --stall-handshake || { echo "FAIL: starting h
 stalled=$hive_port
 zk_root=/hive-it-$$-$RANDOM
 zk_node "$zk_root"
-for node in /ok /ok/hiveserver2 /empty /empty/hiveserver2 /dead /dead/hiveserver2 \
+for node in /ok /ok/hiveserver2 /empty /empty/hiveserver2 /dead /dead/hiveserver2 /bad /bad/hiveserver2 \
   "/ok/hiveserver2/serverUri=127.0.0.1:$live;version=3.1.3;sequence=0000000003" \
   "/ok/hiveserver2/serverUri=127.0.0.1:1;version=3.1.3;sequence=0000000001" \
   "/ok/hiveserver2/serverUri=127.0.0.1:$stalled;version=3.1.3;sequence=0000000002" \
@@ -375,7 +388,9 @@ for node in /ok /ok/hiveserver2 /empty /empty/hiveserver2 /dead /dead/hiveserver
   "/ok/hiveserver2/version=3.1.3;sequence=0000000004" \
   "/ok/hiveserver2/garbage;serverUri=127.0.0.1:$live" \
   "/ok/hiveserver2/serverUri=127.0.0.1:port" \
-  "/dead/hiveserver2/serverUri=127.0.0.1:1;version=3.1.3;sequence=0000000001"; do
+  "/dead/hiveserver2/serverUri=127.0.0.1:1;version=3.1.3;sequence=0000000001" \
+  "/bad/hiveserver2/serverUri=127.0.0.1:1;version=3.1.3;sequence=0000000001" \
+  "/bad/hiveserver2/serverUri=127.0.0.1:$stalled;version=3.1.3;sequence=0000000002"; do
   zk_node "$zk_root$node" || echo "note: creating $zk_root$node failed"
 done
 zk=127.0.0.1:$CDDL_ZK_PORT$zk_root
@@ -384,7 +399,17 @@ for i in 1 2 3; do
   succeeds zk main
 done
 check "zk: the resource names the Hive server reached, not the ZooKeeper ensemble" \
-  grep -q -F '"hive.metastore.uris" = "thrift://127.0.0.1:9083"' "$prog/out/zk/corvane-external-create.all.sql"
+  diff "$prog/out/main/corvane-external-create.all.sql" "$prog/out/zk/corvane-external-create.all.sql"
+# A snapshot in zk mode keeps the host reached: a replay configured with
+# another ensemble writes it, not that ensemble.
+run zk -dump_catalog "$work/zk.snapshot"
+check "zk snapshot: exit status 0" test "$rc" -eq 0
+check "zk snapshot: holds the host reached" snapshot_facts "$work/zk.snapshot" 127.0.0.1
+conf zk_replay main zk 127.0.0.2:1/elsewhere 1 alice "$ldap_password"
+run zk_replay -from_catalog "$work/zk.snapshot"
+check "zk replay: exit status 0" test "$rc" -eq 0
+check "zk replay: the resource names the Hive server the snapshot reached" \
+  diff "$prog/out/main/corvane-external-create.all.sql" "$prog/out/zk_replay/corvane-external-create.all.sql"
 check "zk: PLAIN with the client defaults, never the configured user, on every session" log_check zk_live '
 logins = [(e["user"], e["password_sha256"]) for e in events if e["event"] == "login"]
 assert len(logins) >= 3 * 2 and set(logins) == {(default_user, sha("x"))}, logins'
@@ -398,6 +423,18 @@ fatal zk_empty "no Hive server is registered in the specified Zookeeper namespac
 conf zk_dead main zk "$zk/dead" 1 "" ""
 sed -i 's|^output_dir = .*|output_dir = out/main|' "$prog/conf/zk_dead.ini"
 fatal zk_dead "all Hive servers of the specified Zookeeper namespace hiveserver2 are unavailable"
+# The dead and the stalled server alone: both are tried, each once.
+conf zk_bad main zk "$zk/bad" 1 "" ""
+sed -i 's|^output_dir = .*|output_dir = out/main|' "$prog/conf/zk_bad.ini"
+: >"$work/zk_stalled.log"
+fatal zk_bad "all Hive servers of the specified Zookeeper namespace hiveserver2 are unavailable"
+check "zk_bad: the stalled server was tried once" log_check zk_stalled '
+assert [e["event"] for e in events].count("connect") == 1, events'
+check "zk_bad: the dead server and the stalled one were tried, each said unavailable" bash -c '
+  log=$(ls -t "$1"/corvane-ddl.*.log.INFO.* | head -n 1)
+  [ "$(grep -c -F "Hive server 127.0.0.1:1 is unavailable: " "$log")" -eq 1 ] &&
+    [ "$(grep -c -F "Hive server 127.0.0.1:$2 is unavailable: " "$log")" -eq 1 ] ||
+    { grep "is unavailable" "$log"; false; }' _ "$work" "$stalled"
 conf zk_missing main zk "$zk/nothere" 1 "" ""
 sed -i 's|^output_dir = .*|output_dir = out/main|' "$prog/conf/zk_missing.ini"
 fatal zk_missing "cannot read /hiveserver2 from ZooKeeper 127\.0\.0\.1:$CDDL_ZK_PORT$zk_root/nothere: no node"
