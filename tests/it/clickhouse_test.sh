@@ -149,6 +149,22 @@ check "replay: the files of the live run" diff -r "$live/result" "$replay/result
 fails nokept nokept "$port" "No matching table columns found."
 fails nomatch nomatch "$port" "No matching table columns found."
 
+# The preview writes nothing; the preview of a run that fails fails as the
+# run does.
+dir=$(configure list main "$port")
+leave_earlier_result "$dir"
+run "$dir" -list
+check "list: exits 0" status_is "$dir" 0
+check "list: output directory untouched" only_earlier_result "$dir"
+check "list: as expected" list_matches "$dir/stdout" "$fixtures/expected/list" "$port"
+dir=$(configure list_nomatch nomatch "$port")
+leave_earlier_result "$dir"
+run "$dir" -list
+check "list of nomatch: exits 2, as its run" status_is "$dir" 2
+check "list of nomatch: the run's message" first_stderr_line_is "$dir" \
+  "panic: No matching table columns found."
+check "list of nomatch: output directory untouched" only_earlier_result "$dir"
+
 # A generator that fails: the earlier results stay as they were.
 dir=$(configure aggregate aggregate "$port")
 leave_earlier_result "$dir"

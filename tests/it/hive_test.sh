@@ -280,6 +280,7 @@ conf nomatch nomatch nosasl 127.0.0.1 "$hive_port" "" ""
 panics nomatch "No matching table columns found."
 check "nomatch: no table described" log_check nosasl '
 assert not [t for t in statements if t.startswith("describe")], statements'
+previews main nomatch "$hive_port" "No matching table columns found."
 
 conf secret secret nosasl 127.0.0.1 "$hive_port" "" ""
 fatal secret "Error while executing query: Error while compiling statement: FAILED: HiveAccessControlException Permission denied: user \[alice\] does not have \[SELECT\] privilege on \[sales/secret\] 	at org.apache.hadoop.hive.ql.security.Authorizer \(SQLState 42000, errorCode 40000\)"

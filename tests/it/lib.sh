@@ -234,6 +234,31 @@ matches_expected() {
 }
 
 
+# list_matches STDOUT EXPECTED_DIR PORT: the preview a -list run printed in
+# STDOUT equals EXPECTED_DIR/list.tsv (see matches_expected).
+list_matches() {
+  local got=$work/list/$(basename "$2")
+  mkdir -p "$got"
+  cp "$1" "$got/list.tsv"
+  matches_expected "$got" "$2" "$3"
+}
+
+# previews CASE FAILING_CASE PORT MESSAGE, in the tests whose `run CASE`
+# runs $prog/conf/CASE.ini (setting rc, out and err) and that keep
+# expected files in $cases/expected: the preview (-list) of CASE writes
+# nothing and prints $cases/expected/list/list.tsv; that of FAILING_CASE,
+# whose run fails, fails as that run does, with status 2 and MESSAGE.
+previews() {
+  sed -e 's|^output_dir = .*|output_dir = out/list|' "$prog/conf/$1.ini" >"$prog/conf/list.ini"
+  run list -list
+  check "list: exit status 0" test "$rc" -eq 0
+  check "list: no output directory" test ! -e "$prog/out/list"
+  check "list: as expected" list_matches <(printf '%s\n' "$out") "$cases/expected/list" "$3"
+  run "$2" -list
+  check "list of $2: exit status 2, as its run" test "$rc" -eq 2
+  check "list of $2: the run's message" test "$(head -n 1 <<<"$err")" = "panic: $4"
+}
+
 # hive_up NAME MODE FIXTURE [OPTION...]: starts the HiveServer2 test server
 # (under Debian's python3, which has python3-thrift and python3-gssapi) on
 # the first free port from $next_port, with the KDC's service keytab when

@@ -231,9 +231,38 @@ for case in live replay; do
   fi
   check "list $case: exits 0" status_is "$dir" 0
   check "list $case: output directory untouched" only_earlier_result "$dir"
-  mkdir -p "$dir/list" && cp "$dir/stdout" "$dir/list/list.tsv"
-  check "list $case: as expected" matches_expected "$dir/list" "$fixtures/expected/list" "$CDDL_MARIADB_PORT"
+  check "list $case: as expected" list_matches "$dir/stdout" "$fixtures/expected/list" "$CDDL_MARIADB_PORT"
 done
+# A large keyless table previewed: the snapshot's k_none with a date column,
+# 150 GiB, made at noon ten days ago. Ten or eleven days (a partial day
+# counts whole) make 13.6 to 15 GiB a day: daily ranges from that day to
+# tomorrow, 11, and 14 or 15 GiB a range, 15 buckets (a multiple of the
+# 3 backends).
+python3 - "$work/mysql_live/catalog.json" "$work/large_list.json" <<'PY'
+import copy, datetime, json, sys
+snapshot = json.load(open(sys.argv[1]))
+made = datetime.datetime.combine(datetime.date.today() - datetime.timedelta(days=10),
+                                 datetime.time(12)).astimezone()
+for table in snapshot["tables"]:
+    if (table["TABLE_SCHEMA"], table["TABLE_NAME"]) == ("cddl_my_types", "k_none"):
+        table["DATA_LENGTH"] = 150 * 1024**3
+        table["CREATE_TIME"] = {"unix": int(made.timestamp()),
+                                "offset": int(made.utcoffset().total_seconds())}
+columns = snapshot["columns"]
+at = next(i for i, c in enumerate(columns)
+          if (c["TABLE_SCHEMA"], c["TABLE_NAME"]) == ("cddl_my_types", "k_none"))
+day = copy.deepcopy(columns[at])
+day.update(COLUMN_NAME="day", DATA_TYPE="date", COLUMN_TYPE="date", ORDINAL_POSITION=2)
+columns.insert(at + 1, day)
+json.dump(snapshot, open(sys.argv[2], "w"))
+PY
+dir=$(configure list_large mysql)
+run "$dir" -list -from_catalog "$work/large_list.json"
+check "list of a large keyless table: exits 0" status_is "$dir" 0
+check "list of a large keyless table: daily ranges and 15 buckets" grep -qxF \
+  "$(printf '1\t%s\t%s\t%s\t%s\t15\tday, 11 ranges\t2\t0' cddl_my_types.cddl_my_types.k_none \
+    cddl_my_types.k_none 'DUPLICATE KEY(`v`, `day`)' '`v`, `day`')" "$dir/stdout"
+
 # --- Failures: exact error, status 2, earlier results untouched ---------------
 
 lacks_password() { ! grep -rqF -- "$password" "$1/stdout" "$1/stderr"; }

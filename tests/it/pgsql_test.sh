@@ -173,8 +173,7 @@ for case in live replay; do
   fi
   check "list $case: exit status 0" test "$rc" -eq 0
   check "list $case: no output directory" test ! -e "$prog/out/list_$case"
-  mkdir -p "$work/list_$case" && cp "$work/list_$case.out" "$work/list_$case/list.tsv"
-  check "list $case: as expected" matches_expected "$work/list_$case" "$cases/expected/list" "$port"
+  check "list $case: as expected" list_matches "$work/list_$case.out" "$cases/expected/list" "$port"
 done
 
 tables_message="Failed to get rows from information_schema.tables."
