@@ -104,16 +104,20 @@ for statement in "${statements[@]}"; do
 done
 
 # A server that accepts and hangs up at once.
-start_relay refuse
-dir=$(program_dir refuse)
-write_config "$dir" "$relay_port"
-leave_earlier_result "$dir"
-run "$dir"
-stop_relay
-check "refused connection: status 2" status_is "$dir" 2
-check "refused connection: reported by the access layer" \
-  grep -q '^failed to initialize database, got error ' "$dir/stdout"
-check "refused connection: earlier result untouched" only_earlier_result "$dir"
+if start_relay refuse; then
+  dir=$(program_dir refuse)
+  write_config "$dir" "$relay_port"
+  leave_earlier_result "$dir"
+  run "$dir"
+  stop_relay
+  check "refused connection: status 2" status_is "$dir" 2
+  check "refused connection: the client's message, naming the server" \
+    grep -qxE "panic: Lost connection to server at 'handshake: reading initial communication packet', system error: [0-9]+ \(server '127\.0\.0\.1:$relay_port'\)" \
+    <(head -n 1 "$dir/stderr")
+  check "refused connection: reported by the access layer" \
+    grep -q '^failed to initialize database, got error ' "$dir/stdout"
+  check "refused connection: earlier result untouched" only_earlier_result "$dir"
+fi
 
 # Secrets: the password reaches only the files that must carry it.
 dir=$(program_dir secrets)
@@ -136,6 +140,8 @@ write_config "$dir" "$CDDL_MARIADB_PORT"
 sed -i "s/^password = .*/password = ${password}-wrong/" "$dir/conf/run.conf"
 run "$dir"
 check "wrong password: status 2" status_is "$dir" 2
+check "wrong password: names the account" test "$(head -n 1 "$dir/stderr")" = \
+  "panic: Access denied for user 'reliab'@'127.0.0.1' (using password: YES)"
 check "wrong password: the run wrote its log file" log_written "$dir" INFO
 check "wrong password: not echoed" no_secret_in "$dir/stdout" "$dir/stderr" "$dir"/corvane-ddl.*
 
