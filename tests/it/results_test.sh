@@ -51,7 +51,9 @@ check "small run: wrote its files" grep -q corvane-create.all.sql <<<"$earlier"
 write_config "$dir" '^table_'
 run "$dir" -from_catalog "$snap/catalog.json"
 check "full file system: exits 2" status_is "$dir" 2
-check "full file system: says so" grep -q "No space left on device" "$dir/stderr"
+check "full file system: says so, naming the file it was writing aside" grep -qxE \
+  "panic: write $dir/result/\.corvane-ddl-staging\.[A-Za-z0-9]{6}/[a-z0-9.-]+: No space left on device" \
+  <(head -n 1 "$dir/stderr")
 check "full file system: earlier results byte-identical" \
   [ "$(fingerprint "$dir/result")" = "$earlier" ]
 check "full file system: nothing left aside" staging_gone "$dir"
