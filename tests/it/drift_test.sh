@@ -98,6 +98,8 @@ rm -rf "$dir/result"
 touch "$dir/result"  # a file where the output directory must go
 run "$dir" -diff_catalog "$work/roll.json" -dump_catalog "$work/roll.json"
 check "rolled snapshot, the files not written: exits 2" status_is "$dir" 2
+check "rolled snapshot, the files not written: names the file standing in the way" \
+  first_stderr_line_is "$dir" "panic: open $dir/result/.corvane-ddl.lock: Not a directory"
 check "rolled snapshot, the files not written: the earlier catalog kept" \
   cmp -s "$work/mysql-new.json" "$work/roll.json"
 rm "$dir/result"
