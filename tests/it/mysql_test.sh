@@ -126,6 +126,16 @@ for case in mysql tidb_pd; do
   check "$case: the replay writes the live run's files" diff -r "$live/result" "$replay/result"
 done
 
+# A snapshot an earlier build wrote (format version 1, of the fixture
+# schema; the server's list of databases trimmed to a fresh one's): every
+# later build reads it, connecting to nothing (port 1), and writes the
+# files it did.
+dir=$(configure earlier_snapshot mysql 1)
+run "$dir" -from_catalog "$fixtures/snapshot-v1.json"
+check "earlier build's snapshot: exits 0" status_is "$dir" 0
+check "earlier build's snapshot: the files it wrote" \
+  matches_expected "$dir/result" "$fixtures/expected/snapshot_v1" 1
+
 # Left as ${SRC_PW}, the password is in no file; filled in as it stands
 # between each script's quotes, the files are those of a run without the
 # option.
