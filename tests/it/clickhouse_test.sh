@@ -189,6 +189,14 @@ check "wrong password: earlier results untouched" only_earlier_result "$dir"
 
 # Port 1 is privileged and unused: the connection is refused.
 fails closed_port main 1 "127.0.0.1:1: cannot connect: connection refused"
+dir=$(configure unresolvable main "$port")
+sed -i "s/^host = .*/host = $unresolvable/" "$dir/conf/run.conf"
+leave_earlier_result "$dir"
+run "$dir"
+check "unresolvable host: exits 2" status_is "$dir" 2
+check "unresolvable host: says so" first_stderr_line_is "$dir" \
+  "panic: $unresolvable:$port: cannot resolve host: Name or service not known"
+check "unresolvable host: earlier results untouched" only_earlier_result "$dir"
 
 # --- Connections cut or stalled mid-answer -----------------------------------
 

@@ -462,6 +462,10 @@ hive_up plain_vs_http http "$fixture" || exit 1
 fails_conf sasl_vs_http none "$hive_port"
 fatal sasl_vs_http "127\.0\.0\.1:$hive_port: the answer to the SASL start is no SASL message \(status byte 0x48, length [0-9]+\): the server's transport mode probably differs from the configured one"
 
+conf unresolvable main nosasl "$unresolvable" "$hive_port" "" ""
+sed -i 's|^output_dir = .*|output_dir = out/main|' "$prog/conf/unresolvable.ini"
+fatal unresolvable "${unresolvable//./\\.}:$hive_port: cannot resolve host: Name or service not known"
+
 hive_up stall nosasl "$(variant stall 's["describe formatted `sales`.`orders`"]["stall"] = True')" || exit 1
 fails_conf stall nosasl "$hive_port"
 fatal stall "127\.0\.0\.1:$hive_port: read: no answer within 5 s"

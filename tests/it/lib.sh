@@ -37,6 +37,9 @@ start_server() {
   return 1
 }
 
+# A host name that never resolves: .invalid is reserved for that.
+unresolvable=no-such-host.invalid
+
 # Uses the server scripts/test.sh started, else starts one of our own.
 mariadb_up() {
   if [ -z "${CDDL_MARIADB_PORT:-}" ]; then
@@ -278,7 +281,7 @@ hive_up() {
     pid=$!
     own_pids+=("$pid")
     for _ in $(seq 400); do
-      grep -q '^ready$' "$work/$name.out" && { hive_port=$port; next_port=$((port + 1)); return 0; }
+      grep -q '^ready$' "$work/$name.out" 2>/dev/null && { hive_port=$port; next_port=$((port + 1)); return 0; }
       kill -0 "$pid" 2>/dev/null || continue 2
       sleep 0.05
     done

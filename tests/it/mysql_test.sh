@@ -299,6 +299,15 @@ check "closed port: the client's error" \
 check "closed port: earlier results untouched" only_earlier_result "$dir"
 check "closed port: password never printed" lacks_password "$dir"
 
+dir=$(configure unresolvable mysql)
+sed -i "s/^host = .*/host = $unresolvable/" "$dir/conf/run.conf"
+leave_earlier_result "$dir"
+run "$dir"
+check "unresolvable host: exits 2" status_is "$dir" 2
+check "unresolvable host: the client's error" first_stderr_line_is "$dir" \
+  "panic: Unknown server host '$unresolvable:$CDDL_MARIADB_PORT' (-2)"
+check "unresolvable host: earlier results untouched" only_earlier_result "$dir"
+
 # The only table a rule names is a view, which is never read.
 dir=$(configure nomatch nomatch)
 leave_earlier_result "$dir"

@@ -196,4 +196,7 @@ fails unreachable "connection to server at \"127.0.0.1\", port $dead_port failed
 check "unreachable: libpq's hint follows" \
   grep -q -F "Is the server running on that host and accepting TCP/IP connections?" "$work/unreachable.err"
 
+sed -e "s/^host = .*/host = $unresolvable/" "$prog/conf/main.ini" >"$prog/conf/unresolvable.ini"
+fails unresolvable "connection to server at \"$unresolvable\", port $port failed: could not translate host name \"$unresolvable\" to address: Name or service not known"
+
 finish

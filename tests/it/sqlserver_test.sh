@@ -141,6 +141,8 @@ fails wrong_password "127.0.0.1:$port: Login failed for user 'tester'. (error 18
 fails unknown_db "127.0.0.1:$port: Cannot open database \"gone\" requested by the login. The login failed. (error 4060)"
 fails error "Failed to get rows from INFORMATION_SCHEMA.COLUMNS: 127.0.0.1:$port: The SELECT permission was denied on the object 'COLUMNS', database 'broken_error', schema 'INFORMATION_SCHEMA'. (error 229)"
 fails nomatch "No matching table columns found."
+sed -e "s/^host = .*/host = $unresolvable/" "$prog/conf/main.ini" >"$prog/conf/unresolvable.ini"
+fails unresolvable "$unresolvable:$port: Unknown host machine name ($unresolvable)"
 previews main nomatch "$port" "No matching table columns found."
 fails cut "Failed to get rows from INFORMATION_SCHEMA.COLUMNS: 127.0.0.1:$port: Unexpected EOF from the server"
 fails stall "Failed to get rows from INFORMATION_SCHEMA.KEY_COLUMN_USAGE: 127.0.0.1:$port: Adaptive Server connection timed out"
