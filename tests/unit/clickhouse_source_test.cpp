@@ -215,8 +215,9 @@ std::set<std::string> ColumnsOf(const std::string& sql, const std::string& alias
 
 // Columns of ClickHouse's system tables as its documentation lists them
 // (operations/system-tables/tables, parts, columns) and of its
-// information_schema.columns, those the catalog statements may name.
-// system.tables' `table` is named only where the probe found it.
+// information_schema.columns, those the catalog statements may name;
+// system.tables' `table` beside `name` is named only where the probe
+// finds it on the server.
 const std::set<std::string> kSystemTables{"database", "name",       "uuid",   "engine",
                                           "is_temporary", "total_rows", "comment", "table"};
 const std::set<std::string> kSystemParts{"database", "table", "active", "rows", "bytes_on_disk",
@@ -238,7 +239,7 @@ TEST_F(ClickHouseSourceTest, TheTablesStatementNamesDocumentedColumnsInTheRecord
   EXPECT_THAT(Aliases(items), ElementsAre("table_catalog", "table_schema", "table_name",
                                           "table_rows", "engine", "table_comment", "b.*"));
   EXPECT_THAT(items, ElementsAre("a.database as table_catalog", "a.database as table_schema",
-                                 "a.name as table_name", "a.total_rows as table_rows",
+                                 "a.table as table_name", "a.total_rows as table_rows",
                                  "a.engine as engine", "a.comment as table_comment", "b.*"));
   EXPECT_TRUE(Within(ColumnsOf(sql, "a"), kSystemTables)) << sql;
   EXPECT_THAT(sql, HasSubstr("from system.tables a\nleft join ("));
@@ -255,17 +256,17 @@ TEST_F(ClickHouseSourceTest, TheTablesStatementNamesDocumentedColumnsInTheRecord
   EXPECT_THAT(sql, HasSubstr("from system.parts where active and database not in "
                              "('information_schema', 'INFORMATION_SCHEMA', 'system') "
                              "group by database, table"));
-  EXPECT_THAT(sql, HasSubstr("on a.name = b.table and a.database = b.database"));
+  EXPECT_THAT(sql, HasSubstr("on a.table = b.table and a.database = b.database"));
   EXPECT_THAT(sql, HasSubstr("where a.database not in ('information_schema', "
                              "'INFORMATION_SCHEMA', 'system') and a.is_temporary = 0 and "
                              "(engine like '%MergeTree' or engine like '%Log')"));
-  EXPECT_THAT(sql, ::testing::EndsWith("order by a.database asc, a.name asc;"));
+  EXPECT_THAT(sql, ::testing::EndsWith("order by a.database asc, a.table asc;"));
 }
 
 TEST_F(ClickHouseSourceTest, TheViewsAndColumnsStatementsNameDocumentedColumns) {
   EXPECT_THAT(SelectList(kCurrent.views),
               ElementsAre("uuid", "database as table_catalog", "database as table_schema",
-                          "name as table_name", "comment as table_comment"));
+                          "table as table_name", "comment as table_comment"));
   EXPECT_THAT(kCurrent.views,
               ::testing::EndsWith("from system.tables where engine = 'MaterializedView';"));
 
@@ -282,12 +283,13 @@ TEST_F(ClickHouseSourceTest, TheViewsAndColumnsStatementsNameDocumentedColumns) 
                              "'INFORMATION_SCHEMA', 'system')"));
   EXPECT_THAT(sql, ::testing::EndsWith("order by a.ORDINAL_POSITION asc"));
 
-  // Where system.tables has `table`, that column names the table.
-  ClickHouseSource::Statements withTable =
-      ClickHouseSource::CatalogStatements({.tableColumn = true});
-  EXPECT_EQ(SelectList(withTable.tables)[2], "a.table as table_name");
-  EXPECT_THAT(withTable.tables, HasSubstr("on a.table = b.table"));
-  EXPECT_EQ(SelectList(withTable.views)[3], "table as table_name");
+  // Where system.tables has no `table`, its `name` names the table.
+  ClickHouseSource::Statements withName =
+      ClickHouseSource::CatalogStatements({.tableColumn = false});
+  EXPECT_EQ(SelectList(withName.tables)[2], "a.name as table_name");
+  EXPECT_THAT(withName.tables, HasSubstr("on a.name = b.table"));
+  EXPECT_THAT(withName.tables, ::testing::EndsWith("order by a.database asc, a.name asc;"));
+  EXPECT_EQ(SelectList(withName.views)[3], "name as table_name");
 }
 
 // A narrow read restricts each statement to the databases listed, bound
