@@ -375,8 +375,7 @@ TEST_F(DriftTest, AChangedDistributionAloneRebuildsTheTable) {
   EXPECT_TRUE(drift.rebuild);
   EXPECT_THAT(Rows(drift),
               ElementsAre("|partitioning changed|DISTRIBUTED BY HASH(`a`, `b`, `c`)|"
-                          "DISTRIBUTED BY HASH(`a`, `b`, `d`)|rebuild",
-                          "d|position changed|AFTER `c`|AFTER `b`|none"));
+                          "DISTRIBUTED BY HASH(`a`, `b`, `d`)|rebuild"));
   ASSERT_EQ(drift.statements.size(), 5u);
   EXPECT_THAT(drift.statements[0],
               ::testing::StartsWith("-- `shop`.`t` is rebuilt: partitioning changed: DISTRIBUTED "
