@@ -46,7 +46,7 @@ load() {
 
 port_of() { case $1 in mysql) echo "$CDDL_MARIADB_PORT" ;; pgsql) echo "$CDDL_PG_PORT" ;; esac; }
 
-stdout_is() { [ "$(cat "$1/stdout")" = "$2" ]; }
+stdout_is() { [ "$(without_slow_reports <"$1/stdout")" = "$2" ]; }
 first_stderr_line_is() { [ "$(head -n 1 "$1/stderr")" = "$2" ]; }
 files_are() { [ "$(cd "$1" && ls | tr '\n' ' ')" = "$2" ]; }
 

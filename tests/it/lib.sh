@@ -204,6 +204,11 @@ run() {
 }
 status_is() { [ "$(cat "$1/status")" = "$2" ]; }
 
+# without_slow_reports: standard input without the access layer's reports
+# of slow statements, which a busy machine adds to a run's standard output
+# anywhere among its lines.
+without_slow_reports() { grep -v -x -F '[SLOW SQL >= 200ms]'; }
+
 # A result an earlier run left, which failed runs must not touch.
 leave_earlier_result() {
   mkdir -p "$1/result"
@@ -238,11 +243,12 @@ matches_expected() {
 
 
 # list_matches STDOUT EXPECTED_DIR PORT: the preview a -list run printed in
-# STDOUT equals EXPECTED_DIR/list.tsv (see matches_expected).
+# STDOUT, slow statements' reports aside, equals EXPECTED_DIR/list.tsv (see
+# matches_expected).
 list_matches() {
   local got=$work/list/$(basename "$2")
   mkdir -p "$got"
-  cp "$1" "$got/list.tsv"
+  without_slow_reports <"$1" >"$got/list.tsv"
   matches_expected "$got" "$2" "$3"
 }
 

@@ -58,7 +58,7 @@ succeeds() {
     "Successfully got tables from the source database. Converting them to Corvane DDL..." \
     "Writing corvane ddl reults..." "Done writing to: $dir" \
     "Writing corvane ddl reults..." "Done writing to: $dir")
-  check "$name: progress lines" test "$out" = "$expected_out"
+  check "$name: progress lines" test "$(without_slow_reports <<<"$out")" = "$expected_out"
   check "$name: Corvane and Flink files only" \
     test -z "$(cd "$dir" 2>/dev/null && ls | grep -v -E '^(corvane|flink)-create\.(all|[0-9]+)\.sql$')"
   check "$name: log file in its log directory" \

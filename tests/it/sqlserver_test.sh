@@ -49,7 +49,7 @@ succeeds() {
     "Successfully got tables from the source database. Converting them to Corvane DDL..." \
     "Writing corvane ddl reults..." "Done writing to: $dir" \
     "Writing corvane ddl reults..." "Done writing to: $dir")
-  check "$name: progress lines" test "$out" = "$expected_out"
+  check "$name: progress lines" test "$(without_slow_reports <<<"$out")" = "$expected_out"
   check "$name: result files as expected" matches_expected "$dir" "$cases/expected/$name" "$port"
 }
 
