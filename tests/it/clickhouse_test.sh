@@ -203,15 +203,24 @@ check "unresolvable host: earlier results untouched" only_earlier_result "$dir"
 # What only the tables statement and (on this server) the columns
 # statement say; the capability probes before them read system.columns too.
 declare -A triggers=([tables]="from system.tables a" [columns]="as column_default")
+# relayed NAME MODE STATEMENT BYTES [DB-LINE]: a run of main, with DB-LINE
+# added to its [db] section, through a relay on a port of its own
+# (helper_port) that acts once STATEMENT is sent (tcp_relay.py MODE
+# TRIGGER BYTES); sets dir. Fails when the relay does not start.
+relayed() {
+  start_helper "$work/$1.relay" python3 "$root/tests/servers/tcp_relay.py" \
+    0 "$port" "$2" "${triggers[$3]}" "$4" raw || return 1
+  dir=$(configure "$1" main "$helper_port")
+  [ -z "${5:-}" ] || sed -i "s/^type = clickhouse\$/type = clickhouse\n$5/" "$dir/conf/run.conf"
+  leave_earlier_result "$dir"
+  run "$dir"
+  stop_helpers
+}
+
 for statement in tables columns; do
   for bytes in 0 150 600; do
     name=cut-$statement-$bytes
-    start_helper "$work/$name.relay" python3 "$root/tests/servers/tcp_relay.py" \
-      0 "$port" cut "${triggers[$statement]}" "$bytes" raw || continue
-    dir=$(configure "$name" main "$helper_port")
-    leave_earlier_result "$dir"
-    run "$dir"
-    stop_helpers
+    relayed "$name" cut "$statement" "$bytes" || continue
     check "$name: exits 2" status_is "$dir" 2
     check "$name: says which rows are missing" first_stderr_line_is "$dir" \
       "panic: Failed to get rows from information_schema.$statement."
@@ -224,13 +233,7 @@ done
 
 for statement in tables columns; do
   name=stall-$statement
-  start_helper "$work/$name.relay" python3 "$root/tests/servers/tcp_relay.py" \
-    0 "$port" stall "${triggers[$statement]}" 100 raw || continue
-  dir=$(configure "$name" main "$helper_port")
-  sed -i 's/^type = clickhouse$/type = clickhouse\ntimeout = 2/' "$dir/conf/run.conf"
-  leave_earlier_result "$dir"
-  run "$dir"
-  stop_helpers
+  relayed "$name" stall "$statement" 100 "timeout = 2" || continue
   check "$name: exits 2" status_is "$dir" 2
   check "$name: says which rows are missing" first_stderr_line_is "$dir" \
     "panic: Failed to get rows from information_schema.$statement."
