@@ -401,6 +401,13 @@ for i in 1 2 3; do
 done
 check "zk: the resource names the Hive server reached, not the ZooKeeper ensemble" \
   diff "$prog/out/main/corvane-external-create.all.sql" "$prog/out/zk/corvane-external-create.all.sql"
+check "zk: PLAIN with the client defaults, never the configured user, on every session" log_check zk_live '
+logins = [(e["user"], e["password_sha256"]) for e in events if e["event"] == "login"]
+assert len(logins) >= 3 * 2 and set(logins) == {(default_user, sha("x"))}, logins'
+check "zk: ZooKeeper asked once a run: the stalled server tried at most once a run" log_check zk_stalled '
+assert [e["event"] for e in events].count("connect") <= 3, events'
+check "zk: the ZooKeeper client logged into our log file, not on stderr" \
+  bash -c 'grep -q "zookeeper: .*ZOO_INFO" "$1"/corvane-ddl.*INFO* && ! grep -q ZOO_ "$1"/zk.stderr' _ "$work"
 # A snapshot in zk mode keeps the host reached: a replay configured with
 # another ensemble writes it, not that ensemble.
 run zk -dump_catalog "$work/zk.snapshot"
@@ -411,13 +418,6 @@ run zk_replay -from_catalog "$work/zk.snapshot"
 check "zk replay: exit status 0" test "$rc" -eq 0
 check "zk replay: the resource names the Hive server the snapshot reached" \
   diff "$prog/out/main/corvane-external-create.all.sql" "$prog/out/zk_replay/corvane-external-create.all.sql"
-check "zk: PLAIN with the client defaults, never the configured user, on every session" log_check zk_live '
-logins = [(e["user"], e["password_sha256"]) for e in events if e["event"] == "login"]
-assert len(logins) >= 3 * 2 and set(logins) == {(default_user, sha("x"))}, logins'
-check "zk: ZooKeeper asked once a run: the stalled server tried at most once a run" log_check zk_stalled '
-assert [e["event"] for e in events].count("connect") <= 3, events'
-check "zk: the ZooKeeper client logged into our log file, not on stderr" \
-  bash -c 'grep -q "zookeeper: .*ZOO_INFO" "$1"/corvane-ddl.*INFO* && ! grep -q ZOO_ "$1"/zk.stderr' _ "$work"
 conf zk_empty main zk "$zk/empty" 1 "" ""
 sed -i 's|^output_dir = .*|output_dir = out/main|' "$prog/conf/zk_empty.ini"
 fatal zk_empty "no Hive server is registered in the specified Zookeeper namespace hiveserver2"
