@@ -8,12 +8,10 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 
-port=19102
 python3 "$here/clickhouse/current_server.py" "$work" || { echo "FAIL: writing the fixtures"; exit 1; }
-python3 "$root/tests/servers/clickhouse_server.py" "$port" "$work/current.json" >"$work/server.log" 2>&1 &
-server=$!
-trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; cleanup' EXIT
-for _ in $(seq 1 200); do grep -q ready "$work/server.log" && break; sleep 0.05; done
+serve "$work/server.log" python3 "$root/tests/servers/clickhouse_server.py" 0 "$work/current.json" ||
+  { finish; exit; }
+port=$served_port
 
 client() {
   timeout 30 clickhouse-client --host 127.0.0.1 --port "$port" --user tester "$@"

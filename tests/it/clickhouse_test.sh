@@ -22,11 +22,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 fixtures=$here/clickhouse
 source "$here/lib.sh"
 
-if [ -z "${CDDL_CLICKHOUSE_PORT:-}" ]; then
-  export CDDL_CLICKHOUSE_PORT=19010
-  own_servers+=("clickhouse $work/clickhouse")
-  bash "$root/tests/servers/clickhouse.sh" start "$work/clickhouse" "$CDDL_CLICKHOUSE_PORT" || exit 1
-fi
+clickhouse_up || exit 1
 port=$CDDL_CLICKHOUSE_PORT
 
 # The test servers and relays this script starts, stopped by PID at exit.
@@ -41,20 +37,13 @@ stop_helpers() {
 }
 trap 'stop_helpers; cleanup' EXIT
 
-# start_helper LOG COMMAND...: runs a helper that prints "ready" when it
-# listens, and waits for that.
+# start_helper LOG COMMAND...: starts a helper told to listen on port 0 and
+# waits until it is ready (see serve); sets helper_port. A helper that does
+# not start is a failed check.
 start_helper() {
-  local log=$1
-  shift
-  "$@" >"$log" 2>&1 &
-  helpers+=($!)
-  for _ in $(seq 1 200); do
-    grep -q ready "$log" 2>/dev/null && return 0
-    sleep 0.05
-  done
-  echo "FAIL: $* did not start:"
-  cat "$log"
-  return 1
+  serve "$@" || return 1
+  helpers+=("$served_pid")
+  helper_port=$served_port
 }
 
 clickhouse-client --host 127.0.0.1 --port "$port" --multiquery <"$fixtures/schema.sql" ||
@@ -125,16 +114,13 @@ check "odd login: the password never shows" never_shows "$odd_password" \
 narrow=$(configure narrow main "$port")
 run "$narrow" -v 1 -alsologtostderr
 check "narrow read: exits 0" status_is "$narrow" 0
-listed=$(clickhouse-client --host 127.0.0.1 --port "$port" --query \
-  "SELECT count() FROM system.databases WHERE name NOT IN ('information_schema', 'INFORMATION_SCHEMA', 'system')")
-check "narrow read: logs how many databases it reads of those listed" grep -q \
-  "the server listed $listed databases; the rules can select tables in 3" "$narrow/stderr"
+check "narrow read: logs how many databases it reads of those listed" \
+  reads_databases "$narrow/stderr" 3
 check "narrow read: main's files" diff -r "$work/main/first" "$narrow/result"
 wide=$(configure wide main "$port")
 printf '\n[table-rule.99]\ndatabase = .*\ntable = ^no table has this name$\n' >>"$wide/conf/run.conf"
 run "$wide" -v 1 -alsologtostderr
-check "wide read: reads every database listed" grep -q \
-  "the server listed $listed databases; the rules can select tables in $listed" "$wide/stderr"
+check "wide read: reads every database listed" reads_databases "$wide/stderr" all
 check "wide read: main's files" diff -r "$work/main/first" "$wide/result"
 
 # An expression is no default: each one the Corvane lines leave out has its
@@ -163,6 +149,22 @@ check "replay: the files of the live run" diff -r "$live/result" "$replay/result
 fails nokept nokept "$port" "No matching table columns found."
 fails nomatch nomatch "$port" "No matching table columns found."
 
+# The preview writes nothing; the preview of a run that fails fails as the
+# run does.
+dir=$(configure list main "$port")
+leave_earlier_result "$dir"
+run "$dir" -list
+check "list: exits 0" status_is "$dir" 0
+check "list: output directory untouched" only_earlier_result "$dir"
+check "list: as expected" list_matches "$dir/stdout" "$fixtures/expected/list" "$port"
+dir=$(configure list_nomatch nomatch "$port")
+leave_earlier_result "$dir"
+run "$dir" -list
+check "list of nomatch: exits 2, as its run" status_is "$dir" 2
+check "list of nomatch: the run's message" first_stderr_line_is "$dir" \
+  "panic: No matching table columns found."
+check "list of nomatch: output directory untouched" only_earlier_result "$dir"
+
 # A generator that fails: the earlier results stay as they were.
 dir=$(configure aggregate aggregate "$port")
 leave_earlier_result "$dir"
@@ -187,27 +189,43 @@ check "wrong password: earlier results untouched" only_earlier_result "$dir"
 
 # Port 1 is privileged and unused: the connection is refused.
 fails closed_port main 1 "127.0.0.1:1: cannot connect: connection refused"
+dir=$(configure unresolvable main "$port")
+sed -i "s/^host = .*/host = $unresolvable/" "$dir/conf/run.conf"
+leave_earlier_result "$dir"
+run "$dir"
+check "unresolvable host: exits 2" status_is "$dir" 2
+check "unresolvable host: says so" first_stderr_line_is "$dir" \
+  "panic: $unresolvable:$port: cannot resolve host: Name or service not known"
+check "unresolvable host: earlier results untouched" only_earlier_result "$dir"
 
 # --- Connections cut or stalled mid-answer -----------------------------------
 
-relay_port=19103
 # What only the tables statement and (on this server) the columns
 # statement say; the capability probes before them read system.columns too.
 declare -A triggers=([tables]="from system.tables a" [columns]="as column_default")
+# relayed NAME MODE STATEMENT BYTES [DB-LINE]: a run of main, with DB-LINE
+# added to its [db] section, through a relay on a port of its own
+# (helper_port) that acts once STATEMENT is sent (tcp_relay.py MODE
+# TRIGGER BYTES); sets dir. Fails when the relay does not start.
+relayed() {
+  start_helper "$work/$1.relay" python3 "$root/tests/servers/tcp_relay.py" \
+    0 "$port" "$2" "${triggers[$3]}" "$4" raw || return 1
+  dir=$(configure "$1" main "$helper_port")
+  [ -z "${5:-}" ] || sed -i "s/^type = clickhouse\$/type = clickhouse\n$5/" "$dir/conf/run.conf"
+  leave_earlier_result "$dir"
+  run "$dir"
+  stop_helpers
+}
+
 for statement in tables columns; do
   for bytes in 0 150 600; do
     name=cut-$statement-$bytes
-    dir=$(configure "$name" main "$relay_port")
-    leave_earlier_result "$dir"
-    start_helper "$work/$name.relay" python3 "$root/tests/servers/tcp_relay.py" \
-      "$relay_port" "$port" cut "${triggers[$statement]}" "$bytes" raw || continue
-    run "$dir"
-    stop_helpers
+    relayed "$name" cut "$statement" "$bytes" || continue
     check "$name: exits 2" status_is "$dir" 2
     check "$name: says which rows are missing" first_stderr_line_is "$dir" \
       "panic: Failed to get rows from information_schema.$statement."
     check "$name: the cut is reported" \
-      grep -q "^\[error\] 127.0.0.1:$relay_port: read: the server closed the connection" "$dir/stdout"
+      grep -q "^\[error\] 127.0.0.1:$helper_port: read: the server closed the connection" "$dir/stdout"
     check "$name: and logged" grep -q "the server closed the connection" "$dir"/corvane-ddl.*WARNING*
     check "$name: earlier results untouched" only_earlier_result "$dir"
   done
@@ -215,42 +233,36 @@ done
 
 for statement in tables columns; do
   name=stall-$statement
-  dir=$(configure "$name" main "$relay_port")
-  sed -i 's/^type = clickhouse$/type = clickhouse\ntimeout = 2/' "$dir/conf/run.conf"
-  leave_earlier_result "$dir"
-  start_helper "$work/$name.relay" python3 "$root/tests/servers/tcp_relay.py" \
-    "$relay_port" "$port" stall "${triggers[$statement]}" 100 raw || continue
-  run "$dir"
-  stop_helpers
+  relayed "$name" stall "$statement" 100 "timeout = 2" || continue
   check "$name: exits 2" status_is "$dir" 2
   check "$name: says which rows are missing" first_stderr_line_is "$dir" \
     "panic: Failed to get rows from information_schema.$statement."
   check "$name: the time-out is reported" grep -q "read: no answer within 2 s" "$dir/stdout"
-  check "$name: ends within 15 s" [ "$(cat "$dir/elapsed")" -lt 15 ]
+  check "$name: waits out the time-out, then gives up" waited_out "$(cat "$dir/elapsed_ms")" 2
   check "$name: earlier results untouched" only_earlier_result "$dir"
 done
 
 # --- A current server, played by the test server ------------------------------
 
 python3 "$fixtures/current_server.py" "$work" || { echo "FAIL: writing the fixtures"; exit 1; }
-current_port=19101
-start_helper "$work/current.server" python3 "$root/tests/servers/clickhouse_server.py" \
-  "$current_port" "$work/current.json" &&
-  succeeds current current "$current_port"
-dir=$(configure current_report current "$current_port")
-run "$dir" -mapping_report
-check "current report: key roles are the keys of the Corvane tables" key_roles_match "$dir/result"
-stop_helpers
+if start_helper "$work/current.server" python3 "$root/tests/servers/clickhouse_server.py" \
+  0 "$work/current.json"; then
+  succeeds current current "$helper_port"
+  dir=$(configure current_report current "$helper_port")
+  run "$dir" -mapping_report
+  check "current report: key roles are the keys of the Corvane tables" key_roles_match "$dir/result"
+  stop_helpers
+fi
 
 start_helper "$work/orphan.server" python3 "$root/tests/servers/clickhouse_server.py" \
-  "$current_port" "$work/orphan.json" &&
-  fails orphan current "$current_port" \
+  0 "$work/orphan.json" &&
+  fails orphan current "$helper_port" \
     "Name of table[.inner_id.5f3c1a2e-7b4d-4e8f-9a01-23456789abcd] not found"
 stop_helpers
 
 start_helper "$work/failing.server" python3 "$root/tests/servers/clickhouse_server.py" \
-  "$current_port" "$work/failing.json" &&
-  fails failing current "$current_port" "Failed to get rows from information_schema.tables."
+  0 "$work/failing.json" &&
+  fails failing current "$helper_port" "Failed to get rows from information_schema.tables."
 check "failing: the server's message is logged" grep -qF \
   "Code: 60. DB::Exception: Table system.parts does not exist. (UNKNOWN_TABLE)" \
   "$work"/failing/corvane-ddl.*WARNING*

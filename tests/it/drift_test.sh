@@ -15,8 +15,8 @@ binary=$1
 here=$(cd "$(dirname "$0")" && pwd)
 fixtures=$here/drift
 source "$here/lib.sh"
-mariadb_up 13356
-postgres_up 15452 || exit 1
+mariadb_up || exit 1
+postgres_up || exit 1
 pg_password=${CDDL_PG_ADMIN_PASSWORD:-adminpw}
 
 admin() {
@@ -46,7 +46,7 @@ load() {
 
 port_of() { case $1 in mysql) echo "$CDDL_MARIADB_PORT" ;; pgsql) echo "$CDDL_PG_PORT" ;; esac; }
 
-stdout_is() { [ "$(cat "$1/stdout")" = "$2" ]; }
+stdout_is() { [ "$(without_slow_reports <"$1/stdout")" = "$2" ]; }
 first_stderr_line_is() { [ "$(head -n 1 "$1/stderr")" = "$2" ]; }
 files_are() { [ "$(cd "$1" && ls | tr '\n' ' ')" = "$2" ]; }
 
@@ -98,6 +98,8 @@ rm -rf "$dir/result"
 touch "$dir/result"  # a file where the output directory must go
 run "$dir" -diff_catalog "$work/roll.json" -dump_catalog "$work/roll.json"
 check "rolled snapshot, the files not written: exits 2" status_is "$dir" 2
+check "rolled snapshot, the files not written: names the file standing in the way" \
+  first_stderr_line_is "$dir" "panic: open $dir/result/.corvane-ddl.lock: Not a directory"
 check "rolled snapshot, the files not written: the earlier catalog kept" \
   cmp -s "$work/mysql-new.json" "$work/roll.json"
 rm "$dir/result"

@@ -72,7 +72,7 @@ fails_with() {  # MODE PORT USER PASSWORD STATEMENT TEXT
   [ $? -eq 1 ] && grep -q -F -- "$6" "$work/query.out" || { cat "$work/query.out" "$work/query.err"; return 1; }
 }
 
-if ! (cd "$npm_dir" && timeout 300 npm install --no-audit --no-fund) >"$work/npm.log" 2>&1; then
+if ! npm_install "$work/npm.log"; then
   check "npm install of hive-driver" bash -c 'cat "$1"; false' _ "$work/npm.log"
   finish
   exit

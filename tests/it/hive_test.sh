@@ -23,16 +23,12 @@ ldap_password='Al1ce:p@ss/w%rd'
 # --- real servers -----------------------------------------------------------
 
 if [ -z "${CDDL_KDC_DIR:-}" ]; then
-  export CDDL_KDC_DIR=$work/kdc CDDL_KDC_PORT=${CDDL_KDC_PORT:-18898}
-  own_servers+=("kdc $CDDL_KDC_DIR")
-  bash "$root/tests/servers/kdc.sh" start "$CDDL_KDC_DIR" "$CDDL_KDC_PORT" ||
-    { echo "FAIL: starting the KDC"; exit 1; }
+  start_server kdc "$work/kdc" || { echo "FAIL: starting the KDC"; exit 1; }
+  export CDDL_KDC_DIR=$work/kdc CDDL_KDC_PORT=$server_port
 fi
 if [ -z "${CDDL_ZK_PORT:-}" ]; then
-  export CDDL_ZK_PORT=12191
-  own_servers+=("zookeeper $work/zookeeper")
-  bash "$root/tests/servers/zookeeper.sh" start "$work/zookeeper" "$CDDL_ZK_PORT" ||
-    { echo "FAIL: starting ZooKeeper"; exit 1; }
+  start_server zookeeper "$work/zookeeper" || { echo "FAIL: starting ZooKeeper"; exit 1; }
+  export CDDL_ZK_PORT=$server_port
 fi
 export KRB5_CONFIG=$CDDL_KDC_DIR/krb5.conf KRB5RCACHEDIR=$work
 export KRB5CCNAME=FILE:$work/cc_alice
@@ -90,13 +86,14 @@ PY
 }
 
 # run CASE [OPTION...]: runs the program on conf/CASE.ini; leaves rc, out,
-# err, seconds.
+# err, millis.
 run() {
-  local start=$SECONDS
+  local start
+  start=$(clock_ms)
   (cd "$work" && timeout 120 "$prog/corvane-ddl" -c "$prog/conf/$1.ini" -log_dir "$work" \
      "${@:2}" >"$work/$1.stdout" 2>"$work/$1.stderr")
   rc=$?
-  seconds=$((SECONDS - start))
+  millis=$(($(clock_ms) - start))
   out=$(cat "$work/$1.stdout")
   err=$(cat "$work/$1.stderr")
 }
@@ -228,14 +225,27 @@ assert statements == want, statements
 assert events[-2]["event"] == "close_session" or events[-1]["event"] == "close_session", events[-3:]'
 
 # A snapshot of the main run, and a run from it that connects to nothing
-# (its port has no server): the same files, the metastore address included.
+# (its host is another name, its port has no server): the same files, the
+# metastore's address the live run's, its host included.
 run main -dump_catalog "$work/main.snapshot"
 check "snapshot: exit status 0" test "$rc" -eq 0
-check "snapshot: holds the metastore address" grep -q '"metastore_uris"' "$work/main.snapshot"
-conf replay main nosasl 127.0.0.1 1 ignored ignored
+# snapshot_facts FILE HOST: the snapshot's metastore address, and the host
+# its external resource names.
+snapshot_facts() {
+  "$py" -c '
+import json, sys
+facts = json.load(open(sys.argv[1]))["facts"]
+want = {"metastore_host": sys.argv[2], "metastore_uris": "hive.metastore.uris=thrift://meta:9083"}
+assert facts == want, facts' "$@"
+}
+check "snapshot: holds the metastore address and the host reached" \
+  snapshot_facts "$work/main.snapshot" 127.0.0.1
+conf replay main nosasl localhost 1 ignored ignored
 run replay -from_catalog "$work/main.snapshot"
 check "replay: exit status 0" test "$rc" -eq 0
 check "replay: the files of the live run" same_results "$prog/out/replay" "$cases/expected/main"
+check "replay: the live run's external resource, its host included" \
+  diff "$prog/out/main/corvane-external-create.all.sql" "$prog/out/replay/corvane-external-create.all.sql"
 check "snapshot: the databases listed and those read" "$py" -c '
 import json, sys
 d = json.load(open(sys.argv[1]))["databases"]
@@ -270,6 +280,7 @@ conf nomatch nomatch nosasl 127.0.0.1 "$hive_port" "" ""
 panics nomatch "No matching table columns found."
 check "nomatch: no table described" log_check nosasl '
 assert not [t for t in statements if t.startswith("describe")], statements'
+previews main nomatch "$hive_port" "No matching table columns found."
 
 conf secret secret nosasl 127.0.0.1 "$hive_port" "" ""
 fatal secret "Error while executing query: Error while compiling statement: FAILED: HiveAccessControlException Permission denied: user \[alice\] does not have \[SELECT\] privilege on \[sales/secret\] 	at org.apache.hadoop.hive.ql.security.Authorizer \(SQLState 42000, errorCode 40000\)"
@@ -370,7 +381,7 @@ hive_up zk_stalled none "$fixture" --stall-handshake || { echo "FAIL: starting h
 stalled=$hive_port
 zk_root=/hive-it-$$-$RANDOM
 zk_node "$zk_root"
-for node in /ok /ok/hiveserver2 /empty /empty/hiveserver2 /dead /dead/hiveserver2 \
+for node in /ok /ok/hiveserver2 /empty /empty/hiveserver2 /dead /dead/hiveserver2 /bad /bad/hiveserver2 \
   "/ok/hiveserver2/serverUri=127.0.0.1:$live;version=3.1.3;sequence=0000000003" \
   "/ok/hiveserver2/serverUri=127.0.0.1:1;version=3.1.3;sequence=0000000001" \
   "/ok/hiveserver2/serverUri=127.0.0.1:$stalled;version=3.1.3;sequence=0000000002" \
@@ -378,7 +389,9 @@ for node in /ok /ok/hiveserver2 /empty /empty/hiveserver2 /dead /dead/hiveserver
   "/ok/hiveserver2/version=3.1.3;sequence=0000000004" \
   "/ok/hiveserver2/garbage;serverUri=127.0.0.1:$live" \
   "/ok/hiveserver2/serverUri=127.0.0.1:port" \
-  "/dead/hiveserver2/serverUri=127.0.0.1:1;version=3.1.3;sequence=0000000001"; do
+  "/dead/hiveserver2/serverUri=127.0.0.1:1;version=3.1.3;sequence=0000000001" \
+  "/bad/hiveserver2/serverUri=127.0.0.1:1;version=3.1.3;sequence=0000000001" \
+  "/bad/hiveserver2/serverUri=127.0.0.1:$stalled;version=3.1.3;sequence=0000000002"; do
   zk_node "$zk_root$node" || echo "note: creating $zk_root$node failed"
 done
 zk=127.0.0.1:$CDDL_ZK_PORT$zk_root
@@ -387,7 +400,7 @@ for i in 1 2 3; do
   succeeds zk main
 done
 check "zk: the resource names the Hive server reached, not the ZooKeeper ensemble" \
-  grep -q -F '"hive.metastore.uris" = "thrift://127.0.0.1:9083"' "$prog/out/zk/corvane-external-create.all.sql"
+  diff "$prog/out/main/corvane-external-create.all.sql" "$prog/out/zk/corvane-external-create.all.sql"
 check "zk: PLAIN with the client defaults, never the configured user, on every session" log_check zk_live '
 logins = [(e["user"], e["password_sha256"]) for e in events if e["event"] == "login"]
 assert len(logins) >= 3 * 2 and set(logins) == {(default_user, sha("x"))}, logins'
@@ -395,19 +408,41 @@ check "zk: ZooKeeper asked once a run: the stalled server tried at most once a r
 assert [e["event"] for e in events].count("connect") <= 3, events'
 check "zk: the ZooKeeper client logged into our log file, not on stderr" \
   bash -c 'grep -q "zookeeper: .*ZOO_INFO" "$1"/corvane-ddl.*INFO* && ! grep -q ZOO_ "$1"/zk.stderr' _ "$work"
+# A snapshot in zk mode keeps the host reached: a replay configured with
+# another ensemble writes it, not that ensemble.
+run zk -dump_catalog "$work/zk.snapshot"
+check "zk snapshot: exit status 0" test "$rc" -eq 0
+check "zk snapshot: holds the host reached" snapshot_facts "$work/zk.snapshot" 127.0.0.1
+conf zk_replay main zk 127.0.0.2:1/elsewhere 1 alice "$ldap_password"
+run zk_replay -from_catalog "$work/zk.snapshot"
+check "zk replay: exit status 0" test "$rc" -eq 0
+check "zk replay: the resource names the Hive server the snapshot reached" \
+  diff "$prog/out/main/corvane-external-create.all.sql" "$prog/out/zk_replay/corvane-external-create.all.sql"
 conf zk_empty main zk "$zk/empty" 1 "" ""
 sed -i 's|^output_dir = .*|output_dir = out/main|' "$prog/conf/zk_empty.ini"
 fatal zk_empty "no Hive server is registered in the specified Zookeeper namespace hiveserver2"
 conf zk_dead main zk "$zk/dead" 1 "" ""
 sed -i 's|^output_dir = .*|output_dir = out/main|' "$prog/conf/zk_dead.ini"
 fatal zk_dead "all Hive servers of the specified Zookeeper namespace hiveserver2 are unavailable"
+# The dead and the stalled server alone: both are tried, each once.
+conf zk_bad main zk "$zk/bad" 1 "" ""
+sed -i 's|^output_dir = .*|output_dir = out/main|' "$prog/conf/zk_bad.ini"
+: >"$work/zk_stalled.log"
+fatal zk_bad "all Hive servers of the specified Zookeeper namespace hiveserver2 are unavailable"
+check "zk_bad: the stalled server was tried once" log_check zk_stalled '
+assert [e["event"] for e in events].count("connect") == 1, events'
+check "zk_bad: the dead server and the stalled one were tried, each said unavailable" bash -c '
+  log=$(ls -t "$1"/corvane-ddl.*.log.INFO.* | head -n 1)
+  [ "$(grep -c -F "Hive server 127.0.0.1:1 is unavailable: " "$log")" -eq 1 ] &&
+    [ "$(grep -c -F "Hive server 127.0.0.1:$2 is unavailable: " "$log")" -eq 1 ] ||
+    { grep "is unavailable" "$log"; false; }' _ "$work" "$stalled"
 conf zk_missing main zk "$zk/nothere" 1 "" ""
 sed -i 's|^output_dir = .*|output_dir = out/main|' "$prog/conf/zk_missing.ini"
 fatal zk_missing "cannot read /hiveserver2 from ZooKeeper 127\.0\.0\.1:$CDDL_ZK_PORT$zk_root/nothere: no node"
 conf zk_down main zk 127.0.0.1:1 1 "" ""
 sed -i 's|^output_dir = .*|output_dir = out/main|' "$prog/conf/zk_down.ini"
 fatal zk_down "cannot read /hiveserver2 from ZooKeeper 127.0.0.1:1: no ZooKeeper server answered within 5 s"
-check "zk_down: given up within the time-out" test "$seconds" -lt 15
+check "zk_down: waits out the time-out, then gives up" waited_out "$millis" 5
 
 # --- failures of the wire and the server ----------------------------------------------
 
@@ -421,16 +456,20 @@ fails_conf() {
 hive_up sasl_vs_nosasl nosasl "$fixture" || exit 1
 fails_conf sasl_vs_nosasl none "$hive_port"
 fatal sasl_vs_nosasl "127\.0\.0\.1:$hive_port: read: .* during SASL PLAIN negotiation; the server's transport mode probably differs from the configured one"
-check "sasl_vs_nosasl: given up within the time-out" test "$seconds" -lt 15
+check "sasl_vs_nosasl: waits out the time-out, then gives up" waited_out "$millis" 5
 
 hive_up plain_vs_http http "$fixture" || exit 1
 fails_conf sasl_vs_http none "$hive_port"
 fatal sasl_vs_http "127\.0\.0\.1:$hive_port: the answer to the SASL start is no SASL message \(status byte 0x48, length [0-9]+\): the server's transport mode probably differs from the configured one"
 
+conf unresolvable main nosasl "$unresolvable" "$hive_port" "" ""
+sed -i 's|^output_dir = .*|output_dir = out/main|' "$prog/conf/unresolvable.ini"
+fatal unresolvable "${unresolvable//./\\.}:$hive_port: cannot resolve host: Name or service not known"
+
 hive_up stall nosasl "$(variant stall 's["describe formatted `sales`.`orders`"]["stall"] = True')" || exit 1
 fails_conf stall nosasl "$hive_port"
 fatal stall "127\.0\.0\.1:$hive_port: read: no answer within 5 s"
-check "stall: given up within the time-out" test "$seconds" -lt 15
+check "stall: waits out the time-out, then gives up" waited_out "$millis" 5
 
 hive_up nodatabases nosasl "$(variant nodatabases 's["show databases"] = {"error": {"message": "Error while processing statement: FAILED: Execution Error, return code 1 from org.apache.hadoop.hive.ql.exec.DDLTask. MetaException(message:Got exception: java.net.ConnectException Connection refused)", "sqlState": "08S01", "errorCode": 1, "at": "status"}}')" || exit 1
 fails_conf nodatabases nosasl "$hive_port"

@@ -12,12 +12,7 @@ set -uo pipefail
 binary=$1
 source "$(dirname "$0")/lib.sh"
 
-if [ -z "${CDDL_CLICKHOUSE_PORT:-}" ]; then
-  export CDDL_CLICKHOUSE_PORT=19300
-  own_servers+=("clickhouse $work/clickhouse")
-  bash "$root/tests/servers/clickhouse.sh" start "$work/clickhouse" "$CDDL_CLICKHOUSE_PORT" 19301 ||
-    exit 1
-fi
+clickhouse_up || exit 1
 port=$CDDL_CLICKHOUSE_PORT
 
 python3 "$root/tests/it/hostile.py" clickhouse "$work" || { echo "FAIL: writing the catalog"; exit 1; }

@@ -8,7 +8,7 @@
 set -uo pipefail
 binary=$1
 source "$(dirname "$0")/lib.sh"
-mariadb_up 13337
+mariadb_up || exit 1
 
 python3 - "$work" <<'PY'
 import json, sys

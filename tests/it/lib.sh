@@ -4,6 +4,7 @@
 # Source it after setting `binary` to the program under test.
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+source "$root/tests/servers/lib.sh"
 failures=0
 checks=0
 
@@ -22,19 +23,40 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# start_server KIND DIR: starts tests/servers/KIND.sh in DIR, stopped when
+# the test ends, on a free port (another when that one is taken before the
+# server binds it); sets server_port.
+start_server() {
+  local attempt
+  own_servers+=("$1 $2")
+  for attempt in 1 2 3 4 5; do
+    server_port=$(free_port)
+    bash "$root/tests/servers/$1.sh" start "$2" "$server_port" && return 0
+  done
+  echo "FAIL: cannot start $1" >&2
+  return 1
+}
+
+# A host name that never resolves: .invalid is reserved for that.
+unresolvable=no-such-host.invalid
+
 # Uses the server scripts/test.sh started, else starts one of our own.
 mariadb_up() {
   if [ -z "${CDDL_MARIADB_PORT:-}" ]; then
-    export CDDL_MARIADB_PORT=${1:-13336}
-    own_servers+=("mariadb $work/mariadb")
-    bash "$root/tests/servers/mariadb.sh" start "$work/mariadb" "$CDDL_MARIADB_PORT"
+    start_server mariadb "$work/mariadb" || return 1
+    export CDDL_MARIADB_PORT=$server_port
   fi
 }
 postgres_up() {
   if [ -z "${CDDL_PG_PORT:-}" ]; then
-    export CDDL_PG_PORT=${1:-15442}
-    own_servers+=("postgres $work/postgres")
-    bash "$root/tests/servers/postgres.sh" start "$work/postgres" "$CDDL_PG_PORT"
+    start_server postgres "$work/postgres" || return 1
+    export CDDL_PG_PORT=$server_port
+  fi
+}
+clickhouse_up() {
+  if [ -z "${CDDL_CLICKHOUSE_PORT:-}" ]; then
+    start_server clickhouse "$work/clickhouse" || return 1
+    export CDDL_CLICKHOUSE_PORT=$server_port
   fi
 }
 
@@ -59,7 +81,30 @@ check_pipelines() {
   node "$root/tests/it/check_pipeline.js" "$@"
 }
 
-listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+# serve LOG COMMAND...: starts a test helper told to listen on port 0 (it
+# binds a port the kernel picks, prints "port N", then "ready") and waits
+# for it; sets served_port and served_pid. It is stopped when the test
+# ends. A helper that does not start is a failed check.
+serve() {
+  local log=$1
+  shift
+  "$@" >"$log" 2>&1 &
+  served_pid=$!
+  own_pids+=("$served_pid")
+  for _ in $(seq 1 400); do
+    if grep -q '^ready$' "$log"; then
+      served_port=$(sed -n 's/^port \([0-9]*\)$/\1/p' "$log")
+      return 0
+    fi
+    kill -0 "$served_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  checks=$((checks + 1))
+  failures=$((failures + 1))
+  echo "FAIL: $* did not start:"
+  cat "$log"
+  return 1
+}
 
 # tds_up FIXTURE FIRST-PORT: starts the TDS test server on the first free
 # port of the ten from FIRST-PORT, logging to $work/tds.log; sets tds_port
@@ -67,7 +112,7 @@ listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 tds_up() {
   local fixture=$1 port
   for port in $(seq "$2" $(($2 + 9))); do
-    listening "$port" && continue
+    port_open "$port" && continue
     python3 "$root/tests/servers/tds_server.py" "$port" "$fixture" --log "$work/tds.log" \
       >"$work/tds.out" 2>"$work/tds.err" &
     tds_pid=$!
@@ -154,18 +199,36 @@ program_dir() {
   echo "$dir"
 }
 
+# clock_ms: the time of day in milliseconds.
+clock_ms() { local t=${EPOCHREALTIME/./}; echo $((10#$t / 1000)); }
+
+# waited_out MS SECONDS: a run that took MS milliseconds waited out a
+# time-out of SECONDS and then gave up, within a margin of 20 s that a
+# loaded 2-core machine keeps (without the time-out it would wait for the
+# 120 s limit of its run).
+waited_out() {
+  [ "$1" -ge $(($2 * 1000)) ] && [ "$1" -lt $((($2 + 20) * 1000)) ] ||
+    { echo "took $1 ms with a time-out of $2 s"; false; }
+}
+
 # run DIR [OPTION...]: runs the program of DIR with its conf/run.conf and
-# keeps its stdout, stderr, exit status and seconds taken beside it.
+# keeps its stdout, stderr, exit status and milliseconds taken beside it.
 run() {
   local dir=$1
   shift
-  local start=$SECONDS
+  local start
+  start=$(clock_ms)
   timeout 120 "$dir/corvane-ddl" -c "$dir/conf/run.conf" -log_dir "$dir" "$@" \
     >"$dir/stdout" 2>"$dir/stderr"
   echo $? >"$dir/status"
-  echo $((SECONDS - start)) >"$dir/elapsed"
+  echo $(($(clock_ms) - start)) >"$dir/elapsed_ms"
 }
 status_is() { [ "$(cat "$1/status")" = "$2" ]; }
+
+# without_slow_reports: standard input without the access layer's reports
+# of slow statements, which a busy machine adds to a run's standard output
+# anywhere among its lines.
+without_slow_reports() { grep -v -x -F '[SLOW SQL >= 200ms]'; }
 
 # A result an earlier run left, which failed runs must not touch.
 leave_earlier_result() {
@@ -201,30 +264,87 @@ matches_expected() {
 }
 
 
+# list_matches STDOUT EXPECTED_DIR PORT: the preview a -list run printed in
+# STDOUT, slow statements' reports aside, equals EXPECTED_DIR/list.tsv (see
+# matches_expected).
+list_matches() {
+  local got=$work/list/$(basename "$2")
+  mkdir -p "$got"
+  without_slow_reports <"$1" >"$got/list.tsv"
+  matches_expected "$got" "$2" "$3"
+}
+
+# previews CASE FAILING_CASE PORT MESSAGE, in the tests whose `run CASE`
+# runs $prog/conf/CASE.ini (setting rc, out and err) and that keep
+# expected files in $cases/expected: the preview (-list) of CASE writes
+# nothing and prints $cases/expected/list/list.tsv; that of FAILING_CASE,
+# whose run fails, fails as that run does, with status 2 and MESSAGE.
+previews() {
+  sed -e 's|^output_dir = .*|output_dir = out/list|' "$prog/conf/$1.ini" >"$prog/conf/list.ini"
+  run list -list
+  check "list: exit status 0" test "$rc" -eq 0
+  check "list: no output directory" test ! -e "$prog/out/list"
+  check "list: as expected" list_matches <(printf '%s\n' "$out") "$cases/expected/list" "$3"
+  run "$2" -list
+  check "list of $2: exit status 2, as its run" test "$rc" -eq 2
+  check "list of $2: the run's message" test "$(head -n 1 <<<"$err")" = "panic: $4"
+}
+
 # hive_up NAME MODE FIXTURE [OPTION...]: starts the HiveServer2 test server
 # (under Debian's python3, which has python3-thrift and python3-gssapi) on
 # the first free port from $next_port, with the KDC's service keytab when
-# there is a KDC, logging to $work/NAME.log; sets hive_port. It is stopped
-# when the test ends. CDDL_HIVE_PORT moves the first port tried.
+# there is a KDC, logging to $work/NAME.log; sets hive_port. A server that
+# exits before it is ready (its port taken by another test meanwhile) is
+# started again on the next port. It is stopped when the test ends.
+# CDDL_HIVE_PORT moves the first port tried.
 next_port=${CDDL_HIVE_PORT:-17100}
 hive_up() {
-  local name=$1 mode=$2 fx=$3 port
+  local name=$1 mode=$2 fx=$3 port pid
   shift 3
   for port in $(seq "$next_port" $((next_port + 50))); do
-    listening "$port" && continue
+    port_open "$port" && continue
     KRB5_KTNAME=FILE:${CDDL_KDC_DIR:-$work}/hive.keytab \
       /usr/bin/python3 "$root/tests/servers/hive_server.py" "$port" "$fx" --mode "$mode" \
       --log "$work/$name.log" "$@" >"$work/$name.out" 2>"$work/$name.err" &
-    own_pids+=("$!")
-    for _ in $(seq 200); do
-      grep -q '^ready$' "$work/$name.out" && { hive_port=$port; next_port=$((port + 1)); return 0; }
-      kill -0 "$!" 2>/dev/null || break
+    pid=$!
+    own_pids+=("$pid")
+    for _ in $(seq 400); do
+      grep -q '^ready$' "$work/$name.out" 2>/dev/null && { hive_port=$port; next_port=$((port + 1)); return 0; }
+      kill -0 "$pid" 2>/dev/null || continue 2
       sleep 0.05
     done
     cat "$work/$name.err" >&2
     return 1
   done
+  cat "$work/$name.err" >&2
   return 1
+}
+
+# npm_install LOG: installs the npm clients the test-server tests prove
+# their servers with into tests/servers/npm, logging to LOG. Under ctest -j
+# two tests may ask at once, and npm does not share a folder: the install
+# holds the folder alone, then the test holds it shared until it ends, so
+# that no install rewrites the clients under it.
+npm_install() {
+  local status
+  exec {npm_lock}<"$root/tests/servers/npm"
+  flock "$npm_lock"
+  (cd "$root/tests/servers/npm" && timeout 300 npm install --no-audit --no-fund) >"$1" 2>&1
+  status=$?
+  flock -s "$npm_lock"
+  return "$status"
+}
+
+# reads_databases FILE N: the log in FILE (-v 1) says the server listed
+# some databases and the rules can select tables in N of them; N "all":
+# in every one listed. The count listed is read from the same line: other
+# tests create and drop databases on a shared server meanwhile.
+reads_databases() {
+  if [ "$2" = all ]; then
+    grep -qE "the server listed ([0-9]+) databases; the rules can select tables in \1\$" "$1"
+  else
+    grep -qE "the server listed [0-9]+ databases; the rules can select tables in $2\$" "$1"
+  fi
 }
 
 # key_roles_match DIR: the mapping report in DIR gives the columns of each

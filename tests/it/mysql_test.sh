@@ -15,7 +15,7 @@ binary=$1
 here=$(cd "$(dirname "$0")" && pwd)
 fixtures=$here/mysql
 source "$here/lib.sh"
-mariadb_up 13346
+mariadb_up || exit 1
 
 password='My-Pw-3f8a"\x'
 sql <"$fixtures/schema.sql" || { echo "FAIL: loading the fixture schema"; exit 1; }
@@ -88,11 +88,9 @@ check "wide read: exits 0" status_is "$wide" 0
 check "narrow and wide reads write the same files" diff -r "$work/mysql/result" "$wide/result"
 narrow=$(configure narrow mysql)
 run "$narrow" -v 1 -alsologtostderr
-listed=$(sql -N -e 'SELECT COUNT(*) FROM information_schema.SCHEMATA')
 check "narrow read: logs how many databases it reads of those listed" \
-  grep -q "the server listed $listed databases; the rules can select tables in 5" "$narrow/stderr"
-check "wide read: reads every database listed" \
-  grep -q "the server listed $listed databases; the rules can select tables in $listed" "$wide/stderr"
+  reads_databases "$narrow/stderr" 5
+check "wide read: reads every database listed" reads_databases "$wide/stderr" all
 
 # A snapshot of a narrow read serves the same rules; rules that select a
 # database it listed but did not read are refused before anything is written.
@@ -127,6 +125,16 @@ for case in mysql tidb_pd; do
   check "$case: the replay exits 0" status_is "$replay" 0
   check "$case: the replay writes the live run's files" diff -r "$live/result" "$replay/result"
 done
+
+# A snapshot an earlier build wrote (format version 1, of the fixture
+# schema; the server's list of databases trimmed to a fresh one's): every
+# later build reads it, connecting to nothing (port 1), and writes the
+# files it did.
+dir=$(configure earlier_snapshot mysql 1)
+run "$dir" -from_catalog "$fixtures/snapshot-v1.json"
+check "earlier build's snapshot: exits 0" status_is "$dir" 0
+check "earlier build's snapshot: the files it wrote" \
+  matches_expected "$dir/result" "$fixtures/expected/snapshot_v1" 1
 
 # Left as ${SRC_PW}, the password is in no file; filled in as it stands
 # between each script's quotes, the files are those of a run without the
@@ -233,8 +241,7 @@ for case in live replay; do
   fi
   check "list $case: exits 0" status_is "$dir" 0
   check "list $case: output directory untouched" only_earlier_result "$dir"
-  mkdir -p "$dir/list" && cp "$dir/stdout" "$dir/list/list.tsv"
-  check "list $case: as expected" matches_expected "$dir/list" "$fixtures/expected/list" "$CDDL_MARIADB_PORT"
+  check "list $case: as expected" list_matches "$dir/stdout" "$fixtures/expected/list" "$CDDL_MARIADB_PORT"
 done
 # --- Flink CDC pipelines --------------------------------------------------------
 
@@ -308,6 +315,36 @@ check "pipeline in a drift run: says why" first_stderr_line_is "$dir" \
   "panic: -flink_pipeline: a -diff_catalog run writes the changes alone; write the pipelines in a run without -diff_catalog"
 check "pipeline in a drift run: earlier results untouched" only_earlier_result "$dir"
 
+# A large keyless table previewed: the snapshot's k_none with a date column,
+# 150 GiB, made at noon ten days ago. Ten or eleven days (a partial day
+# counts whole) make 13.6 to 15 GiB a day: daily ranges from that day to
+# tomorrow, 11, and 14 or 15 GiB a range, 15 buckets (a multiple of the
+# 3 backends).
+python3 - "$work/mysql_live/catalog.json" "$work/large_list.json" <<'PY'
+import copy, datetime, json, sys
+snapshot = json.load(open(sys.argv[1]))
+made = datetime.datetime.combine(datetime.date.today() - datetime.timedelta(days=10),
+                                 datetime.time(12)).astimezone()
+for table in snapshot["tables"]:
+    if (table["TABLE_SCHEMA"], table["TABLE_NAME"]) == ("cddl_my_types", "k_none"):
+        table["DATA_LENGTH"] = 150 * 1024**3
+        table["CREATE_TIME"] = {"unix": int(made.timestamp()),
+                                "offset": int(made.utcoffset().total_seconds())}
+columns = snapshot["columns"]
+at = next(i for i, c in enumerate(columns)
+          if (c["TABLE_SCHEMA"], c["TABLE_NAME"]) == ("cddl_my_types", "k_none"))
+day = copy.deepcopy(columns[at])
+day.update(COLUMN_NAME="day", DATA_TYPE="date", COLUMN_TYPE="date", ORDINAL_POSITION=2)
+columns.insert(at + 1, day)
+json.dump(snapshot, open(sys.argv[2], "w"))
+PY
+dir=$(configure list_large mysql)
+run "$dir" -list -from_catalog "$work/large_list.json"
+check "list of a large keyless table: exits 0" status_is "$dir" 0
+check "list of a large keyless table: daily ranges and 15 buckets" grep -qxF \
+  "$(printf '1\t%s\t%s\t%s\t%s\t15\tday, 11 ranges\t2\t0' cddl_my_types.cddl_my_types.k_none \
+    cddl_my_types.k_none 'DUPLICATE KEY(`v`, `day`)' '`v`, `day`')" "$dir/stdout"
+
 # --- Failures: exact error, status 2, earlier results untouched ---------------
 
 lacks_password() { ! grep -rqF -- "$password" "$1/stdout" "$1/stderr"; }
@@ -333,6 +370,15 @@ check "closed port: the client's error" \
   bash -c "head -n 1 '$dir/stderr' | grep -q \"^panic: Can't connect to server on '127.0.0.1:1' \""
 check "closed port: earlier results untouched" only_earlier_result "$dir"
 check "closed port: password never printed" lacks_password "$dir"
+
+dir=$(configure unresolvable mysql)
+sed -i "s/^host = .*/host = $unresolvable/" "$dir/conf/run.conf"
+leave_earlier_result "$dir"
+run "$dir"
+check "unresolvable host: exits 2" status_is "$dir" 2
+check "unresolvable host: the client's error" first_stderr_line_is "$dir" \
+  "panic: Unknown server host '$unresolvable:$CDDL_MARIADB_PORT' (-2)"
+check "unresolvable host: earlier results untouched" only_earlier_result "$dir"
 
 # The only table a rule names is a view, which is never read.
 dir=$(configure nomatch nomatch)

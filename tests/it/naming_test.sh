@@ -9,8 +9,8 @@ set -uo pipefail
 binary=$1
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
-mariadb_up 13376
-postgres_up 15452 || exit 1
+mariadb_up || exit 1
+postgres_up || exit 1
 
 sql <<'SQL' || { echo "FAIL: creating the MariaDB catalog"; exit 1; }
 DROP DATABASE IF EXISTS `NmShop`; CREATE DATABASE `NmShop`;

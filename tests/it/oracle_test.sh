@@ -62,11 +62,13 @@ for ini in "$cases"/conf/*.ini; do
   sed -e "s/@PORT@/$port/g" "$ini" >"$prog/conf/$(basename "$ini")"
 done
 
-# run CASE [LIBRARY-DIR]: runs the program on conf/CASE.ini with the stub of
-# LIBRARY-DIR (default full; "none" for no Oracle client at all).
+# run CASE [LIBRARY-DIR] [OPTION...]: runs the program on conf/CASE.ini
+# with the stub of LIBRARY-DIR (full, the default; nofetch; "none" for no
+# Oracle client at all).
 run() {
-  local name=$1 library=${2:-full}
-  shift $(($# < 2 ? $# : 2))
+  local name=$1 library=full
+  shift
+  case ${1:-} in full | nofetch | none) library=$1; shift ;; esac
   : >"$CDDL_OCI_LOG"
   (cd "$work" && LD_LIBRARY_PATH=$([ "$library" = none ] || echo "$stubs/$library") \
      timeout 120 "$prog/corvane-ddl" -c "$prog/conf/$name.ini" -log_dir "$work" "$@" \
@@ -163,6 +165,9 @@ fails unknown_service "127.0.0.1:1521/NOSUCH: ORA-12514: TNS:listener does not c
 fails hostile_service "oracle service \"X)(HOST=elsewhere\" is not a plain service name"
 fails failing_statement "127.0.0.1:1521/ORCLBAD: ORA-00942: table or view does not exist"
 fails nomatch "No matching table columns found."
+sed -e "s/^host = .*/host = $unresolvable/" "$prog/conf/main.ini" >"$prog/conf/unresolvable.ini"
+fails unresolvable "$unresolvable:1521/ORCL19: ORA-12545: Connect failed because target host or object does not exist"
+previews main nomatch "$port" "No matching table columns found."
 fails main "Oracle client library not found (tried libclntsh.so, libclntsh.so.23.1, libclntsh.so.21.1, libclntsh.so.19.1, libclntsh.so.18.1, libclntsh.so.12.1, libclntsh.so.11.1: libclntsh.so.11.1: cannot open shared object file: No such file or directory); the oracle source needs Oracle Instant Client 19 or later (and libaio1) on the library path" none
 fails main "libclntsh.so.19.1 has no symbol OCIStmtFetch2" nofetch
 

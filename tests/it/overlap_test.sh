@@ -9,7 +9,7 @@
 set -uo pipefail
 binary=$1
 source "$(dirname "$0")/lib.sh"
-mariadb_up 13366
+mariadb_up || exit 1
 
 # Thirty tables, copied below into a catalog large enough that two runs
 # overlap.

@@ -15,7 +15,7 @@ binary=$(readlink -f "${1:?usage: pgsql_test.sh PATH-TO-corvane-ddl}")
 here=$(cd "$(dirname "$0")" && pwd)
 cases=$here/pgsql
 source "$here/lib.sh"
-postgres_up 15442 || exit 1
+postgres_up || exit 1
 port=$CDDL_PG_PORT
 
 admin() {
@@ -24,7 +24,7 @@ admin() {
 }
 
 dead_port=$((port + 1))
-while listening "$dead_port"; do dead_port=$((dead_port + 1)); done
+while port_open "$dead_port"; do dead_port=$((dead_port + 1)); done
 
 admin -f "$cases/fixtures.sql" >/dev/null || { echo "FAIL: loading the fixtures"; exit 1; }
 
@@ -58,7 +58,7 @@ succeeds() {
     "Successfully got tables from the source database. Converting them to Corvane DDL..." \
     "Writing corvane ddl reults..." "Done writing to: $dir" \
     "Writing corvane ddl reults..." "Done writing to: $dir")
-  check "$name: progress lines" test "$out" = "$expected_out"
+  check "$name: progress lines" test "$(without_slow_reports <<<"$out")" = "$expected_out"
   check "$name: Corvane and Flink files only" \
     test -z "$(cd "$dir" 2>/dev/null && ls | grep -v -E '^(corvane|flink)-create\.(all|[0-9]+)\.sql$')"
   check "$name: log file in its log directory" \
@@ -175,8 +175,7 @@ for case in live replay; do
   fi
   check "list $case: exit status 0" test "$rc" -eq 0
   check "list $case: no output directory" test ! -e "$prog/out/list_$case"
-  mkdir -p "$work/list_$case" && cp "$work/list_$case.out" "$work/list_$case/list.tsv"
-  check "list $case: as expected" matches_expected "$work/list_$case" "$cases/expected/list" "$port"
+  check "list $case: as expected" list_matches "$work/list_$case.out" "$cases/expected/list" "$port"
 done
 
 # Production's catalog: the unlogged tables are warned of, the snapshot
@@ -277,5 +276,8 @@ check "wrong_password: the connect failure is reported" \
 fails unreachable "connection to server at \"127.0.0.1\", port $dead_port failed: Connection refused"
 check "unreachable: libpq's hint follows" \
   grep -q -F "Is the server running on that host and accepting TCP/IP connections?" "$work/unreachable.err"
+
+sed -e "s/^host = .*/host = $unresolvable/" "$prog/conf/main.ini" >"$prog/conf/unresolvable.ini"
+fails unresolvable "connection to server at \"$unresolvable\", port $port failed: could not translate host name \"$unresolvable\" to address: Name or service not known"
 
 finish

@@ -8,7 +8,7 @@
 set -uo pipefail
 binary=$1
 source "$(dirname "$0")/lib.sh"
-mariadb_up 13336
+mariadb_up || exit 1
 
 password='Pw-7c1f9e-Distinctive'
 sql <<SQL
@@ -55,25 +55,26 @@ log_written() {
             -name "corvane-ddl.*.*.log.$2.[0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9]-[0-9][0-9][0-9][0-9][0-9][0-9].*")" ]
 }
 
-relay_pid=""
-start_relay() {  # start_relay PORT MODE [TRIGGER] [BYTES]
-  python3 "$root/tests/servers/tcp_relay.py" "$1" "$CDDL_MARIADB_PORT" "${@:2}" >"$work/relay.out" &
-  relay_pid=$!
-  for _ in $(seq 1 100); do grep -q ready "$work/relay.out" 2>/dev/null && return; sleep 0.05; done
+# start_relay MODE [TRIGGER] [BYTES]: a relay to the server on a free port,
+# relay_port (see tests/servers/tcp_relay.py).
+start_relay() {
+  serve "$work/relay.out" python3 "$root/tests/servers/tcp_relay.py" 0 "$CDDL_MARIADB_PORT" "$@" ||
+    return 1
+  relay_pid=$served_pid
+  relay_port=$served_port
 }
 stop_relay() { kill "$relay_pid" 2>/dev/null; wait "$relay_pid" 2>/dev/null; relay_pid=""; }
 
-relay_port=13366
 statements=(tables columns key_column_usage)
 
 # A connection cut while a catalog statement is answered, at its first byte
 # and in the middle of the rows.
 for statement in "${statements[@]}"; do
   for bytes in 0 700; do
+    start_relay cut "information_schema.$statement" "$bytes" || continue
     dir=$(program_dir "cut-$statement-$bytes")
     write_config "$dir" "$relay_port"
     leave_earlier_result "$dir"
-    start_relay "$relay_port" cut "information_schema.$statement" "$bytes"
     run "$dir"
     stop_relay
     check "cut in $statement after $bytes bytes: status 2" status_is "$dir" 2
@@ -88,30 +89,35 @@ done
 
 # A server that stops answering: the read time-out ends the run.
 for statement in "${statements[@]}"; do
+  start_relay stall "information_schema.$statement" 0 || continue
   dir=$(program_dir "stall-$statement")
   write_config "$dir" "$relay_port" "timeout = 2"
   leave_earlier_result "$dir"
-  start_relay "$relay_port" stall "information_schema.$statement" 0
   run "$dir"
   stop_relay
   check "stall in $statement: status 2" status_is "$dir" 2
   check "stall in $statement: names the statement" \
     stderr_starts "$dir" "Failed to get rows from information_schema.$statement.: "
-  check "stall in $statement: ends within 30 s" [ "$(cat "$dir/elapsed")" -lt 30 ]
+  check "stall in $statement: waits out the time-out, then gives up" \
+    waited_out "$(cat "$dir/elapsed_ms")" 2
   check "stall in $statement: earlier result untouched" only_earlier_result "$dir"
 done
 
 # A server that accepts and hangs up at once.
-dir=$(program_dir refuse)
-write_config "$dir" "$relay_port"
-leave_earlier_result "$dir"
-start_relay "$relay_port" refuse
-run "$dir"
-stop_relay
-check "refused connection: status 2" status_is "$dir" 2
-check "refused connection: reported by the access layer" \
-  grep -q '^failed to initialize database, got error ' "$dir/stdout"
-check "refused connection: earlier result untouched" only_earlier_result "$dir"
+if start_relay refuse; then
+  dir=$(program_dir refuse)
+  write_config "$dir" "$relay_port"
+  leave_earlier_result "$dir"
+  run "$dir"
+  stop_relay
+  check "refused connection: status 2" status_is "$dir" 2
+  check "refused connection: the client's message, naming the server" \
+    grep -qxE "panic: Lost connection to server at 'handshake: reading initial communication packet', system error: [0-9]+ \(server '127\.0\.0\.1:$relay_port'\)" \
+    <(head -n 1 "$dir/stderr")
+  check "refused connection: reported by the access layer" \
+    grep -q '^failed to initialize database, got error ' "$dir/stdout"
+  check "refused connection: earlier result untouched" only_earlier_result "$dir"
+fi
 
 # Secrets: the password reaches only the files that must carry it.
 dir=$(program_dir secrets)
@@ -134,6 +140,8 @@ write_config "$dir" "$CDDL_MARIADB_PORT"
 sed -i "s/^password = .*/password = ${password}-wrong/" "$dir/conf/run.conf"
 run "$dir"
 check "wrong password: status 2" status_is "$dir" 2
+check "wrong password: names the account" test "$(head -n 1 "$dir/stderr")" = \
+  "panic: Access denied for user 'reliab'@'127.0.0.1' (using password: YES)"
 check "wrong password: the run wrote its log file" log_written "$dir" INFO
 check "wrong password: not echoed" no_secret_in "$dir/stdout" "$dir/stderr" "$dir"/corvane-ddl.*
 

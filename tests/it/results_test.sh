@@ -9,7 +9,7 @@
 set -uo pipefail
 binary=$1
 source "$(dirname "$0")/lib.sh"
-mariadb_up 13356
+mariadb_up || exit 1
 
 mounted=()
 unmount_all() {
@@ -51,7 +51,9 @@ check "small run: wrote its files" grep -q corvane-create.all.sql <<<"$earlier"
 write_config "$dir" '^table_'
 run "$dir" -from_catalog "$snap/catalog.json"
 check "full file system: exits 2" status_is "$dir" 2
-check "full file system: says so" grep -q "No space left on device" "$dir/stderr"
+check "full file system: says so, naming the file it was writing aside" grep -qxE \
+  "panic: write $dir/result/\.corvane-ddl-staging\.[A-Za-z0-9]{6}/[a-z0-9.-]+: No space left on device" \
+  <(head -n 1 "$dir/stderr")
 check "full file system: earlier results byte-identical" \
   [ "$(fingerprint "$dir/result")" = "$earlier" ]
 check "full file system: nothing left aside" staging_gone "$dir"
@@ -69,28 +71,37 @@ umount "$dir/result" && mounted=()
 
 # --- A run killed while writing ----------------------------------------------
 
-# A catalog large enough to be caught while its scripts are written: the
-# snapshot's tables copied under new names.
-copied_tables "$snap/catalog.json" "$work/large.json" results_db 150
-
 dir=$(program_dir killed)
-write_config "$dir" '^table_01$'
-run "$dir" -from_catalog "$snap/catalog.json"
+# earlier_results: the results of a run over one table, in place.
+earlier_results() {
+  write_config "$dir" '^table_01$'
+  run "$dir" -from_catalog "$snap/catalog.json"
+  write_config "$dir" '^table_'
+}
+earlier_results
 earlier=$(fingerprint "$dir/result")
-write_config "$dir" '^table_'
 # Killed once it writes aside, which it does only after reading the
-# catalog; a run that ends first (a fast machine) is tried again.
-for _ in 1 2 3; do
-  "$dir/corvane-ddl" -c "$dir/conf/run.conf" -log_dir "$dir" -from_catalog "$work/large.json" \
-    >"$dir/stdout" 2>"$dir/stderr" &
-  pid=$!
-  while kill -0 "$pid" 2>/dev/null; do
-    [ -n "$(ls -A "$dir"/result/.corvane-ddl-staging* 2>/dev/null)" ] && break
-    sleep 0.001
+# catalog: a catalog large enough to be caught while its scripts are
+# written, the snapshot's tables copied under new names. A run that ends
+# first (a fast machine) has replaced the earlier results: they are made
+# again, and the run tried again on a catalog twice as large.
+copies=150
+for _ in 1 2 3 4 5 6; do
+  copied_tables "$snap/catalog.json" "$work/large.json" results_db "$copies"
+  for _ in 1 2 3; do
+    [ "$(fingerprint "$dir/result")" = "$earlier" ] || earlier_results
+    "$dir/corvane-ddl" -c "$dir/conf/run.conf" -log_dir "$dir" -from_catalog "$work/large.json" \
+      >"$dir/stdout" 2>"$dir/stderr" &
+    pid=$!
+    while kill -0 "$pid" 2>/dev/null; do
+      [ -n "$(ls -A "$dir"/result/.corvane-ddl-staging* 2>/dev/null)" ] && break
+      sleep 0.001
+    done
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    staging_gone "$dir" || break 2
   done
-  kill -KILL "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-  staging_gone "$dir" || break
+  copies=$((copies * 2))
 done
 staging_left() { ! staging_gone "$1"; }
 check "killed run: caught while writing" staging_left "$dir"

@@ -26,14 +26,15 @@ for ini in "$cases"/conf/*.ini; do
 done
 
 # run CASE [OPTION...]: runs the program on conf/CASE.ini; leaves rc, out,
-# err, seconds.
+# err, millis.
 run() {
-  local start=$SECONDS name=$1
+  local start name=$1
+  start=$(clock_ms)
   shift
   (cd "$work" && timeout 120 "$prog/corvane-ddl" -c "$prog/conf/$name.ini" -log_dir "$work" "$@" \
      >"$work/$name.out" 2>"$work/$name.err")
   rc=$?
-  seconds=$((SECONDS - start))
+  millis=$(($(clock_ms) - start))
   out=$(cat "$work/$name.out")
   err=$(cat "$work/$name.err")
 }
@@ -48,7 +49,7 @@ succeeds() {
     "Successfully got tables from the source database. Converting them to Corvane DDL..." \
     "Writing corvane ddl reults..." "Done writing to: $dir" \
     "Writing corvane ddl reults..." "Done writing to: $dir")
-  check "$name: progress lines" test "$out" = "$expected_out"
+  check "$name: progress lines" test "$(without_slow_reports <<<"$out")" = "$expected_out"
   check "$name: result files as expected" matches_expected "$dir" "$cases/expected/$name" "$port"
 }
 
@@ -140,9 +141,12 @@ fails wrong_password "127.0.0.1:$port: Login failed for user 'tester'. (error 18
 fails unknown_db "127.0.0.1:$port: Cannot open database \"gone\" requested by the login. The login failed. (error 4060)"
 fails error "Failed to get rows from INFORMATION_SCHEMA.COLUMNS: 127.0.0.1:$port: The SELECT permission was denied on the object 'COLUMNS', database 'broken_error', schema 'INFORMATION_SCHEMA'. (error 229)"
 fails nomatch "No matching table columns found."
+sed -e "s/^host = .*/host = $unresolvable/" "$prog/conf/main.ini" >"$prog/conf/unresolvable.ini"
+fails unresolvable "$unresolvable:$port: Unknown host machine name ($unresolvable)"
+previews main nomatch "$port" "No matching table columns found."
 fails cut "Failed to get rows from INFORMATION_SCHEMA.COLUMNS: 127.0.0.1:$port: Unexpected EOF from the server"
 fails stall "Failed to get rows from INFORMATION_SCHEMA.KEY_COLUMN_USAGE: 127.0.0.1:$port: Adaptive Server connection timed out"
-check "stall: given up within the time-out" test "$seconds" -lt 20
+check "stall: waits out the time-out, then gives up" waited_out "$millis" 2
 
 check "the password is in no output, report or log file" bash -c \
   '! grep -r -q -F -e "$1" "$2"/*.out "$2"/*.err "$2"/corvane-ddl.* "$2"/tds.log' _ "$password" "$work"

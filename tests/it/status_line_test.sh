@@ -11,7 +11,7 @@
 set -uo pipefail
 binary=$1
 source "$(dirname "$0")/lib.sh"
-mariadb_up 13376
+mariadb_up || exit 1
 
 sql <<SQL || { echo "FAIL: loading the schema"; exit 1; }
 DROP DATABASE IF EXISTS status_line;

@@ -222,7 +222,7 @@ check "bsqldb: unknown database: login failed (4060)" \
   bsqldb_fails nosuch "$password" $'\tCannot open database "nosuch" requested by the login. The login failed.'
 
 # tedious.
-if (cd "$npm_dir" && timeout 300 npm install --no-audit --no-fund) >"$work/npm.log" 2>&1; then
+if npm_install "$work/npm.log"; then
   check "tedious: rows with non-ASCII text, a character outside the BMP and NULLs" tedious_rows shop "$items_statement"
   check "tedious: statement of several packets" tedious_rows shop "$long_statement"
   check "tedious: result of several packets" tedious_rows shop "$big_statement"

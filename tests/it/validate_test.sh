@@ -19,13 +19,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 fixtures=$here/validate
 fixture=$fixtures/fixture.py
 source "$here/lib.sh"
-mariadb_up 13356
-postgres_up 15452
-if [ -z "${CDDL_CLICKHOUSE_PORT:-}" ]; then
-  export CDDL_CLICKHOUSE_PORT=19020
-  own_servers+=("clickhouse $work/clickhouse")
-  bash "$root/tests/servers/clickhouse.sh" start "$work/clickhouse" "$CDDL_CLICKHOUSE_PORT" || exit 1
-fi
+mariadb_up || exit 1
+postgres_up || exit 1
+clickhouse_up || exit 1
 
 psql_admin() {
   PGPASSWORD=${CDDL_PG_ADMIN_PASSWORD:-adminpw} PGOPTIONS='-c client_min_messages=warning' \

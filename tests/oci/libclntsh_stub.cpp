@@ -7,6 +7,7 @@
 // CDDL_OCI_FIXTURE names the fixture:
 //   {"client_version": [19, 3],           OCIClientVersion's answer
 //    "port": 1521,                        the listener; other ports: ORA-12541
+//                                         (a host that does not resolve: ORA-12545)
 //    "users": {"APP_USER": "secret"},     logins (names compared in capitals)
 //    "services": ["ORCLPDB1", ...],       others: ORA-12514
 //    "statements": [{"sql": "...",        blanks collapsed before comparing
@@ -21,6 +22,7 @@
 // CDDL_OCI_LOG names a file that receives one JSON object a line per call
 // that matters (attach, login without the password, execute with its
 // binds, fetch with the rows asked for), for assertions.
+#include <netdb.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -176,6 +178,11 @@ sword OCIHandleFree(void* handle, ub4 type) {
 sword OCIServerAttach(void* server, void* error, const OraText* dblink, sb4 length, ub4) {
   std::string descriptor(reinterpret_cast<const char*>(dblink), static_cast<size_t>(length));
   Log({{"call", "OCIServerAttach"}, {"dblink", descriptor}});
+  // The client resolves the host before it connects, as the real one does.
+  addrinfo* resolved = nullptr;
+  if (getaddrinfo(DescriptorValue(descriptor, "HOST").c_str(), nullptr, nullptr, &resolved) != 0)
+    return Fail(error, "ORA-12545: Connect failed because target host or object does not exist");
+  freeaddrinfo(resolved);
   if (DescriptorValue(descriptor, "PORT") != std::to_string(Fixture().value("port", 1521)))
     return Fail(error, "ORA-12541: TNS:no listener");
   std::string service = DescriptorValue(descriptor, "SERVICE_NAME");

@@ -99,6 +99,8 @@ XML
 
 start() {
   local dir=$1 tcp=$2 http=${3:-}
+  refuse_busy_port "$tcp" clickhouse-server || exit 1
+  [ -z "$http" ] || refuse_busy_port "$http" clickhouse-server || exit 1
   mkdir -p "$dir"
   dir=$(cd "$dir" && pwd)
   write_config "$dir" "$tcp" "$http"

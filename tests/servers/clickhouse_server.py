@@ -30,8 +30,9 @@ types; null for NULL in Nullable; lists for Array. A statement the fixture
 does not hold gets an exception naming it; a closing semicolon does not
 count.
 
-Prints "ready" on standard output once it listens. Serves until killed,
-and exits by itself after 10 minutes in any case.
+Prints "port N" (the port it listens on; PORT 0 lets the kernel pick a
+free one) and "ready" on standard output once it listens. Serves until
+killed, and exits by itself after 10 minutes in any case.
 """
 import datetime
 import json
@@ -578,6 +579,7 @@ def main():
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     listener.bind(("127.0.0.1", port))
     listener.listen(16)
+    print(f"port {listener.getsockname()[1]}", flush=True)
     print("ready", flush=True)
 
     def accept():

@@ -17,6 +17,7 @@ usage() { echo "usage: $0 start DIR PORT | stop DIR" >&2; exit 64; }
 
 start() {
   local dir=$1 port=$2
+  refuse_busy_port "$port" krb5kdc || exit 1
   mkdir -p "$dir"
   dir=$(cd "$dir" && pwd)
   cat >"$dir/krb5.conf" <<CFG

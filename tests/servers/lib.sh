@@ -1,13 +1,23 @@
 # Shared by the server scripts: waiting for a server started in the
 # background, and stopping it by the PID it was started with.
 
+# refuse_busy_port PORT WHAT: fails when something already listens on PORT,
+# whose answers would otherwise pass for those of the server starting.
+refuse_busy_port() {
+  if port_open "$1"; then
+    echo "$2: port $1 is in use" >&2
+    return 1
+  fi
+}
+
 # await_server PIDFILE SECONDS WHAT LOG PROBE...: runs PROBE every 0.1 s
-# until it succeeds. Fails when the server exits first, showing the end of
-# LOG, or when SECONDS pass, after stopping it.
+# until it succeeds while the server runs. Fails when the server exits
+# first (a port taken under it, say), showing the end of LOG, or when
+# SECONDS pass, after stopping it.
 await_server() {
   local pidfile=$1 seconds=$2 what=$3 log=$4 tries=0
   shift 4
-  until "$@" >/dev/null 2>&1; do
+  until "$@" >/dev/null 2>&1 && kill -0 "$(cat "$pidfile")" 2>/dev/null; do
     if ! kill -0 "$(cat "$pidfile")" 2>/dev/null; then
       echo "$what exited; see $log:" >&2
       tail -n 20 "$log" >&2 || true
@@ -42,3 +52,10 @@ stop_by_pid() {
 
 # port_open PORT: something listens on PORT of the loopback address.
 port_open() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+
+# free_port: a loopback port free at the time of asking, as the kernel
+# hands them out for binding. Another process may take it before the
+# server does: starters refuse a busy port and try another.
+free_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}

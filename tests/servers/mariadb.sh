@@ -13,6 +13,7 @@ usage() { echo "usage: $0 start DIR PORT | stop DIR" >&2; exit 64; }
 
 start() {
   local dir=$1 port=$2
+  refuse_busy_port "$port" mariadbd || exit 1
   mkdir -p "$dir"
   dir=$(cd "$dir" && pwd)
   if [ ! -d "$dir/data/mysql" ]; then

@@ -45,6 +45,11 @@ case "$cmd" in
       as_postgres "$B/initdb" -D "$D/data" -U postgres -A scram-sha-256 --pwfile="$D/pw" \
         -E UTF8 --locale=C.UTF-8 >"$D/initdb.log" 2>&1 || { cat "$D/initdb.log" >&2; exit 1; }
     fi
+    # The unit tests' login that database postgres refuses, for the
+    # fallback they check: a rule of the server's own, so that no test
+    # rewrites the host rules the tests beside it share.
+    rule="host postgres cddl_unit_no_postgres all reject"
+    grep -qxF "$rule" "$D/data/pg_hba.conf" || as_postgres sed -i "1i $rule" "$D/data/pg_hba.conf"
     as_postgres "$B/pg_ctl" -D "$D/data" -l "$D/server.log" -w -t 30 \
       -o "-p $PORT -c listen_addresses=127.0.0.1 -k $D -c fsync=off" start >/dev/null \
       || { cat "$D/server.log" >&2; exit 1; }

@@ -16,8 +16,9 @@ MySQL packets and looks for TRIGGER in COM_QUERY texts; raw looks for it
 anywhere in the bytes the client sends, which serves protocols that carry
 the query text as it stands (ClickHouse's native protocol, uncompressed).
 
-Prints "ready" on standard output once it listens. Serves until killed,
-and exits by itself after 10 minutes in any case.
+Prints "port N" (the port it listens on; LISTEN_PORT 0 lets the kernel
+pick a free one) and "ready" on standard output once it listens. Serves
+until killed, and exits by itself after 10 minutes in any case.
 """
 import socket
 import sys
@@ -107,6 +108,7 @@ def serve():
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     listener.bind(("127.0.0.1", listen_port))
     listener.listen(16)
+    print(f"port {listener.getsockname()[1]}", flush=True)
     print("ready", flush=True)
     while True:
         client, _ = listener.accept()

@@ -18,6 +18,7 @@ answers_imok() {
 
 start() {
   local dir=$1 port=$2
+  refuse_busy_port "$port" ZooKeeper || exit 1
   mkdir -p "$dir/data"
   dir=$(cd "$dir" && pwd)
   cat >"$dir/zoo.cfg" <<CFG

@@ -6,6 +6,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include "common/error.h"
@@ -26,29 +29,14 @@ using testing::ScriptedConnection;
 using testing::ScriptedResult;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
-// The statements of a current server, as they stand.
-constexpr const char* kTables =
-    "select a.database as table_catalog, a.database as table_schema, a.table as table_name,\n"
-    "\ta.total_rows as table_rows, a.engine as engine, a.comment as table_comment, b.*\n"
-    "from system.tables a\n"
-    "left join (\n"
-    "\tselect table, database, sum(primary_key_bytes_in_memory) as index_length, "
-    "sum(bytes_on_disk) as data_length, min(min_date) as create_time from system.parts "
-    "where active and database not in ('information_schema', 'INFORMATION_SCHEMA', 'system') "
-    "group by database, table \n"
-    ") b\n"
-    "on a.table = b.table and a.database = b.database\n"
-    "where a.database not in ('information_schema', 'INFORMATION_SCHEMA', 'system') and "
-    "a.is_temporary = 0 and (engine like '%MergeTree' or engine like '%Log')\n"
-    "order by a.database asc, a.table asc;";
-constexpr const char* kViews =
-    "select uuid, database as table_catalog, database as table_schema, table as table_name, "
-    "comment as table_comment from system.tables where engine = 'MaterializedView';";
-constexpr const char* kColumns =
-    "select * from information_schema.columns a left join system.columns b on a.table_schema = "
-    "b.database and a.table_name = b.table and a.column_name = b.name where a.table_schema not in "
-    "('information_schema', 'INFORMATION_SCHEMA', 'system') order by a.ORDINAL_POSITION asc";
+// The statements of a current server: the test connection answers them
+// as the source writes them; what they must say is checked on their own.
+const ClickHouseSource::Statements kCurrent = ClickHouseSource::CatalogStatements({});
+const std::string& kTables = kCurrent.tables;
+const std::string& kViews = kCurrent.views;
+const std::string& kColumns = kCurrent.columns;
 constexpr const char* kProbeColumns =
     "select name from system.columns where database = 'system' and table = 'tables' and "
     "name in ('uuid', 'total_rows', 'comment', 'table')";
@@ -178,12 +166,155 @@ TEST_F(ClickHouseSourceTest, NoSpecialFlinkOptions) {
   EXPECT_EQ(source.GetFlinkSpecialProps(config_.TableRules[0]), std::nullopt);
 }
 
-TEST_F(ClickHouseSourceTest, ACurrentServerGetsTheStatementsAsTheyStand) {
-  ClickHouseSource::Statements current = ClickHouseSource::CatalogStatements({});
-  EXPECT_EQ(current.tables, kTables);
-  EXPECT_EQ(current.views, kViews);
-  EXPECT_EQ(current.columns, kColumns);
+// The items of the select list that opens `sql` (up to the " from" at its
+// own level), each as "expression as alias" or as it stands.
+std::vector<std::string> SelectList(std::string_view sql) {
+  size_t at = sql.find("select ");
+  EXPECT_NE(at, std::string_view::npos) << sql;
+  if (at == std::string_view::npos) return {};
+  std::vector<std::string> items(1);
+  int depth = 0;
+  for (size_t i = at + 7; i < sql.size(); ++i) {
+    char c = sql[i];
+    if (depth == 0 && (sql.substr(i, 6) == " from " || sql.substr(i, 6) == "\nfrom ")) break;
+    if (c == '(') ++depth;
+    if (c == ')') --depth;
+    if (c == ',' && depth == 0) {
+      items.emplace_back();
+      continue;
+    }
+    if (c == '\n' || c == '\t') c = ' ';
+    if (c == ' ' && (items.back().empty() || items.back().back() == ' ')) continue;
+    items.back() += c;
+  }
+  for (std::string& item : items)
+    while (!item.empty() && item.back() == ' ') item.pop_back();
+  return items;
+}
 
+// The aliases (or the items themselves) of a select list, in order.
+std::vector<std::string> Aliases(const std::vector<std::string>& items) {
+  std::vector<std::string> out;
+  for (const std::string& item : items) {
+    size_t as = item.rfind(" as ");
+    out.push_back(as == std::string::npos ? item : item.substr(as + 4));
+  }
+  return out;
+}
+
+// The columns `sql` names on the table aliased `alias` ("a.name" gives
+// "name"), each once.
+std::set<std::string> ColumnsOf(const std::string& sql, const std::string& alias) {
+  std::set<std::string> out;
+  std::regex qualified("\\b" + alias + "\\.([A-Za-z_]+)");
+  for (auto it = std::sregex_iterator(sql.begin(), sql.end(), qualified);
+       it != std::sregex_iterator(); ++it)
+    out.insert((*it)[1]);
+  return out;
+}
+
+// Columns of ClickHouse's system tables as its documentation lists them
+// (operations/system-tables/tables, parts, columns) and of its
+// information_schema.columns, those the catalog statements may name;
+// system.tables' `table` beside `name` is named only where the probe
+// finds it on the server.
+const std::set<std::string> kSystemTables{"database", "name",       "uuid",   "engine",
+                                          "is_temporary", "total_rows", "comment", "table"};
+const std::set<std::string> kSystemParts{"database", "table", "active", "rows", "bytes_on_disk",
+                                         "primary_key_bytes_in_memory", "min_date"};
+const std::set<std::string> kSystemColumns{"database", "table", "name"};
+const std::set<std::string> kInformationSchemaColumns{"table_schema", "table_name",
+                                                      "column_name", "ORDINAL_POSITION"};
+
+bool Within(const std::set<std::string>& named, const std::set<std::string>& documented) {
+  return std::includes(documented.begin(), documented.end(), named.begin(), named.end());
+}
+
+// The tables statement: the records' columns in the order they are read,
+// each from a documented column of system.tables or system.parts; user
+// tables of the engines read, in name order.
+TEST_F(ClickHouseSourceTest, TheTablesStatementNamesDocumentedColumnsInTheRecordsOrder) {
+  const std::string& sql = kCurrent.tables;
+  std::vector<std::string> items = SelectList(sql);
+  EXPECT_THAT(Aliases(items), ElementsAre("table_catalog", "table_schema", "table_name",
+                                          "table_rows", "engine", "table_comment", "b.*"));
+  EXPECT_THAT(items, ElementsAre("a.database as table_catalog", "a.database as table_schema",
+                                 "a.table as table_name", "a.total_rows as table_rows",
+                                 "a.engine as engine", "a.comment as table_comment", "b.*"));
+  EXPECT_TRUE(Within(ColumnsOf(sql, "a"), kSystemTables)) << sql;
+  EXPECT_THAT(sql, HasSubstr("from system.tables a\nleft join ("));
+  // The parts' sums, per table, of active parts only.
+  size_t inner = sql.find("left join (");
+  std::vector<std::string> parts = SelectList(sql.substr(inner));
+  EXPECT_THAT(parts, ElementsAre("table", "database",
+                                 "sum(primary_key_bytes_in_memory) as index_length",
+                                 "sum(bytes_on_disk) as data_length",
+                                 "min(min_date) as create_time"));
+  for (const std::string& column : {"primary_key_bytes_in_memory", "bytes_on_disk", "min_date",
+                                    "active", "database", "table"})
+    EXPECT_TRUE(kSystemParts.contains(column)) << column;
+  EXPECT_THAT(sql, HasSubstr("from system.parts where active and database not in "
+                             "('information_schema', 'INFORMATION_SCHEMA', 'system') "
+                             "group by database, table"));
+  EXPECT_THAT(sql, HasSubstr("on a.table = b.table and a.database = b.database"));
+  EXPECT_THAT(sql, HasSubstr("where a.database not in ('information_schema', "
+                             "'INFORMATION_SCHEMA', 'system') and a.is_temporary = 0 and "
+                             "(engine like '%MergeTree' or engine like '%Log')"));
+  EXPECT_THAT(sql, ::testing::EndsWith("order by a.database asc, a.table asc;"));
+}
+
+TEST_F(ClickHouseSourceTest, TheViewsAndColumnsStatementsNameDocumentedColumns) {
+  EXPECT_THAT(SelectList(kCurrent.views),
+              ElementsAre("uuid", "database as table_catalog", "database as table_schema",
+                          "table as table_name", "comment as table_comment"));
+  EXPECT_THAT(kCurrent.views,
+              ::testing::EndsWith("from system.tables where engine = 'MaterializedView';"));
+
+  // Every column of both tables, joined on the table and the column; the
+  // records are read by name, in the order of the columns' positions.
+  const std::string& sql = kCurrent.columns;
+  EXPECT_THAT(SelectList(sql), ElementsAre("*"));
+  EXPECT_THAT(sql, HasSubstr("from information_schema.columns a left join system.columns b on "
+                             "a.table_schema = b.database and a.table_name = b.table and "
+                             "a.column_name = b.name"));
+  EXPECT_TRUE(Within(ColumnsOf(sql, "a"), kInformationSchemaColumns)) << sql;
+  EXPECT_TRUE(Within(ColumnsOf(sql, "b"), kSystemColumns)) << sql;
+  EXPECT_THAT(sql, HasSubstr("where a.table_schema not in ('information_schema', "
+                             "'INFORMATION_SCHEMA', 'system')"));
+  EXPECT_THAT(sql, ::testing::EndsWith("order by a.ORDINAL_POSITION asc"));
+
+  // Where system.tables has no `table`, its `name` names the table.
+  ClickHouseSource::Statements withName =
+      ClickHouseSource::CatalogStatements({.tableColumn = false});
+  EXPECT_EQ(SelectList(withName.tables)[2], "a.name as table_name");
+  EXPECT_THAT(withName.tables, HasSubstr("on a.name = b.table"));
+  EXPECT_THAT(withName.tables, ::testing::EndsWith("order by a.database asc, a.name asc;"));
+  EXPECT_EQ(SelectList(withName.views)[3], "name as table_name");
+}
+
+// A narrow read restricts each statement to the databases listed, bound
+// as values once per restriction, never written into the text.
+TEST_F(ClickHouseSourceTest, ANarrowReadBindsTheDatabaseListOncePerRestriction) {
+  const std::vector<std::string> only{"shop", "it's"};
+  ClickHouseSource::Statements narrow = ClickHouseSource::CatalogStatements({}, only);
+  EXPECT_EQ(narrow.tables,
+            ReplaceAll(ReplaceAll(kCurrent.tables, "'system') group by",
+                                  "'system') and database in ? group by"),
+                       "'%Log')\n", "'%Log') and a.database in ?\n"));
+  EXPECT_EQ(narrow.tablesArgs, (std::vector<db::Param>{only, only}));
+  EXPECT_EQ(narrow.views, ReplaceAll(kCurrent.views, "'MaterializedView';",
+                                     "'MaterializedView' and database in ?;"));
+  EXPECT_EQ(narrow.viewsArgs, (std::vector<db::Param>{only}));
+  EXPECT_EQ(narrow.columns, ReplaceAll(kCurrent.columns, "'system') order",
+                                       "'system') and a.table_schema in ? order"));
+  EXPECT_EQ(narrow.columnsArgs, (std::vector<db::Param>{only}));
+  for (const std::string* sql : {&narrow.tables, &narrow.views, &narrow.columns})
+    EXPECT_THAT(*sql, Not(HasSubstr("it's")));
+  ClickHouseSource::Statements whole = ClickHouseSource::CatalogStatements({});
+  EXPECT_TRUE(whole.tablesArgs.empty() && whole.viewsArgs.empty() && whole.columnsArgs.empty());
+}
+
+TEST_F(ClickHouseSourceTest, ACurrentServerGetsItsStatementsInReadingOrder) {
   TestSource& source = Source();
   Read(source);
   std::vector<std::string> sent;

@@ -188,6 +188,26 @@ std::vector<ColumnCase> ColumnCases() {
       {"Decimal(5, 0)", Fixed<int32_t>({-7}), 1, {"-7"}},
       {"Decimal128(2)", Fixed<uint64_t>({0xFFFFFFFFFFFFFFFFull}) + Fixed<int64_t>({-1}), 1,
        {"-0.01"}},
+      // The limits of Decimal128 and Decimal256, ±(10^P - 1): words that
+      // differ, so that swapped, dropped or sign-lost words show.
+      {"Decimal128(2)",
+       Fixed<uint64_t>({0x098A223FFFFFFFFFull, 0x4B3B4CA85A86C47Aull, 0xF675DDC000000001ull,
+                        0xB4C4B357A5793B85ull}),
+       2,
+       {"999999999999999999999999999999999999.99",
+        "-999999999999999999999999999999999999.99"}},
+      {"Decimal(38, 0)", Fixed<uint64_t>({0, 1}), 1, {"18446744073709551616"}},
+      {"Decimal256(10)",
+       Fixed<uint64_t>({0xFFFFFFFFFFFFFFFFull, 0x7775A5F171950FFFull, 0x0764B4ABE8652979ull,
+                        0x161BCCA7119915B5ull, 0x0000000000000001ull, 0x888A5A0E8E6AF000ull,
+                        0xF89B4B54179AD686ull, 0xE9E43358EE66EA4Aull}),
+       2,
+       {"999999999999999999999999999999999999999999999999999999999999999999.9999999999",
+        "-999999999999999999999999999999999999999999999999999999999999999999.9999999999"}},
+      // Precision above 38 is 256 bits wide, whatever the type's name.
+      {"Decimal(40, 1)", Fixed<uint64_t>({0xFFFFFFFFFFFFFFFFull, 0xFFFFFFFFFFFFFFFFull,
+                                            0xFFFFFFFFFFFFFFFFull, 0xFFFFFFFFFFFFFFFFull}),
+       1, {"-0.1"}},
       {"Enum8('a' = 1, 'b,c' = -2)", Fixed<int8_t>({-2, 1}), 2, {"b,c", "a"}},
       {"Enum16('x' = 1000)", Fixed<int16_t>({1000}), 1, {"x"}},
   };
@@ -223,7 +243,6 @@ TEST(ClickHouseWireTest, AnUnknownTypeIsAnErrorNamingIt) {
            {"Map(String, Int32)", "Map(String, Int32)"},
            {"Tuple(Int8, String)", "Tuple(Int8, String)"},
            {"IPv4", "IPv4"},
-           {"Decimal256(3)", "Decimal256(3)"},
            {"Nullable(Object('json'))", "Object('json')"},
            {"Array(Int128)", "Int128"}}) {
     std::vector<Value> out;
@@ -231,6 +250,17 @@ TEST(ClickHouseWireTest, AnUnknownTypeIsAnErrorNamingIt) {
     EXPECT_THAT([&] { ReadColumn(in, type, 1, "UTC", out); },
                 ::testing::ThrowsMessage<Error>(HasSubstr(fmt::format("type {} in a result", named))))
         << type;
+  }
+}
+
+TEST(ClickHouseWireTest, ADecimalBeyondItsLimitsIsAnErrorNamingIt) {
+  const std::string zeros(64, '\0');
+  for (const char* type : {"Decimal(77, 0)", "Decimal(0, 0)", "Decimal(10, 11)"}) {
+    std::vector<Value> out;
+    BufferInput in(zeros);
+    EXPECT_THAT([&] { ReadColumn(in, type, 1, "UTC", out); },
+                ::testing::ThrowsMessage<Error>(::testing::StrEq(fmt::format(
+                    "ClickHouse type {} is not a decimal this client can read", type))));
   }
 }
 

@@ -47,7 +47,8 @@ class Provider : public FakeProvider {
  public:
   const SourceTraits& DriftTraits() {
     traits = Traits();
-    traits.map = stringFlink ? MapWithStringFlink : MapWithDefaults;
+    if (!kindsOwnMapping) traits.map = stringFlink ? MapWithStringFlink : MapWithDefaults;
+    else traits.map = TraitsOf(kind).map;
     return traits;
   }
   const MappedSelection& MappedFor(const Config& config) {
@@ -56,6 +57,7 @@ class Provider : public FakeProvider {
     return mapped;
   }
   bool stringFlink = false;
+  bool kindsOwnMapping = false;  // the source kind's mapper instead of the fake's
   SourceTraits traits;
   MappedSelection mapped;
 };
@@ -361,6 +363,51 @@ TEST_F(DriftTest, AColumnThatOnlyMovedIsNotedAndLeftAlone) {
   EXPECT_THAT(Rows(drift), ElementsAre("d|position changed|AFTER `c`|AFTER `id`|none"));
   EXPECT_TRUE(drift.statements.empty());
   EXPECT_FALSE(drift.Rewritten());
+}
+
+// A keyless table with a configured key is distributed on its leading
+// columns: when they change and the key does not, the distribution alone
+// rebuilds the table.
+TEST_F(DriftTest, AChangedDistributionAloneRebuildsTheTable) {
+  rule.DuplicateKeys = "`d`";
+  TableDrift drift = CompareOne(FakeTable{.name = "t", .columns = {{"a"}, {"b"}, {"c"}, {"d"}}},
+                                FakeTable{.name = "t", .columns = {{"a"}, {"b"}, {"d"}, {"c"}}});
+  EXPECT_TRUE(drift.rebuild);
+  EXPECT_THAT(Rows(drift),
+              ElementsAre("|partitioning changed|DISTRIBUTED BY HASH(`a`, `b`, `c`)|"
+                          "DISTRIBUTED BY HASH(`a`, `b`, `d`)|rebuild"));
+  ASSERT_EQ(drift.statements.size(), 5u);
+  EXPECT_THAT(drift.statements[0],
+              ::testing::StartsWith("-- `shop`.`t` is rebuilt: partitioning changed: DISTRIBUTED "
+                                    "BY HASH(`a`, `b`, `c`) to DISTRIBUTED BY HASH(`a`, `b`, "
+                                    "`d`)\nCREATE TABLE IF NOT EXISTS `shop`.`t__rebuild` ("));
+  EXPECT_THAT(drift.statements[0], HasSubstr("DISTRIBUTED BY HASH(`a`, `b`, `d`) BUCKETS"));
+}
+
+// A ClickHouse summing table sums the columns outside its sorting key: a
+// column taken into the sorting key (not the primary key) is no longer
+// summed, which changes its Corvane line and nothing else.
+TEST_F(DriftTest, AClickHouseColumnNoLongerSummedRebuildsTheTable) {
+  config.DBType = DBSourceType::ClickHouse;
+  for (Provider* side : {&before, &after}) {
+    side->kind = DBSourceType::ClickHouse;
+    side->kindsOwnMapping = true;
+  }
+  auto summing = [](bool vSorted) {
+    FakeColumn k{.name = "k", .type = "UInt32", .nullable = "0", .sortingKey = true};
+    FakeColumn v{.name = "v", .type = "Int64", .nullable = "0", .sortingKey = vSorted};
+    return FakeTable{.name = "totals",
+                     .columns = {k, v},
+                     .primary = {{"PRIMARY", "k"}},
+                     .engine = "SummingMergeTree"};
+  };
+  TableDrift drift = CompareOne(summing(false), summing(true));
+  EXPECT_TRUE(drift.rebuild);
+  EXPECT_THAT(Rows(drift), ElementsAre("v|type changed|BIGINT SUM|BIGINT|rebuild"));
+  ASSERT_FALSE(drift.statements.empty());
+  EXPECT_THAT(drift.statements[0],
+              ::testing::StartsWith("-- `shop`.`totals` is rebuilt: column `v` type changed: "
+                                    "BIGINT SUM to BIGINT\n"));
 }
 
 TEST_F(DriftTest, TableComment) {

@@ -36,6 +36,7 @@ struct FakeColumn {
   uint64_t precision = 0;
   uint64_t scale = 0;
   std::string columnType;
+  bool sortingKey = false;  // ClickHouse: in the table's sorting key
 };
 
 // One key usage: constraint name and column name.
@@ -87,6 +88,7 @@ class FakeProvider : public IDBSourceProvider {
       column.NUMERIC_PRECISION = c.precision;
       column.NUMERIC_SCALE = c.scale;
       column.COLUMN_TYPE = c.columnType;
+      column.IsInSortingKey = c.sortingKey;
       entry.Columns.push_back(&column);
     }
     auto addKeys = [&](const std::vector<FakeKey>& keys,

@@ -454,6 +454,7 @@ std::vector<std::string> Statements(const ScriptedConnection& connection) {
 
 TEST(HiveBuild, EachPickedTableDescribedOnceAndNoOther) {
   Config config = Rules({{"^sales$", "^orders$"}, {".*", "^(orders|select)$"}});
+  config.DBHost = "hive-1.example";
   // One session: the statements one after another, in the order of a
   // rule-by-rule read.
   config.HiveSessions = 1;
@@ -472,7 +473,9 @@ TEST(HiveBuild, EachPickedTableDescribedOnceAndNoOther) {
   for (const auto& ruled : map) filed += ruled.Tables.size();
   EXPECT_EQ(filed, 2u);
   EXPECT_EQ(source.GetMetaStoreURI(), "hive.metastore.uris=thrift://meta:9083");
-  EXPECT_EQ(source.MetaStoreHost(), config.DBHost);
+  // Outside zk mode the metastore is reached under the configured host,
+  // not the address the server reports.
+  EXPECT_EQ(source.MetaStoreHost(), "hive-1.example");
 }
 
 TEST(HiveBuild, ShardsMergeOnlyWhenTheirTypesAgree) {

@@ -116,8 +116,10 @@ INSTANTIATE_TEST_SUITE_P(
                  Dynamic("YEAR"), Range("0001-01-01", "2025-01-01", "year", 2024)},
         PlanCase{"TwoHundredGiBTenDays", kNow, 200 * kGiB, DaysBefore(kNow, 10),
                  20 * kGiB, Dynamic("DAY"), Range("2024-05-05", "2024-05-16", "day", 11)},
+        // 214,748,364,800 bytes over 1,000 days: 214,748,364 a day (the
+        // fraction dropped), 78,383,152,860 a year.
         PlanCase{"TwoHundredGiBThousandDays", kNow, 200 * kGiB,
-                 DaysBefore(kNow, 1000), 200 * kGiB / 1000 * 365, Dynamic("YEAR"),
+                 DaysBefore(kNow, 1000), int64_t{78383152860}, Dynamic("YEAR"),
                  Range("2021-01-01", "2025-01-01", "year", 4)}),
     [](const auto& info) { return info.param.name; });
 

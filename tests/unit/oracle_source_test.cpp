@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/error.h"
+#include "error_of.h"
 #include "db/oci.h"
 #include "scripted_connection.h"
 #include "source/oracle.h"
@@ -89,7 +90,8 @@ TEST(OracleStart, Failures) {
     Config config = OneRule();
     TestSource source(config);
     source.banner = {.error = "ORA-00942: table or view does not exist"};
-    EXPECT_THROW(source.InitDB(), Error);
+    // The server's own message, as it stands.
+    EXPECT_EQ(ErrorOf([&] { source.InitDB(); }), "ORA-00942: table or view does not exist");
   }
   {
     Config config;
@@ -110,10 +112,12 @@ TEST(OracleDescriptor, PlainNamesOnly) {
   EXPECT_EQ(db::OracleDescriptor("h", 1, "s", 7),
             "(DESCRIPTION=(CONNECT_TIMEOUT=7)(ADDRESS=(PROTOCOL=TCP)(HOST=h)(PORT=1))"
             "(CONNECT_DATA=(SERVICE_NAME=s)))");
-  for (const char* service : {"A)(HOST=x", "A=B", "A B", "A'B", "A\"B", ""})
-    EXPECT_THROW(db::OracleDescriptor("h", 1, service, 0), Error) << service;
-  for (const char* host : {"h)(PORT=2", "h h", ""})
-    EXPECT_THROW(db::OracleDescriptor(host, 1, "s", 0), Error) << host;
+  for (std::string service : {"A)(HOST=x", "A=B", "A B", "A'B", "A\"B", ""})
+    EXPECT_EQ(ErrorOf([&] { db::OracleDescriptor("h", 1, service, 0); }),
+              "oracle service \"" + service + "\" is not a plain service name");
+  for (std::string host : {"h)(PORT=2", "h h", ""})
+    EXPECT_EQ(ErrorOf([&] { db::OracleDescriptor(host, 1, "s", 0); }),
+              "oracle host \"" + host + "\" is not a plain host name");
 }
 
 }  // namespace

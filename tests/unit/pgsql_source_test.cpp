@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <map>
@@ -761,7 +760,6 @@ class PgsqlRealServer : public ::testing::Test {
   void TearDown() override {
     if (params_.port != 0) {
       auto admin = db::PgConnection::Open(params_);
-      if (hbaOriginal_) WriteHba(*admin, *hbaOriginal_);
       for (const std::string& role : roles_) Exec(*admin, fmt::format("DROP ROLE {}", role));
       Exec(*admin, fmt::format("DROP DATABASE IF EXISTS {} WITH (FORCE)", kDatabase));
     }
@@ -769,7 +767,9 @@ class PgsqlRealServer : public ::testing::Test {
   }
 
   // Logins for the database the connection falls back to; neither has a
-  // database of its own.
+  // database of its own. The test server's host rules refuse kNoPostgres
+  // on database postgres (tests/servers/postgres.sh keeps that rule, so
+  // that no test rewrites rules the tests beside it share).
   static constexpr const char* kLoginOnly = "cddl_unit_login_only";
   static constexpr const char* kNoPostgres = "cddl_unit_no_postgres";
   static constexpr const char* kLoginPassword = "login-pw";
@@ -784,46 +784,6 @@ class PgsqlRealServer : public ::testing::Test {
     login.password = kLoginPassword;
     login.database.clear();
     return login;
-  }
-
-  // Refuses `role` on database postgres in the server's host rules, for that
-  // login alone, so that tests running beside this one on the same server
-  // keep their way in. TearDown puts the file back.
-  void RefusePostgresTo(const char* role) {
-    auto admin = db::PgConnection::Open(params_);
-    std::vector<std::string> file =
-        Rows(*admin, "SELECT setting FROM pg_settings WHERE name = 'hba_file'");
-    ASSERT_EQ(file.size(), 1u);
-    hbaFile_ = file[0].substr(file[0].find('=') + 1);
-    std::vector<std::string> text = Rows(*admin, "SELECT pg_read_file(?) AS text", {hbaFile_});
-    ASSERT_EQ(text.size(), 1u);
-    hbaOriginal_ = text[0].substr(text[0].find('=') + 1);
-    WriteHba(*admin, fmt::format("host postgres {} all reject\n{}", role, *hbaOriginal_));
-    // The server reads the rules again after the reload signal; new
-    // connections see them once it has.
-    db::ConnectParams probe = params_;
-    probe.user = role;
-    probe.password = kLoginPassword;
-    for (int attempt = 0; attempt < 500; ++attempt) {
-      try {
-        db::PgConnection::Open(probe);
-      } catch (const Error& error) {
-        if (std::string_view(error.what()).find("pg_hba.conf rejects") != std::string_view::npos)
-          return;
-      }
-      ::usleep(10000);
-    }
-    FAIL() << "the server never took up the rule refusing " << role;
-  }
-
-  void WriteHba(db::Connection& admin, const std::string& text) {
-    // lo_export writes as the server's own account, which owns the file.
-    std::vector<std::string> object =
-        Rows(admin, "SELECT lo_from_bytea(0, convert_to(?, 'UTF8')) AS oid", {text});
-    ASSERT_EQ(object.size(), 1u);
-    std::string oid = object[0].substr(object[0].find('=') + 1);
-    Rows(admin, "SELECT lo_export(?::oid, ?), lo_unlink(?::oid)", {oid, hbaFile_, oid});
-    Exec(admin, "SELECT pg_reload_conf()");
   }
 
   std::unique_ptr<db::PgConnection> Open(const std::string& database) {
@@ -882,8 +842,6 @@ class PgsqlRealServer : public ::testing::Test {
   db::ConnectParams params_;
   std::ostringstream reports_;
   std::vector<std::string> roles_;  // made by CreateLogin, dropped in TearDown
-  std::string hbaFile_;
-  std::optional<std::string> hbaOriginal_;  // set: the host rules were changed
 };
 
 TEST_F(PgsqlRealServer, BoundValuesTravelAsText) {
@@ -1018,7 +976,6 @@ TEST_F(PgsqlRealServer, ALoginWithoutADatabaseLandsOnPostgres) {
 // the attempts there, and the error tells each one.
 TEST_F(PgsqlRealServer, AFallbackRefusedReportsEveryAttempt) {
   db::ConnectParams login = CreateLogin(kNoPostgres);
-  ASSERT_NO_FATAL_FAILURE(RefusePostgresTo(kNoPostgres));
   reports_.str("");
   std::string message = FailureToConnect(login);
   EXPECT_THAT(message,

@@ -104,6 +104,18 @@ void RequireUtc(std::string_view zone, std::string_view type) {
 
 std::string FormatDays(int64_t days) { return FormatDate(CivilFromSeconds(days * 86400)); }
 
+// A number's sign and decimal digits (the lowest first) with the point
+// `scale` digits from the right.
+std::string ScaledText(bool negative, std::string digits, uint64_t scale) {
+  while (digits.size() <= scale) digits += '0';
+  std::string out = negative ? "-" : "";
+  for (size_t i = digits.size(); i-- > 0;) {
+    out += digits[i];
+    if (i == scale && scale > 0) out += '.';
+  }
+  return out;
+}
+
 // An integer scaled by 10^-scale, as decimal text.
 template <class T>
 std::string FormatScaled(T value, uint64_t scale) {
@@ -115,13 +127,32 @@ std::string FormatScaled(T value, uint64_t scale) {
     digits += static_cast<char>('0' + (digit < 0 ? -digit : digit));
     value /= 10;
   } while (value != 0);
-  while (digits.size() <= scale) digits += '0';
-  std::string out = negative ? "-" : "";
-  for (size_t i = digits.size(); i-- > 0;) {
-    out += digits[i];
-    if (i == scale && scale > 0) out += '.';
+  return ScaledText(negative, std::move(digits), scale);
+}
+
+// A 256-bit two's-complement integer, its 64-bit words the lowest first
+// (a Decimal128 sign-extended), scaled by 10^-scale: no built-in type is
+// that wide, so the magnitude is divided by ten word by word.
+std::string FormatScaledWide(std::array<uint64_t, 4> words, uint64_t scale) {
+  bool negative = (words[3] >> 63) != 0;
+  if (negative) {
+    bool carry = true;
+    for (uint64_t& word : words) {
+      word = ~word + (carry ? 1 : 0);
+      carry = carry && word == 0;
+    }
   }
-  return out;
+  std::string digits;
+  do {
+    unsigned __int128 rest = 0;
+    for (size_t i = words.size(); i-- > 0;) {
+      unsigned __int128 part = (rest << 64) | words[i];
+      words[i] = static_cast<uint64_t>(part / 10);
+      rest = part % 10;
+    }
+    digits += static_cast<char>('0' + static_cast<int>(rest));
+  } while (words != std::array<uint64_t, 4>{});
+  return ScaledText(negative, std::move(digits), scale);
 }
 
 void AppendQuoted(std::string& out, std::string_view text) {
@@ -203,20 +234,27 @@ void Reading::Decimals(std::string_view type, const TypeName& name, uint64_t row
     scale = ParseUnsigned(args[1], type);
   } else {
     if (args.size() != 1) throw Error(fmt::format("ClickHouse type {} needs S", type));
-    precision = name.name == "Decimal32" ? 9 : name.name == "Decimal64" ? 18 : 38;
+    precision = name.name == "Decimal32"    ? 9
+                : name.name == "Decimal64"  ? 18
+                : name.name == "Decimal128" ? 38
+                                            : 76;
     scale = ParseUnsigned(args[0], type);
   }
-  if (precision == 0 || precision > 38 || scale > precision)
+  if (precision == 0 || precision > 76 || scale > precision)
     throw Error(fmt::format("ClickHouse type {} is not a decimal this client can read", type));
   for (uint64_t i = 0; i < rows; ++i) {
-    if (precision <= 9) out.emplace_back(FormatScaled(GetFixed<int32_t>(in), scale));
-    else if (precision <= 18) out.emplace_back(FormatScaled(GetFixed<int64_t>(in), scale));
-    else {
-      uint64_t low = GetFixed<uint64_t>(in);
-      int64_t high = GetFixed<int64_t>(in);
-      __int128 value = static_cast<__int128>(
-          (static_cast<unsigned __int128>(static_cast<uint64_t>(high)) << 64) | low);
-      out.emplace_back(FormatScaled(value, scale));
+    if (precision <= 9) {
+      out.emplace_back(FormatScaled(GetFixed<int32_t>(in), scale));
+    } else if (precision <= 18) {
+      out.emplace_back(FormatScaled(GetFixed<int64_t>(in), scale));
+    } else {
+      // 128 or 256 bits, the lowest word first.
+      std::array<uint64_t, 4> words{};
+      size_t count = precision <= 38 ? 2 : 4;
+      for (size_t w = 0; w < count; ++w) words[w] = GetFixed<uint64_t>(in);
+      uint64_t extension = (words[count - 1] >> 63) != 0 ? ~uint64_t{0} : 0;
+      for (size_t w = count; w < words.size(); ++w) words[w] = extension;
+      out.emplace_back(FormatScaledWide(words, scale));
     }
   }
 }
@@ -383,7 +421,8 @@ void Reading::Values(std::string_view type, uint64_t rows, bool quoted,
         return text;
       });
     }
-    if (n == "Decimal" || n == "Decimal32" || n == "Decimal64" || n == "Decimal128")
+    if (n == "Decimal" || n == "Decimal32" || n == "Decimal64" || n == "Decimal128" ||
+        n == "Decimal256")
       return Decimals(type, name, rows, out);
     if (n == "Enum8" || n == "Enum16") return Enums(type, name, rows, quoted, out);
   }

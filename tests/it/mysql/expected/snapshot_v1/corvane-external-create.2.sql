@@ -1,0 +1,16 @@
+CREATE DATABASE IF NOT EXISTS `mysql_external_cddl_my_shard`;
+
+CREATE EXTERNAL TABLE `mysql_external_cddl_my_shard`.`cddl_my_shard__orders__auto_shard` (
+  `id` BIGINT(20) NOT NULL  COMMENT "",
+  `amount` DECIMAL(12, 2) NOT NULL DEFAULT "0.00" COMMENT "",
+  `created` DATETIME NULL  COMMENT ""
+) ENGINE=mysql
+COMMENT "orders"
+PROPERTIES (
+  "database" = "cddl_my_shard",
+  "host" = "127.0.0.1",
+  "password" = "My-Pw-3f8a\"\\x",
+  "port" = "@PORT@",
+  "table" = "orders__auto_shard",
+  "user" = "cddl_my"
+);
