@@ -5,7 +5,12 @@
 //   node check_pipeline.js RESULT_DIR CONF CATALOG_JSON [PLACEHOLDER]
 //
 // CATALOG_JSON lists every table and view of the server as
-// [database, schema, table, table_type]. Checked: one file per rule that
+// [database, schema, table, table_type], a PostgreSQL table followed by
+// [parent schema, parent table] when it is a partition (else null),
+// whether it is partitioned and whether unlogged. A partition whose
+// partitioned table above it the same rule selects belongs to that table:
+// the change log names the partitions that hold rows, never the
+// partitioned table, and nothing of an unlogged table. Checked: one file per rule that
 // selects a table; the source's run options; `tables`, read as the
 // pipeline sources read it (split at unescaped commas and dots, each part
 // a case-insensitive regular expression matched whole), matches exactly
@@ -116,6 +121,35 @@ for (const t of catalog.filter(readable)) {
       selected.get(rules[i].seq).push(t);
       break;
     }
+  }
+}
+
+// What each rule's pipeline reads: a partitioned table is read through its
+// logged partitions that are not partitioned themselves, a partition goes
+// with a partitioned table above it that its rule selects, and an unlogged
+// table is not read.
+{
+  const byName = new Map(catalog.map((t) => [JSON.stringify([t[0], t[1], t[2]]), t]));
+  const parentOf = (t) => (t[4] ? byName.get(JSON.stringify([t[0], ...t[4]])) : undefined);
+  const ruleOf = new Map();
+  for (const [seq, tables] of selected) for (const t of tables) ruleOf.set(t, seq);
+  for (const [seq, tables] of selected) {
+    const read = [];
+    for (const t of tables) {
+      let folded = false;
+      for (let p = parentOf(t); p; p = parentOf(p)) if (ruleOf.get(p) === seq) folded = true;
+      if (folded) continue;
+      if (!t[5]) {
+        if (!t[6]) read.push(t);
+        continue;
+      }
+      const below = (leaf) => {
+        for (let p = parentOf(leaf); p; p = parentOf(p)) if (p === t) return true;
+        return false;
+      };
+      for (const leaf of catalog) if (!leaf[5] && !leaf[6] && below(leaf)) read.push(leaf);
+    }
+    selected.set(seq, read);
   }
 }
 

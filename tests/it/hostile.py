@@ -126,6 +126,9 @@ def sqlserver(work):
         }
         statements = {}
         for sql, answer in shop.items():
+            # The catalog statements only: the fixture answers others too.
+            if "INFORMATION_SCHEMA." not in sql:
+                continue
             view = sql.split("INFORMATION_SCHEMA.")[1].split()[0]
             # Its rules take every schema: the whole-catalog statements only.
             if view in rows and " TABLE_SCHEMA in (" not in sql:

@@ -238,13 +238,21 @@ catalog=$work/pipeline_catalog.json
   for database in shop crm; do
     # What the login does not read (system schemas, tables it has no right
     # on) stays in the catalog under another type: no pattern may take it.
+    # Each table also names the table it is a partition of, and whether it
+    # is partitioned and whether unlogged.
     admin -d "$database" -At -c "SELECT string_agg(json_build_array(table_catalog, table_schema,
       table_name, CASE WHEN table_schema IN ('information_schema', 'pg_catalog')
                          OR NOT has_table_privilege('tester',
                               format('%I.%I', table_schema, table_name),
                               'SELECT, INSERT, UPDATE, DELETE, TRUNCATE, REFERENCES, TRIGGER')
-                       THEN 'unread ' || table_type ELSE table_type END)::text, ',')
-      FROM information_schema.tables"
+                       THEN 'unread ' || table_type ELSE table_type END,
+      (SELECT json_build_array(pn.nspname, pc.relname) FROM pg_inherits i
+         JOIN pg_class pc ON pc.oid = i.inhparent JOIN pg_namespace pn ON pn.oid = pc.relnamespace
+        WHERE i.inhrelid = c.oid AND c.relispartition),
+      c.relkind = 'p', c.relpersistence = 'u')::text, ',')
+      FROM information_schema.tables t
+      JOIN pg_namespace n ON n.nspname = t.table_schema
+      JOIN pg_class c ON c.relnamespace = n.oid AND c.relname = t.table_name"
     [ "$database" = crm ] || echo ','
   done
   echo ']'

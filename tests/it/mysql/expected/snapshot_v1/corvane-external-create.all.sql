@@ -205,7 +205,7 @@ PROPERTIES (
 
 CREATE DATABASE IF NOT EXISTS `mysql_external_cddl_my_shard`;
 
-CREATE EXTERNAL TABLE `mysql_external_cddl_my_shard`.`cddl_my_shard__orders__auto_shard` (
+CREATE EXTERNAL TABLE `mysql_external_cddl_my_shard`.`cddl_my_shard__orders_0` (
   `id` BIGINT(20) NOT NULL  COMMENT "",
   `amount` DECIMAL(12, 2) NOT NULL DEFAULT "0.00" COMMENT "",
   `created` DATETIME NULL  COMMENT ""
@@ -216,13 +216,67 @@ PROPERTIES (
   "host" = "127.0.0.1",
   "password" = "My-Pw-3f8a\"\\x",
   "port" = "@PORT@",
-  "table" = "orders__auto_shard",
+  "table" = "orders_0",
   "user" = "cddl_my"
 );
 
+CREATE EXTERNAL TABLE `mysql_external_cddl_my_shard`.`cddl_my_shard__orders_1` (
+  `id` BIGINT(20) NOT NULL  COMMENT "",
+  `amount` DECIMAL(12, 2) NOT NULL DEFAULT "0.00" COMMENT "",
+  `created` DATETIME NULL  COMMENT ""
+) ENGINE=mysql
+COMMENT "orders"
+PROPERTIES (
+  "database" = "cddl_my_shard",
+  "host" = "127.0.0.1",
+  "password" = "My-Pw-3f8a\"\\x",
+  "port" = "@PORT@",
+  "table" = "orders_1",
+  "user" = "cddl_my"
+);
+
+CREATE EXTERNAL TABLE `mysql_external_cddl_my_shard`.`cddl_my_shard__orders_2` (
+  `id` BIGINT(20) NOT NULL  COMMENT "",
+  `amount` DECIMAL(12, 2) NOT NULL DEFAULT "0.00" COMMENT "",
+  `created` DATETIME NULL  COMMENT ""
+) ENGINE=mysql
+COMMENT "orders"
+PROPERTIES (
+  "database" = "cddl_my_shard",
+  "host" = "127.0.0.1",
+  "password" = "My-Pw-3f8a\"\\x",
+  "port" = "@PORT@",
+  "table" = "orders_2",
+  "user" = "cddl_my"
+);
+
+CREATE EXTERNAL TABLE `mysql_external_cddl_my_shard`.`cddl_my_shard__orders_3` (
+  `id` BIGINT(20) NOT NULL  COMMENT "",
+  `amount` DECIMAL(12, 2) NOT NULL DEFAULT "0.00" COMMENT "",
+  `created` DATETIME NULL  COMMENT ""
+) ENGINE=mysql
+COMMENT "orders"
+PROPERTIES (
+  "database" = "cddl_my_shard",
+  "host" = "127.0.0.1",
+  "password" = "My-Pw-3f8a\"\\x",
+  "port" = "@PORT@",
+  "table" = "orders_3",
+  "user" = "cddl_my"
+);
+
+CREATE VIEW `mysql_external_cddl_my_shard`.`cddl_my_shard__orders__auto_shard` AS
+SELECT * FROM `mysql_external_cddl_my_shard`.`cddl_my_shard__orders_0`
+UNION ALL
+SELECT * FROM `mysql_external_cddl_my_shard`.`cddl_my_shard__orders_1`
+UNION ALL
+SELECT * FROM `mysql_external_cddl_my_shard`.`cddl_my_shard__orders_2`
+UNION ALL
+SELECT * FROM `mysql_external_cddl_my_shard`.`cddl_my_shard__orders_3`;
+
 CREATE DATABASE IF NOT EXISTS `mysql_external_cddl_my_shop_0_auto_shard`;
 
-CREATE EXTERNAL TABLE `mysql_external_cddl_my_shop_0_auto_shard`.`cddl_my_shop_0_auto_shard__orders` (
+CREATE EXTERNAL TABLE `mysql_external_cddl_my_shop_0_auto_shard`.`cddl_my_shop_01__orders` (
   `id` BIGINT(20) NOT NULL  COMMENT "",
   `shop_id` INT(11) NOT NULL  COMMENT "",
   `note` STRING NULL  COMMENT "free text"
@@ -230,13 +284,34 @@ CREATE EXTERNAL TABLE `mysql_external_cddl_my_shop_0_auto_shard`.`cddl_my_shop_0
 COMMENT ""
 PROPERTIES (
   "charset" = "utf8mb4",
-  "database" = "cddl_my_shop_0_auto_shard",
+  "database" = "cddl_my_shop_01",
   "host" = "127.0.0.1",
   "password" = "My-Pw-3f8a\"\\x",
   "port" = "@PORT@",
   "table" = "orders",
   "user" = "cddl_my"
 );
+
+CREATE EXTERNAL TABLE `mysql_external_cddl_my_shop_0_auto_shard`.`cddl_my_shop_02__orders` (
+  `id` BIGINT(20) NOT NULL  COMMENT "",
+  `shop_id` INT(11) NOT NULL  COMMENT "",
+  `note` STRING NULL  COMMENT "free text"
+) ENGINE=mysql
+COMMENT ""
+PROPERTIES (
+  "charset" = "utf8mb4",
+  "database" = "cddl_my_shop_02",
+  "host" = "127.0.0.1",
+  "password" = "My-Pw-3f8a\"\\x",
+  "port" = "@PORT@",
+  "table" = "orders",
+  "user" = "cddl_my"
+);
+
+CREATE VIEW `mysql_external_cddl_my_shop_0_auto_shard`.`cddl_my_shop_0_auto_shard__orders` AS
+SELECT * FROM `mysql_external_cddl_my_shop_0_auto_shard`.`cddl_my_shop_01__orders`
+UNION ALL
+SELECT * FROM `mysql_external_cddl_my_shop_0_auto_shard`.`cddl_my_shop_02__orders`;
 
 CREATE DATABASE IF NOT EXISTS `mysql_external_cddl_my_odd``db`;
 
