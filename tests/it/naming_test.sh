@@ -66,16 +66,19 @@ mariadb_config "$dir" result '^NmCase$' '^[Oo]rders$'
 leave_earlier_result "$dir"
 run "$dir"
 check "case kept: two tables, two names" status_is "$dir" 0
-check "case kept: both written" grep -c 'CREATE TABLE IF NOT EXISTS `NmCase`.`[Oo]rders`' \
-  "$dir/result/corvane-create.all.sql"
+check "case kept: both written" test "$(grep -c 'CREATE TABLE IF NOT EXISTS `NmCase`.`[Oo]rders`' \
+  "$dir/result/corvane-create.all.sql")" = 2
 rm -rf "$dir/result"
 leave_earlier_result "$dir"
 echo "name_case = lower" >>"$dir/conf/run.conf"
 run "$dir"
 check "lower case: exits 2" status_is "$dir" 2
-check "lower case: names both sources and the target" grep -qF \
-  'panic: two source tables would be written as one Corvane table `nmcase`.`orders`: "NmCase.Orders" of [table-rule.1] and "NmCase.orders" of [table-rule.1]; give them distinct names with the rules'"'"' target_database, target_table or name_case' \
-  "$dir/stderr"
+# The two in the order the server lists them.
+collision() {
+  echo 'panic: two source tables would be written as one Corvane table `nmcase`.`orders`: '"\"NmCase.$1\" of [table-rule.1] and \"NmCase.$2\" of [table-rule.1]; give them distinct names with the rules' target_database, target_table or name_case"
+}
+check "lower case: names both sources and the target" grep -qxF \
+  -e "$(collision Orders orders)" -e "$(collision orders Orders)" "$dir/stderr"
 check "lower case: the earlier result intact" only_earlier_result "$dir"
 
 # --- A schema-carrying source -----------------------------------------------------
