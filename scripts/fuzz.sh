@@ -74,15 +74,15 @@ fi
 # process-wide cache of compiled patterns; hive_gen/ is the generated
 # Thrift code.
 conf=(src/conf/ini.cpp src/conf/flags.cpp src/conf/config.cpp src/conf/log_flags.cpp
-      src/common/log.cpp src/common/numbers.cpp src/common/text.cpp src/common/types.cpp)
+      src/conf/naming.cpp src/common/log.cpp src/common/numbers.cpp src/common/text.cpp src/common/types.cpp)
 # A reader takes the common source code and the client along; a mapper
 # only the shared mapping code.
 mapper=(src/map/column.cpp src/common/text.cpp src/common/time.cpp src/common/quote.cpp
         src/common/shared_text.cpp)
-sources=(src/source/base.cpp src/source/catalog_read.cpp
+sources=(src/source/base.cpp src/source/catalog_read.cpp src/source/validation_read.cpp
          src/source/failure_report.cpp src/source/snapshot.cpp src/model/records.cpp src/db/scan.cpp src/db/connection.cpp
          src/conf/ini.cpp src/conf/config.cpp src/conf/flags.cpp src/conf/log_flags.cpp
-         src/common/patterns.cpp src/common/text.cpp src/common/quote.cpp src/common/time.cpp
+         src/conf/naming.cpp src/common/patterns.cpp src/common/text.cpp src/common/quote.cpp src/common/time.cpp
          src/common/types.cpp src/common/shared_text.cpp src/common/status_line.cpp
          src/common/log.cpp src/common/numbers.cpp -lre2 -lpcre2-8)
 clickhouse=(src/db/clickhouse/wire.cpp src/db/clickhouse/connection.cpp src/db/socket.cpp)
