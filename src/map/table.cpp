@@ -163,6 +163,15 @@ TargetNames TargetNamesOf(const RuledTables& ruled, const Table& table,
   return target;
 }
 
+std::string TargetKey(std::string_view database, std::string_view table) {
+  std::string key;
+  key.reserve(database.size() + table.size() + 1);
+  key += database;
+  key += '\0';
+  key += table;
+  return key;
+}
+
 void CheckTargetNames(const RuledTablesMap& selection, const SourceTraits& traits) {
   struct Taken {
     const RuledTables* ruled;
@@ -172,10 +181,8 @@ void CheckTargetNames(const RuledTablesMap& selection, const SourceTraits& trait
   for (const RuledTables& ruled : selection)
     for (const TableColumns& entry : ruled.Tables) {
       TargetNames target = TargetNamesOf(ruled, *entry.Table, traits);
-      std::string key = target.database;
-      key += '\0';
-      key += target.table;
-      auto [it, added] = taken.try_emplace(std::move(key), Taken{&ruled, entry.Table});
+      auto [it, added] = taken.try_emplace(TargetKey(target.database, target.table),
+                                           Taken{&ruled, entry.Table});
       if (added) continue;
       const Taken& first = it->second;
       throw Error(ErrorKind::Configuration,

@@ -101,6 +101,9 @@ struct TargetNames {
   std::string table;
 };
 
+// One text for a Corvane database and table, to key a map by both.
+std::string TargetKey(std::string_view database, std::string_view table);
+
 // A table's Corvane names: its rule's naming over the source's names. The
 // name a table gets without a naming rule is schema__table for merged
 // shards and schema-carrying kinds, else the table's own name; its database

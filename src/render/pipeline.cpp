@@ -132,9 +132,8 @@ void PipelineWriter::addTable(const MappedTable& table) {
   std::string routed;
   for (const Table* source : sources) {
     const std::string& database = source->TABLE_CATALOG;
-    if (std::find(rule_->databases.begin(), rule_->databases.end(), database) ==
-        rule_->databases.end())
-      rule_->databases.push_back(database);
+    // A set, not a search of the list: a rule may read thousands of databases.
+    if (rule_->seenDatabases.insert(database).second) rule_->databases.push_back(database);
     if (traits_.pipelineReadsSlot) {
       if (rule_->databases.size() > 1)
         throw Error(ErrorKind::Configuration, fmt::format(

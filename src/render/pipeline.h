@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,7 @@ class PipelineWriter {
     std::vector<std::string> tables = {};  // the source tables, as patterns
     std::vector<std::pair<std::string, std::string>> routes = {};  // source pattern, sink table
     std::vector<std::string> databases = {};  // the source databases, in order of appearance
+    std::unordered_set<std::string> seenDatabases = {};  // the same, to look up
   };
 
   void addTable(const MappedTable& table);

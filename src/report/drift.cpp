@@ -405,15 +405,6 @@ struct Entry {
   bool matched = false;
 };
 
-std::string TargetKey(std::string_view database, std::string_view name) {
-  std::string key;
-  key.reserve(database.size() + name.size() + 1);
-  key += database;
-  key += '\0';
-  key += name;
-  return key;
-}
-
 }  // namespace
 
 SchemaDrift::SchemaDrift(const Config& config, const ColumnMapping& beforeMapping,
